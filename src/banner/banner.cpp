@@ -1,0 +1,3 @@
+// PLACEHOLDER
+#include "banner/banner.h"
+namespace velm { void Banner::ShowBanner() { pictograms_.BuildPictograms(); } }

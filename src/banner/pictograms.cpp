@@ -1,0 +1,6 @@
+// PLACEHOLDER
+#include "banner/pictograms.h"
+namespace velm {
+void Pictograms::BuildPictograms() {}
+void Pictograms::FlashSprites() {}
+}

@@ -1,0 +1,3 @@
+// PLACEHOLDER
+#include "clock/face.h"
+namespace velm { void ClockFace::DrawFace() {} }

@@ -1,0 +1,47 @@
+// The hour, minute and second hands and the hub. Each hand is drawn by three
+// draw macros from the centre and erased by the same macros in the face
+// colour at its old angle.
+#pragma once
+
+#include "clock/geometry.h"
+#include "clock/readouts.h"
+#include "console/console.h"
+
+namespace velm {
+
+// The driver's hour and minute values, read by DrawHourMinuteHands.
+struct HandTime {
+  float HourValue = 0;    // 0-24
+  float MinuteValue = 0;  // 0-59
+};
+
+class ClockHands {
+ public:
+  ClockHands(Console& console, const ClockGeometry& geometry, const HandTime& time,
+             Readouts& readouts)
+      : console_(console), geometry_(geometry), time_(time), readouts_(readouts) {}
+
+  void DrawHourMinuteHands();
+  // Reads the seconds itself, moves the second hand, repairs the hands it
+  // lies on, redraws the hub and ends with the 12-hour readout.
+  void DrawSecondHand();
+
+  [[nodiscard]] float SecondAngle() const { return SecondAngle_; }
+  [[nodiscard]] float HourAngle() const { return HourAngle_; }
+  [[nodiscard]] float MinuteAngle() const { return MinuteAngle_; }
+
+ private:
+  Console& console_;
+  const ClockGeometry& geometry_;
+  const HandTime& time_;
+  Readouts& readouts_;
+  float SecondValue_ = 0;
+  float OldSecondValue_ = 0;
+  float SecondAngle_ = 0;
+  float HourAngle_ = 0;
+  float MinuteAngle_ = 0;
+  float OldHourAngle_ = 0;
+  float OldMinuteAngle_ = 0;
+};
+
+}  // namespace velm

@@ -1,0 +1,90 @@
+// The console services that every Part stands on: the screen (Screen), the
+// command tail, the time of day, the key poll, the tone player, the random
+// generator and the end of the program.
+//
+// A Console owns the console's state (screen, key buffer, tone queue,
+// random seed) and reaches the machine only through its Platform, so a test
+// builds one on the virtual platform in a line.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "console/font.h"
+#include "console/keyboard.h"
+#include "console/platform.h"
+#include "console/random.h"
+#include "console/screen.h"
+#include "console/tone_queue.h"
+
+namespace velm {
+
+class Console {
+ public:
+  // `command_line` is the arguments after the program name joined by single
+  // blanks, as UTF-8; it is converted to code page 437 here.
+  Console(Platform& platform, const Font& font, std::string_view command_line);
+
+  Screen& screen() { return screen_; }
+  [[nodiscard]] const Screen& screen() const { return screen_; }
+  Platform& platform() { return platform_; }
+
+  // What follows the program name, up to the first carriage return or NUL,
+  // leading blanks removed, a-z turned into A-Z; other characters and
+  // trailing blanks unchanged. Code page 437 bytes.
+  [[nodiscard]] std::string CommandTail() const;
+
+  // "hh:mm:ss" from a fresh reading of the wall clock (see time_of_day.h).
+  std::string TimeOfDay();
+
+  // Never waits for a key: "" when none is waiting, else one key's text
+  // (one character, or a zero byte and the scan code). When the program
+  // polls again and again while the time of day stands still, an empty poll
+  // lets the platform sleep until the text can next change, an input event
+  // arrives, or 100 ms pass; the program sees the same states as a spin.
+  std::string PollKey();
+
+  // Queues a square-wave tone (37-32767 Hz, 0-65535 clock ticks) on the tone
+  // timer, first waiting while two tones wait to start or the sounding one
+  // has two or more thirty-seconds left. A duration of exactly 0 silences the
+  // speaker and empties the queue; one too short to sound does nothing.
+  void PlayTone(int frequency, float duration_ticks);
+
+  // A timed pause in which the screen is shown as it stands.
+  void Pause(std::int64_t ns);
+
+  float NextRandom() { return random_.NextRandom(); }
+
+  // Silences the speaker, empties the tone queue, releases the display and
+  // ends the program (throws ProgramEnded, which the program's entry turns
+  // into exit status 0).
+  [[noreturn]] void EndProgram();
+
+  // The tone timer's last boundary passed, for tests and tools.
+  [[nodiscard]] std::int64_t GridNow() { return GridAt(platform_.MonotonicNs()); }
+
+ private:
+  // Presents the screen if it changed, takes pending input, and ends the
+  // program when the platform asks for it.
+  void Service();
+  // Sleeps until `deadline_ns` (monotonic) in steps of at most 100 ms,
+  // serving input and the screen between steps.
+  void WaitUntil(std::int64_t deadline_ns);
+  void Disarm() { spin_armed_ = false; }
+
+  Platform& platform_;
+  Screen screen_;
+  KeyBuffer keys_;
+  ToneQueue tones_;
+  RandomGenerator random_;
+  std::string command_tail_;
+  // Spin detection for PollKey: the time text that the program had last read
+  // when it made an empty poll, armed until anything else happens.
+  std::string last_time_text_;
+  std::string spin_time_text_;
+  bool spin_armed_ = false;
+  bool ended_ = false;
+};
+
+}  // namespace velm

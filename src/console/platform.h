@@ -1,0 +1,73 @@
+// The seam between the console and the machine.
+//
+// Everything that touches the outside world goes through one Platform: the
+// wall clock, a monotonic clock, waiting, input, showing the screen, the
+// speaker and the end of the run. Two implementations exist: the SDL2 window
+// (console/sdl) and the deterministic virtual platform behind velm-record
+// (console/virtual), whose clocks move only when the program waits.
+//
+// All calls come from the program's single thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "console/framebuffer.h"
+#include "console/geometry.h"
+#include "console/keyboard.h"
+#include "console/tone_queue.h"
+
+namespace velm {
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // --- Time -------------------------------------------------------------
+
+  // Local time of day in nanoseconds since local midnight, as the wall clock
+  // shows it now (0 to just under 24 h). It may jump in either direction
+  // (suspend, NTP, a time-zone or daylight-saving change).
+  virtual std::int64_t LocalTimeOfDayNs() = 0;
+
+  // Nanoseconds since the platform was created; never goes back. The tone
+  // timer's grid (thirty-seconds of a clock tick) counts from its zero.
+  virtual std::int64_t MonotonicNs() = 0;
+
+  // Blocks until MonotonicNs() reaches `deadline_ns` or an input event may be
+  // waiting, whichever comes first. Returns at once for a past deadline.
+  // Callers never ask for more than 100 ms at a time.
+  virtual void WaitUntil(std::int64_t deadline_ns) = 0;
+
+  // --- Input ------------------------------------------------------------
+
+  // Moves every pending key press into `keys` (which drops what does not
+  // fit, as the console's buffer did). Returns true when the user asked the
+  // program to end (window closed, SIGINT, SIGTERM, SIGHUP) or, on the
+  // virtual platform, when the recording's end has come.
+  virtual bool PumpEvents(KeyBuffer& keys) = 0;
+
+  // --- Screen -----------------------------------------------------------
+
+  // Shows the screen; only the pixels inside `changed` differ from the
+  // frame presented before. Called only when something changed, just before
+  // the program waits.
+  virtual void Present(const Framebuffer& frame, Rect changed) = 0;
+
+  // --- Speaker ----------------------------------------------------------
+
+  // A tone to sound on the grid: from boundary tone.start for tone.length
+  // thirty-seconds. Tones arrive in order of start and never overlap.
+  virtual void QueueTone(const Tone& tone) = 0;
+  // Silence from grid boundary `at` on: the tone sounding then stops there
+  // and every later queued tone is dropped.
+  virtual void SilenceFrom(std::int64_t at) = 0;
+
+  // --- End --------------------------------------------------------------
+
+  // The program has ended through EndProgram: the speaker is already
+  // silenced; release the display and the sound device. Called once.
+  virtual void Shutdown() = 0;
+};
+
+}  // namespace velm

@@ -1,0 +1,5 @@
+// PLACEHOLDER
+#include "console/sdl/sdl_platform.h"
+namespace velm {
+std::unique_ptr<Platform> CreateSdlPlatform() { throw PlatformError("not yet"); }
+}

@@ -1,0 +1,21 @@
+// The real platform: an SDL2 window, SDL audio and the keyboard.
+#pragma once
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "console/platform.h"
+
+namespace velm {
+
+// Opens the window and the sound device. Throws PlatformError with one clear
+// line when no display is reachable.
+std::unique_ptr<Platform> CreateSdlPlatform();
+
+class PlatformError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+}  // namespace velm

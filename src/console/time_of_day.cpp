@@ -1,0 +1,49 @@
+#include "console/time_of_day.h"
+
+#include <cstdio>
+
+namespace velm {
+
+namespace {
+constexpr std::int64_t kNsPerCentisecond = 10'000'000;
+constexpr std::int64_t kHalfSecond = 500'000'000;
+constexpr std::int64_t kSecond = 1'000'000'000;
+
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
+  std::int64_t q = a / b;
+  if (a % b != 0 && ((a < 0) != (b < 0))) --q;
+  return q;
+}
+}  // namespace
+
+std::string TimeTextAt(std::int64_t ns_of_day) {
+  if (ns_of_day < 0) ns_of_day = 0;
+  const std::int64_t cs = ns_of_day / kNsPerCentisecond;
+  std::int64_t seconds = cs / 100 + (cs % 100 >= 50 ? 1 : 0);
+  const std::int64_t h = seconds / 3600;
+  const std::int64_t m = seconds / 60 % 60;
+  const std::int64_t s = seconds % 60;
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", static_cast<int>(h % 100),
+                static_cast<int>(m), static_cast<int>(s));
+  return buf;
+}
+
+std::int64_t NextTimeTextChange(std::int64_t ns_of_day) {
+  // Changes happen at k seconds + one half.
+  const std::int64_t k = FloorDiv(ns_of_day - kHalfSecond, kSecond) + 1;
+  return k * kSecond + kHalfSecond;
+}
+
+std::string ClockWithHundredths(std::int64_t ns_of_day) {
+  if (ns_of_day < 0) ns_of_day = 0;
+  const std::int64_t cs = ns_of_day / kNsPerCentisecond;
+  const std::int64_t seconds = cs / 100;
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%02d:%02d:%02d.%02d",
+                static_cast<int>(seconds / 3600 % 100), static_cast<int>(seconds / 60 % 60),
+                static_cast<int>(seconds % 60), static_cast<int>(cs % 100));
+  return buf;
+}
+
+}  // namespace velm

@@ -1,0 +1,84 @@
+#include "console/virtual/virtual_platform.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "console/time_of_day.h"
+
+namespace velm {
+
+VirtualPlatform::VirtualPlatform(Script script) : script_(std::move(script)) {
+  auto by_time = [](const auto& a, const auto& b) { return a.at_ns < b.at_ns; };
+  std::stable_sort(script_.keys.begin(), script_.keys.end(), by_time);
+  std::stable_sort(script_.steps.begin(), script_.steps.end(), by_time);
+}
+
+std::int64_t VirtualPlatform::LocalTimeOfDayNs() {
+  std::int64_t t = (script_.start_ns_of_day + now_ns_ + wall_offset_ns_) % kNsPerDay;
+  if (t < 0) t += kNsPerDay;
+  return t;
+}
+
+void VirtualPlatform::WaitUntil(std::int64_t deadline_ns) {
+  if (reached_until_) return;
+  std::int64_t target = std::max(deadline_ns, now_ns_);
+  if (next_key_ < script_.keys.size()) target = std::min(target, std::max(script_.keys[next_key_].at_ns, now_ns_));
+  if (next_step_ < script_.steps.size()) target = std::min(target, std::max(script_.steps[next_step_].at_ns, now_ns_));
+  for (const Snapshot& s : snapshots_) target = std::min(target, std::max(s.at_ns, now_ns_));
+  if (script_.until_ns) target = std::min(target, std::max(*script_.until_ns, now_ns_));
+  now_ns_ = target;
+
+  while (next_step_ < script_.steps.size() && script_.steps[next_step_].at_ns <= now_ns_) {
+    wall_offset_ns_ += script_.steps[next_step_].offset_ns;
+    ++next_step_;
+  }
+  // Snapshots fire in time order; ties keep the order they were added in.
+  std::stable_sort(snapshots_.begin(), snapshots_.end(),
+                   [](const Snapshot& a, const Snapshot& b) { return a.at_ns < b.at_ns; });
+  while (!snapshots_.empty() && snapshots_.front().at_ns <= now_ns_) {
+    Snapshot s = std::move(snapshots_.front());
+    snapshots_.erase(snapshots_.begin());
+    s.callback(LastFrame());
+  }
+  if (script_.until_ns && now_ns_ >= *script_.until_ns) reached_until_ = true;
+}
+
+bool VirtualPlatform::PumpEvents(KeyBuffer& keys) {
+  while (next_key_ < script_.keys.size() && script_.keys[next_key_].at_ns <= now_ns_) {
+    keys.Push(script_.keys[next_key_].key);
+    ++next_key_;
+  }
+  return reached_until_;
+}
+
+void VirtualPlatform::Present(const Framebuffer& frame, Rect changed) {
+  last_frame_ = &frame;
+  ++present_count_;
+  if (on_present_) on_present_(frame, changed, now_ns_);
+}
+
+void VirtualPlatform::QueueTone(const Tone& tone) { tones_.push_back(tone); }
+
+void VirtualPlatform::SilenceFrom(std::int64_t at) {
+  while (!tones_.empty() && tones_.back().start >= at) tones_.pop_back();
+  if (!tones_.empty() && tones_.back().end() > at) tones_.back().length = at - tones_.back().start;
+}
+
+void VirtualPlatform::Shutdown() { shut_down_ = true; }
+
+void VirtualPlatform::AddSnapshot(std::int64_t at_ns, FrameCallback callback) {
+  snapshots_.push_back({at_ns, std::move(callback)});
+}
+
+void VirtualPlatform::OnPresent(
+    std::function<void(const Framebuffer&, Rect, std::int64_t)> callback) {
+  on_present_ = std::move(callback);
+}
+
+std::vector<Tone> VirtualPlatform::ToneLog() const { return tones_; }
+
+const Framebuffer& VirtualPlatform::LastFrame() const {
+  return last_frame_ != nullptr ? *last_frame_ : blank_;
+}
+
+}  // namespace velm

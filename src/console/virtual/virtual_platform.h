@@ -1,0 +1,85 @@
+// The simulated platform behind velm-record and the tests.
+//
+// Fully deterministic: its monotonic clock starts at 0 and moves only inside
+// WaitUntil, to the deadline or to the next scripted event (a key, a
+// wall-clock step, a snapshot, the end of the recording), whichever comes
+// first. The wall clock is the start time of day plus the elapsed time plus
+// every step taken so far, wrapped into one day. Nothing here reads the real
+// clock.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "console/platform.h"
+
+namespace velm {
+
+class VirtualPlatform : public Platform {
+ public:
+  struct ScriptedKey {
+    std::int64_t at_ns;  // monotonic time of the press
+    Key key;
+  };
+  struct ClockStep {
+    std::int64_t at_ns;      // monotonic time of the step
+    std::int64_t offset_ns;  // added to the wall clock from then on
+  };
+  struct Script {
+    std::int64_t start_ns_of_day = 12LL * 3600 * 1'000'000'000;
+    std::vector<ScriptedKey> keys;
+    std::vector<ClockStep> steps;
+    std::optional<std::int64_t> until_ns;  // the recording ends here
+  };
+  using FrameCallback = std::function<void(const Framebuffer&)>;
+
+  explicit VirtualPlatform(Script script);
+
+  std::int64_t LocalTimeOfDayNs() override;
+  std::int64_t MonotonicNs() override { return now_ns_; }
+  void WaitUntil(std::int64_t deadline_ns) override;
+  bool PumpEvents(KeyBuffer& keys) override;
+  void Present(const Framebuffer& frame, Rect changed) override;
+  void QueueTone(const Tone& tone) override;
+  void SilenceFrom(std::int64_t at) override;
+  void Shutdown() override;
+
+  // Calls `callback` with the screen as it stands when simulated time
+  // reaches `at_ns` (the last presented frame; blank before the first).
+  void AddSnapshot(std::int64_t at_ns, FrameCallback callback);
+  // Calls `callback` with every presented frame and its time (for tests and
+  // animations).
+  void OnPresent(std::function<void(const Framebuffer&, Rect, std::int64_t at_ns)> callback);
+
+  // The tones that sounded, in order, each cut where a silence stopped it;
+  // tones that were dropped before they started are not listed.
+  [[nodiscard]] std::vector<Tone> ToneLog() const;
+  [[nodiscard]] bool ReachedUntil() const { return reached_until_; }
+  [[nodiscard]] bool WasShutDown() const { return shut_down_; }
+  // The last presented frame (blank before the first present).
+  [[nodiscard]] const Framebuffer& LastFrame() const;
+  [[nodiscard]] std::int64_t PresentCount() const { return present_count_; }
+
+ private:
+  Script script_;
+  std::int64_t now_ns_ = 0;
+  std::size_t next_key_ = 0;
+  std::int64_t wall_offset_ns_ = 0;
+  std::size_t next_step_ = 0;
+  bool reached_until_ = false;
+  bool shut_down_ = false;
+  std::int64_t present_count_ = 0;
+  const Framebuffer* last_frame_ = nullptr;
+  Framebuffer blank_;
+  struct Snapshot {
+    std::int64_t at_ns;
+    FrameCallback callback;
+  };
+  std::vector<Snapshot> snapshots_;  // not yet taken
+  std::function<void(const Framebuffer&, Rect, std::int64_t)> on_present_;
+  std::vector<Tone> tones_;
+};
+
+}  // namespace velm

@@ -1,0 +1,31 @@
+// velm: the clock in a real window. Builds the SDL platform, loads the
+// console font and runs the program on them.
+#include <cstdio>
+#include <string>
+
+#include "console/console.h"
+#include "console/errors.h"
+#include "console/font.h"
+#include "console/sdl/sdl_platform.h"
+#include "driver/program.h"
+
+int main(int argc, char** argv) {
+  std::string tail;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) tail += ' ';
+    tail += argv[i];
+  }
+  try {
+    const velm::Font font = velm::Font::Load(velm::FontPathFromEnvironment());
+    std::unique_ptr<velm::Platform> platform = velm::CreateSdlPlatform();
+    velm::Console console(*platform, font, tail);
+    velm::Program program(console);
+    return program.Run();
+  } catch (const velm::IllegalFunctionCall& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "velm: %s\n", e.what());
+    return 1;
+  }
+}

@@ -1,0 +1,63 @@
+// The program: options, start-up (banner, chime, flashing, face, alarm
+// line) and the main loop with one pass per change of the seconds digits,
+// ending through a key or after the alarm with QUIT.
+//
+// A Program owns every Part's state and wires the Parts together; it runs on
+// any Console, so a test builds a fresh program on the virtual platform in a
+// line.
+#pragma once
+
+#include <string>
+
+#include "banner/banner.h"
+#include "banner/pictograms.h"
+#include "clock/face.h"
+#include "clock/hands.h"
+#include "clock/readouts.h"
+#include "console/console.h"
+#include "driver/options.h"
+#include "sound/effects.h"
+
+namespace velm {
+
+class Program {
+ public:
+  explicit Program(Console& console);
+
+  // Runs until the program ends through EndProgram and returns its exit
+  // status, 0. IllegalFunctionCall passes through to the caller.
+  int Run();
+
+  [[nodiscard]] const Options& options() const { return options_; }
+
+ private:
+  void Main();
+  void ReadTime();
+  void UpdateAllHands();
+  // Busy-waits for the seconds digits to change; a key takes the key exit path.
+  void WaitForNextSecond();
+  [[noreturn]] void KeyExitPath();
+  [[noreturn]] void QuitPath();
+
+  Console& console_;
+  Options options_;
+  float CentreColumn_ = 40;
+  float TickPitch_ = 0;
+  float TockPitch_ = 0;
+  std::string CurrentTime_;
+  std::string MinuteText_;
+  HandTime hand_time_;  // HourValue, MinuteValue
+  std::string SecondText_;
+  std::string LastSecondText_;
+  std::string KeyText_;
+  float SecondNumber_ = 0;
+
+  ClockFace face_;
+  Readouts readouts_;
+  ClockHands hands_;
+  SoundEffects effects_;
+  Pictograms pictograms_;
+  Banner banner_;
+};
+
+}  // namespace velm

@@ -1,0 +1,28 @@
+// The sound effects: the chime and the alarm, and the constants of the
+// single-tone effects (tick, tock, banner blip) that their callers play.
+#pragma once
+
+#include "console/console.h"
+
+namespace velm {
+
+inline constexpr float kTickTockDuration = 0.1f;     // clock ticks, sounds 3/32 tick
+inline constexpr float kBannerToneDuration = 0.05f;  // sounds 1/32 tick
+// The banner's blip after the box whose top row is y.
+[[nodiscard]] inline float BannerPitch(float y) { return 2.0f * y + 4100.0f; }
+
+class SoundEffects {
+ public:
+  explicit SoundEffects(Console& console) : console_(console) {}
+
+  // 100 Hz opening, a 236/237 Hz body (one random value), ten 150 Hz tones.
+  void PlayChime();
+  // Four cycles of warble (40 random pitches) and rise, then the sweeps up
+  // and down: 1542 tones and 160 random values.
+  void PlayAlarm();
+
+ private:
+  Console& console_;
+};
+
+}  // namespace velm
