@@ -1,0 +1,40 @@
+# Set-up, build, run and test in one place. `make run ARGS="07:30 QUIT"` and
+# `make test` do everything on a fresh Debian machine.
+BUILD      ?= build
+SAN_BUILD  ?= build-sanitize
+ARGS       ?=
+JOBS       ?= $(shell nproc)
+
+.PHONY: all deps configure build run test test-release test-sanitize clean install
+
+all: build
+
+deps:
+	@bash scripts/install-deps.sh
+
+configure: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+
+build: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	./$(BUILD)/velm $(ARGS)
+
+test: test-release test-sanitize
+
+test-release: build
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# The unit and scenario tests again under AddressSanitizer and
+# UndefinedBehaviorSanitizer (the window tests run once, in the release build).
+test-sanitize: deps
+	cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVELM_SANITIZE=ON
+	cmake --build $(SAN_BUILD) -j $(JOBS)
+	ctest --test-dir $(SAN_BUILD) --output-on-failure -j $(JOBS) -E '^system\.'
+
+install: build
+	cmake --install $(BUILD)
+
+clean:
+	rm -rf $(BUILD) $(SAN_BUILD)

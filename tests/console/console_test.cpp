@@ -1,0 +1,160 @@
+// The console services on the virtual platform: command tail, key poll,
+// the tone player's waits, the sleep of an idle poll, and the end.
+#include "console/console.h"
+
+#include <gtest/gtest.h>
+
+#include "console/errors.h"
+#include "console/time_of_day.h"
+#include "console/virtual/virtual_platform.h"
+
+namespace velm {
+namespace {
+
+constexpr std::int64_t kMs = 1'000'000;
+constexpr std::int64_t kSec = 1'000 * kMs;
+
+struct Rig {
+  explicit Rig(VirtualPlatform::Script script = {}, std::string tail = "")
+      : platform(std::move(script)), console(platform, font, tail) {}
+  Font font = Font::FromGlyphs({});
+  VirtualPlatform platform;
+  Console console;
+};
+
+TEST(Console, CommandTailIsUpperCasedWithoutLeadingBlanksUpToCarriageReturn) {
+  struct Case {
+    std::string line;
+    std::string tail;
+  };
+  for (const Case& c : {Case{"  07:30 quit  ", "07:30 QUIT  "}, {"", ""}, {"   ", ""},
+                        {"ab\rcd", "AB"}, {std::string("x\0y", 3), "X"},
+                        {"\xc3\xa9t\xc3\xa9", "\x82T\x82"},  // é is 0x82 in code page 437
+                        {"\xff", "?"}}) {
+    Rig rig({}, c.line);
+    EXPECT_EQ(rig.console.CommandTail(), c.tail);
+  }
+}
+
+TEST(Console, PollKeyGivesCharactersAndExtendedKeysInOrder) {
+  VirtualPlatform::Script s;
+  s.keys = {{0, Key::Char('a')}, {0, Key::Extended(scan::kF1)}};
+  Rig rig(s);
+  EXPECT_EQ(rig.console.PollKey(), "a");
+  EXPECT_EQ(rig.console.PollKey(), std::string("\0;", 2));
+  EXPECT_EQ(rig.console.PollKey(), "");
+}
+
+TEST(Console, KeyBufferDropsKeysBeyondItsCapacity) {
+  VirtualPlatform::Script s;
+  for (int i = 0; i < 40; ++i) s.keys.push_back({0, Key::Char(static_cast<std::uint8_t>('A' + i % 26))});
+  Rig rig(s);
+  int taken = 0;
+  while (!rig.console.PollKey().empty()) ++taken;
+  EXPECT_EQ(taken, static_cast<int>(KeyBuffer::kCapacity));
+}
+
+TEST(Console, IdlePollingSleepsUntilTheTimeTextCanChange) {
+  VirtualPlatform::Script s;
+  s.start_ns_of_day = 8 * 3600 * kSec + 200 * kMs;  // 08:00:00.20
+  Rig rig(s);
+  // A spinning wait: read the time, poll, as the driver does.
+  std::string first = rig.console.TimeOfDay();
+  int polls = 0;
+  while (rig.console.TimeOfDay() == first) {
+    ASSERT_EQ(rig.console.PollKey(), "");
+    ++polls;
+  }
+  EXPECT_EQ(first, "08:00:00");
+  // It turned exactly at the half second, and the poll slept in steps of at
+  // most 100 ms rather than spinning.
+  EXPECT_EQ(rig.platform.MonotonicNs(), 300 * kMs);
+  EXPECT_LE(polls, 5);
+  // Once the change has been read the next poll returns at once.
+  const std::int64_t before = rig.platform.MonotonicNs();
+  rig.console.PollKey();
+  EXPECT_EQ(rig.platform.MonotonicNs(), before);
+}
+
+TEST(Console, AKeyEndsAnIdleSleepAtItsTime) {
+  VirtualPlatform::Script s;
+  s.keys = {{37 * kMs, Key::Char(' ')}};
+  Rig rig(s);
+  std::string key;
+  while (key.empty()) {
+    rig.console.TimeOfDay();
+    key = rig.console.PollKey();
+  }
+  EXPECT_EQ(key, " ");
+  EXPECT_EQ(rig.platform.MonotonicNs(), 37 * kMs);
+}
+
+TEST(Console, PlayToneWaitsPerTheQueueRule) {
+  Rig rig;
+  // Three half-tick tones: two return at once, the third when the first has
+  // one thirty-second left.
+  rig.console.PlayTone(440, 0.5f);
+  rig.console.PlayTone(440, 0.5f);
+  EXPECT_EQ(rig.console.GridNow(), 0);
+  rig.console.PlayTone(440, 0.5f);
+  EXPECT_EQ(rig.console.GridNow(), 16);  // first sounds 1..17
+  const auto log = rig.platform.ToneLog();
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_EQ(log[0], (Tone{440, 1, 16}));
+  EXPECT_EQ(log[1], (Tone{440, 17, 16}));
+  EXPECT_EQ(log[2], (Tone{440, 33, 16}));
+}
+
+TEST(Console, TooShortAToneNeitherSoundsNorWaitsAndZeroSilences) {
+  Rig rig;
+  rig.console.PlayTone(440, 0.02f);
+  EXPECT_TRUE(rig.platform.ToneLog().empty());
+  rig.console.PlayTone(440, 6.0f);
+  rig.console.PlayTone(440, 6.0f);
+  rig.console.Pause(20 * kMs);      // the first tone sounds
+  rig.console.PlayTone(440, 0.0f);  // silence: the first is cut, the second dropped
+  const auto log = rig.platform.ToneLog();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].start, 1);
+  EXPECT_EQ(log[0].end(), GridAt(20 * kMs) + 1);
+  rig.console.PlayTone(440, 0.5f);  // and the queue is empty again: no wait
+  EXPECT_EQ(rig.console.GridNow(), GridAt(20 * kMs));
+}
+
+TEST(Console, ToneValuesOutOfRangeAreIllegal) {
+  Rig rig;
+  EXPECT_THROW(rig.console.PlayTone(36, 1), IllegalFunctionCall);
+  EXPECT_THROW(rig.console.PlayTone(32768, 1), IllegalFunctionCall);
+  EXPECT_THROW(rig.console.PlayTone(440, -1), IllegalFunctionCall);
+  EXPECT_THROW(rig.console.PlayTone(440, 65536), IllegalFunctionCall);
+  EXPECT_NO_THROW(rig.console.PlayTone(37, 0.05f));
+  EXPECT_NO_THROW(rig.console.PlayTone(32767, 0.05f));
+}
+
+TEST(Console, EndProgramSilencesShutsDownAndUnwinds) {
+  Rig rig;
+  rig.console.PlayTone(440, 6.0f);
+  rig.console.Pause(10 * kMs);  // 5 units of the tone sound
+  EXPECT_THROW(rig.console.EndProgram(), ProgramEnded);
+  EXPECT_TRUE(rig.platform.WasShutDown());
+  const auto log = rig.platform.ToneLog();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].end(), GridAt(10 * kMs) + 1);
+}
+
+TEST(Console, TheRecordingsEndStopsTheProgramThroughEndProgram) {
+  VirtualPlatform::Script s;
+  s.until_ns = 250 * kMs;
+  Rig rig(s);
+  EXPECT_THROW(
+      for (;;) {
+        rig.console.TimeOfDay();
+        rig.console.PollKey();
+      },
+      ProgramEnded);
+  EXPECT_TRUE(rig.platform.ReachedUntil());
+  EXPECT_EQ(rig.platform.MonotonicNs(), 250 * kMs);
+}
+
+}  // namespace
+}  // namespace velm

@@ -1,0 +1,52 @@
+// Reading the options from the command tail.
+#include "driver/options.h"
+
+#include <gtest/gtest.h>
+
+namespace velm {
+namespace {
+
+TEST(Options, TableOfTails) {
+  struct Case {
+    const char* tail;
+    bool alarm;
+    const char* alarm_text;
+    bool quit;
+    bool quiet;
+  };
+  const Case cases[] = {
+      {"", false, "", false, false},
+      {"     ", false, "", false, false},
+      {"QUIET", false, "QUIET", false, true},  // no colon: no alarm, though AlarmText is set
+      {"quit quiet 07:30", true, "QUIT ", true, true},
+      {"07:30 QUIT QUIET", true, "07:30", true, true},
+      {"quit 07:30", true, "QUIT ", true, false},  // has a colon: alarm on, text "QUIT "
+      {"  07:30", true, "07:30", false, false},    // leading blanks removed first
+      {"7:30", true, "7:30", false, false},
+      {"07:3", true, "07:3", false, false},
+      {":::::::", true, ":::::", false, false},
+      {"QuIeT", false, "QUIET", false, true},
+      {"QUIETQUIT", false, "QUIET", true, true},
+      {"\t07:30", true, "\t07:3", false, false},  // only blanks are skipped
+  };
+  for (const Case& c : cases) {
+    const Options o = ReadOptions(c.tail);
+    EXPECT_EQ(o.AlarmSet, c.alarm) << '"' << c.tail << '"';
+    EXPECT_EQ(o.AlarmText, c.alarm_text) << '"' << c.tail << '"';
+    EXPECT_EQ(o.QuitOnAlarm, c.quit) << '"' << c.tail << '"';
+    EXPECT_EQ(o.QuietMode, c.quiet) << '"' << c.tail << '"';
+  }
+}
+
+TEST(Options, LongAndBinaryTailsAreTakenAsTheyAre) {
+  std::string tail(10000, 'x');
+  tail += ":";
+  tail += std::string("\x01\xff\x7f", 3);
+  const Options o = ReadOptions(tail);
+  EXPECT_TRUE(o.AlarmSet);
+  EXPECT_EQ(o.AlarmText, "XXXXX");
+  EXPECT_EQ(o.CommandText.size(), tail.size());
+}
+
+}  // namespace
+}  // namespace velm
