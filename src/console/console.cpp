@@ -34,11 +34,14 @@ std::string Console::TimeOfDay() {
   return text;
 }
 
+void Console::Present() {
+  const Rect changed = screen_.TakeDirty();
+  platform_.Present(screen_.Frame(), changed);
+  if (on_presented_) on_presented_();
+}
+
 void Console::Service() {
-  if (screen_.IsDirty()) {
-    const Rect changed = screen_.TakeDirty();
-    platform_.Present(screen_.Frame(), changed);
-  }
+  if (screen_.IsDirty()) Present();
   if (platform_.PumpEvents(keys_)) EndProgram();
 }
 
@@ -103,10 +106,7 @@ void Console::EndProgram() {
   if (!ended_) {
     ended_ = true;
     platform_.SilenceFrom(tones_.Silence(GridNow()));
-    if (screen_.IsDirty()) {
-      const Rect changed = screen_.TakeDirty();
-      platform_.Present(screen_.Frame(), changed);
-    }
+    if (screen_.IsDirty()) Present();
     platform_.Shutdown();
   }
   throw ProgramEnded{};

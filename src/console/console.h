@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -64,10 +65,16 @@ class Console {
   // The tone timer's last boundary passed, for tests and tools.
   [[nodiscard]] std::int64_t GridNow() { return GridAt(platform_.MonotonicNs()); }
 
+  // Called right after each present (for VELM_TRACE).
+  void OnPresented(std::function<void()> observer) { on_presented_ = std::move(observer); }
+  // The text of the latest TimeOfDay reading.
+  [[nodiscard]] const std::string& LastTimeText() const { return last_time_text_; }
+
  private:
   // Presents the screen if it changed, takes pending input, and ends the
   // program when the platform asks for it.
   void Service();
+  void Present();
   // Sleeps until `deadline_ns` (monotonic) in steps of at most 100 ms,
   // serving input and the screen between steps.
   void WaitUntil(std::int64_t deadline_ns);
@@ -85,6 +92,7 @@ class Console {
   std::string spin_time_text_;
   bool spin_armed_ = false;
   bool ended_ = false;
+  std::function<void()> on_presented_;
 };
 
 }  // namespace velm

@@ -1,12 +1,15 @@
 // velm: the clock in a real window. Builds the SDL platform, loads the
 // console font and runs the program on them.
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "console/console.h"
 #include "console/errors.h"
 #include "console/font.h"
 #include "console/sdl/sdl_platform.h"
+#include "driver/frame_trace.h"
 #include "driver/program.h"
 
 int main(int argc, char** argv) {
@@ -19,6 +22,11 @@ int main(int argc, char** argv) {
     const velm::Font font = velm::Font::Load(velm::FontPathFromEnvironment());
     std::unique_ptr<velm::Platform> platform = velm::CreateSdlPlatform();
     velm::Console console(*platform, font, tail);
+    std::optional<velm::FrameTrace> trace;
+    if (const char* path = std::getenv("VELM_TRACE"); path != nullptr && *path != '\0') {
+      trace.emplace(path, console);
+      console.OnPresented([&trace] { trace->Record(); });
+    }
     velm::Program program(console);
     return program.Run();
   } catch (const velm::IllegalFunctionCall& e) {
