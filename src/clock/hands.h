@@ -3,11 +3,27 @@
 // colour at its old angle.
 #pragma once
 
+#include <cstdint>
+#include <string>
+#include <string_view>
+
 #include "clock/geometry.h"
 #include "clock/readouts.h"
 #include "console/console.h"
 
 namespace velm {
+
+// The three draw macros of one hand, run in this order with the pen at the
+// clock centre: the colour ("C 2"), the stroke towards the angle held in the
+// macro variable `angle_name` ("TA=HourAngle;NU 36") and the tail the
+// opposite way ("TA=HourAngle;ND 6"). N keeps the pen at the centre.
+struct HandMacros {
+  std::string colour;
+  std::string stroke;
+  std::string tail;
+};
+[[nodiscard]] HandMacros MakeHandMacros(float colour, std::int16_t length, std::int16_t tail,
+                                        std::string_view angle_name);
 
 // The driver's hour and minute values, read by DrawHourMinuteHands.
 struct HandTime {

@@ -1,9 +1,52 @@
-// PLACEHOLDER
+// The time readouts: the 12-hour text centred on row 2, the alarm line on
+// row 3 and the 24-hour text on row 4.
 #include "clock/readouts.h"
+
+#include "console/rounding.h"
+#include "console/text.h"
+
 namespace velm {
-void Readouts::FormatTwelveHour() {}
-void Readouts::CentreOnRow() {}
-void Readouts::ShowTwelveHour() {}
-void Readouts::ShowAlarmLine(std::string_view) {}
-void Readouts::ShowTwentyFourHour() {}
+
+void Readouts::FormatTwelveHour() {
+  TwelveHourText_ = console_.TimeOfDay();
+  const float hour = LeadingNumber(FirstChars(TwelveHourText_, 2));
+  const std::string suffix = hour < 12 ? "am" : "pm";
+  // Midnight's hour shows 0; 24 (the day's last half second) shows 12.
+  const std::string hour_text = hour > 11 && hour != 12
+                                    ? NumberText(RoundHalfEven(hour - 12))
+                                    : NumberText(RoundHalfEven(hour));
+  TwelveHourText_ = hour_text + LastChars(TwelveHourText_, 6) + suffix;
 }
+
+void Readouts::CentreOnRow() {
+  Screen& screen = console_.screen();
+  const float column = CentreColumn_ - static_cast<float>(CentreText_.size()) / 2.0f;
+  // A column of 0 or less would ring the console bell (character 7); this
+  // console has no bell to ring, and the cursor move below then stops the
+  // program with IllegalFunctionCall. No text the program builds gets here.
+  screen.MoveCursor(screen.CursorRow(), static_cast<int>(RoundHalfEven(column)));
+}
+
+void Readouts::ShowTwelveHour() {
+  console_.screen().MoveCursor(2, 1);
+  FormatTwelveHour();
+  CentreText_ = TwelveHourText_;
+  CentreOnRow();
+  console_.screen().PrintText(CentreText_, false);
+}
+
+void Readouts::ShowAlarmLine(std::string_view AlarmText) {
+  Screen& screen = console_.screen();
+  screen.SetTextColour(11);
+  screen.MoveCursor(3, 29);
+  screen.PrintText("Alarm: ", false);
+  screen.SetTextColour(12);
+  screen.PrintText(AlarmText, true);
+}
+
+void Readouts::ShowTwentyFourHour() {
+  console_.screen().MoveCursor(4, 36);
+  console_.screen().PrintText(console_.TimeOfDay(), false);
+}
+
+}  // namespace velm
