@@ -13,9 +13,14 @@ class Banner {
   Banner(Console& console, Pictograms& pictograms)
       : console_(console), pictograms_(pictograms) {}
 
+  // Expects the 640 x 350 mode with the text colour that the logo is to
+  // have (15). Leaves the text colour 12 and the cursor on row 25 behind the
+  // example line.
   void ShowBanner();
 
  private:
+  void SweepBoxes();
+
   Console& console_;
   Pictograms& pictograms_;
 };

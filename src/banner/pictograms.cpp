@@ -1,6 +1,116 @@
-// PLACEHOLDER
+// The computer and bell pictograms and their flashing animation.
+//
+// Both pictures are drawn once in the empty top-left corner, captured, and
+// wiped by putting each capture back onto its own place: exclusive or with
+// the very pixels captured leaves colour 0. Every later put is an exclusive
+// or too, so putting an image twice at one place restores whatever lay
+// beneath it, and the animation needs no copy of the screen.
 #include "banner/pictograms.h"
+
+#include <array>
+#include <string_view>
+
+#include "console/geometry.h"
+
 namespace velm {
-void Pictograms::BuildPictograms() {}
-void Pictograms::FlashSprites() {}
+namespace {
+
+constexpr int kXor = 4;
+
+// Where the two pictures are drawn and captured.
+constexpr Rect kComputerCorner{0, 0, 40, 40};
+constexpr Rect kBellCorner{0, 70, 40, 140};
+
+// The three computer-over-bell pairs of the banner. Each bell goes 40 pixels
+// below its computer, so the computer's last row (the case's bottom edge)
+// and the bell's first row, which is empty, fall on one pixel row.
+constexpr std::array<Point, 3> kPairPlaces = {{{230, 30}, {350, 30}, {290, 60}}};
+constexpr int kBellBelowComputer = 40;
+
+// The bell's outline, each half drawn from the bottom-left corner of the
+// base: the grey base with its spikes, then after "c6" the brown dome.
+constexpr std::string_view kBellRightHalf =
+    "r40u2l1u2l1u2l1u2l2u1l3u1l2u2d2l1u3d3l1u1d1u1l14r12u1"
+    "c6u2r1u1r2u1r1u1r1u1r1u3h1u1h1u1l1u1l2u1l3u1l3";
+constexpr std::string_view kBellLeftHalf =
+    "u2r1u2r1u2r1u2r2u1r3u1r1u1d1r1u2d2r1u3d3r1u1d1u1r2u1"
+    "c6r12l12u2l1u1l2u1l1u1l1u1l1u3e1u1e1u1r1u1r2u1r3u1r4";
+
+constexpr int kFlashCycles = 12;
+constexpr float kFlashWidth = 590.0f;  // x range of a flashed image's corner
+constexpr float kFlashHeight = 100.0f;  // y range
+
+}  // namespace
+
+void Pictograms::DrawComputer() {
+  Screen& screen = console_.screen();
+  screen.PlotPoint(0, 40, 14);  // the case
+  screen.RunDrawMacro("r40u10l40d10");
+  screen.DrawLine(13, 27, 27, 16, 1, -1, 2);  // the glass
+  screen.PlotPoint(10, 29, 14);  // the monitor around it
+  screen.RunDrawMacro("r20u15l20d15");
+  screen.PlotPoint(8, 34, 10);  // three lamps on the case
+  screen.PlotPoint(10, 34, 13);
+  screen.PlotPoint(6, 34, 12);
+  screen.PlotPoint(28, 33, 11);  // the drive slot
+  screen.RunDrawMacro("r8l5d1r1");
 }
+
+void Pictograms::DrawBell() {
+  Screen& screen = console_.screen();
+  screen.PlotPoint(0, 100, 7);
+  screen.RunDrawMacro(kBellRightHalf);
+  screen.PlotPoint(0, 100, 7);
+  screen.RunDrawMacro(kBellLeftHalf);
+  // Four-neighbour fills: the dome's diagonal steps hold the brown in.
+  screen.FloodFill(2, 99, 7, 7);
+  screen.FloodFill(12, 79, 6, 6);
+}
+
+void Pictograms::BuildPictograms() {
+  Screen& screen = console_.screen();
+  DrawComputer();
+  DrawBell();
+  screen.CaptureImage(kComputerCorner.x1, kComputerCorner.y1, kComputerCorner.x2,
+                      kComputerCorner.y2, ComputerImage_);
+  screen.CaptureImage(kBellCorner.x1, kBellCorner.y1, kBellCorner.x2, kBellCorner.y2,
+                      BellImage_);
+  screen.PutImage(kComputerCorner.x1, kComputerCorner.y1, ComputerImage_, kXor);
+  screen.PutImage(kBellCorner.x1, kBellCorner.y1, BellImage_, kXor);
+  for (const Point& p : kPairPlaces) {
+    screen.PutImage(static_cast<float>(p.x), static_cast<float>(p.y), ComputerImage_, kXor);
+  }
+  for (const Point& p : kPairPlaces) {
+    screen.PutImage(static_cast<float>(p.x), static_cast<float>(p.y + kBellBelowComputer),
+                    BellImage_, kXor);
+  }
+}
+
+void Pictograms::FlashSprites() {
+  Screen& screen = console_.screen();
+  for (int cycle = 1; cycle <= kFlashCycles; ++cycle) {
+    // One random value per coordinate, drawn in the order x1, y1, x2, y2,
+    // then (after the first two puts) x3, y3, x4, y4.
+    const float x1 = kFlashWidth * console_.NextRandom();
+    const float y1 = kFlashHeight * console_.NextRandom();
+    const float x2 = kFlashWidth * console_.NextRandom();
+    const float y2 = kFlashHeight * console_.NextRandom();
+    screen.PutImage(x1, y1, ComputerImage_, kXor);
+    screen.PutImage(x2, y2, BellImage_, kXor);
+    const float x3 = kFlashWidth * console_.NextRandom();
+    const float y3 = kFlashHeight * console_.NextRandom();
+    const float x4 = kFlashWidth * console_.NextRandom();
+    const float y4 = kFlashHeight * console_.NextRandom();
+    screen.PutImage(x3, y3, ComputerImage_, kXor);
+    screen.PutImage(x4, y4, BellImage_, kXor);
+    // The images stay up for about one clock tick, shown as they stand.
+    console_.Pause(kFlashPauseNs);
+    // The same puts again take every image off and restore the screen.
+    screen.PutImage(x1, y1, ComputerImage_, kXor);
+    screen.PutImage(x2, y2, BellImage_, kXor);
+    screen.PutImage(x3, y3, ComputerImage_, kXor);
+    screen.PutImage(x4, y4, BellImage_, kXor);
+  }
+}
+
+}  // namespace velm

@@ -3,6 +3,8 @@
 // and flashed at random places with exclusive-or puts.
 #pragma once
 
+#include <cstdint>
+
 #include "console/console.h"
 #include "console/image_buffer.h"
 
@@ -16,15 +18,24 @@ class Pictograms {
  public:
   explicit Pictograms(Console& console) : console_(console) {}
 
+  // Draws the computer inside (0, 0)-(40, 40) and the bell inside
+  // (0, 70)-(40, 140), captures them, wipes both rectangles back to colour 0
+  // and puts three computer-over-bell pairs into the banner.
   void BuildPictograms();
-  // 12 cycles of four images up, a pause, and the same four puts again; the
-  // screen is unchanged afterwards. Draws 96 random values.
+  // 12 cycles of four images put at random places, a pause of
+  // kFlashPauseNs, and the same four puts again; the screen is unchanged
+  // afterwards. Draws 96 random values. BuildPictograms must have run.
   void FlashSprites();
 
+  // The 41 x 41 capture of the computer (non-zero pixels in rows 14-40) and
+  // the 41 x 71 capture of the bell (rows 2-30).
   [[nodiscard]] const ImageBuffer& ComputerImage() const { return ComputerImage_; }
   [[nodiscard]] const ImageBuffer& BellImage() const { return BellImage_; }
 
  private:
+  void DrawComputer();
+  void DrawBell();
+
   Console& console_;
   ImageBuffer ComputerImage_;
   ImageBuffer BellImage_;

@@ -1,0 +1,42 @@
+// The whole screen as the banner leaves it at start-up without options,
+// against its golden picture: once from the banner alone, once as the
+// program shows it while the start chime plays.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "banner_rig.h"
+#include "driver/program.h"
+#include "support/image_compare.h"
+
+namespace velm::banner_test {
+namespace {
+
+constexpr const char* kGolden = "banner/startup_no_options";
+constexpr std::int64_t kMs = 1'000'000;
+
+TEST(StartupScreen, BannerWithoutOptionsMatchesItsGolden) {
+  BannerRig rig;  // mode 9, cleared, text colour 15, as the driver leaves it
+  rig.banner.ShowBanner();
+  ExpectMatchesGolden(kGolden, rig.frame());
+}
+
+// 300 ms in, the banner's sweep is long over and the chime still holds the
+// program before the first flashing.
+TEST(StartupScreen, ProgramShowsTheBannerDuringTheStartChime) {
+  VirtualPlatform::Script script;
+  script.until_ns = 400 * kMs;
+  VirtualPlatform platform(script);
+  const Font font = Font::Load(DefaultFontPath());
+  Console console(platform, font, "");
+  Program program(console);
+  std::vector<Framebuffer> shots;
+  platform.AddSnapshot(300 * kMs, [&](const Framebuffer& frame) { shots.push_back(frame); });
+  EXPECT_EQ(program.Run(), 0);
+  ASSERT_EQ(shots.size(), 1u);
+  ExpectMatchesGolden(kGolden, shots[0]);
+}
+
+}  // namespace
+}  // namespace velm::banner_test
