@@ -1,9 +1,11 @@
 // The 8 x 14 text glyphs of the screen, indexed by code page 437 byte.
 //
-// Loaded from a PSF1 or PSF2 console font (optionally gzip-compressed) that
-// carries a Unicode table: each code page 437 byte is mapped through its
-// Unicode code point to the font's glyph. A code point that the font lacks
-// shows the font's glyph for "?".
+// Loaded from a PSF1 or PSF2 console font (plain or gzip-compressed). When
+// the font carries a Unicode table, each code page 437 byte is mapped through
+// its Unicode code point to the first glyph the table lists for it; a code
+// point the font lacks shows the font's glyph for "?" (NUL, which the table
+// rarely lists, shows blank instead). A font without a Unicode table is taken
+// to be in code page 437 order: glyph index = byte.
 #pragma once
 
 #include <array>

@@ -1,0 +1,100 @@
+// Atomic output files: the final path holds either the old content or all
+// of the new, and no temporary file is left behind.
+#include "console/virtual/atomic_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace velm {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+class AtomicFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::path(::testing::TempDir()) /
+           ("velm-atomic-" +
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  static std::string Read(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  static Bytes Text(const std::string& s) { return {s.begin(), s.end()}; }
+
+  std::filesystem::path dir_;
+};
+
+TEST_F(AtomicFileTest, WritesAndReplacesWholeFiles) {
+  const auto path = dir_ / "frame.png";
+  WriteFileAtomically(path, Text("first"));
+  EXPECT_EQ(Read(path), "first");
+  WriteFileAtomically(path, [](const ByteSink& sink) {
+    sink(Text("sec"));
+    sink(Text("ond"));
+  });
+  EXPECT_EQ(Read(path), "second");
+  EXPECT_EQ(Names(), std::vector<std::string>{"frame.png"});
+  const auto perms = std::filesystem::status(path).permissions();
+  EXPECT_NE(perms & std::filesystem::perms::others_read, std::filesystem::perms::none);
+}
+
+TEST_F(AtomicFileTest, FailureBeforeTheEndLeavesTheOldFileAndNoTemporary) {
+  const auto path = dir_ / "tones.csv";
+  WriteFileAtomically(path, Text("old"));
+  struct Stop {};
+  EXPECT_THROW(WriteFileAtomically(path,
+                                   [](const ByteSink& sink) {
+                                     sink(Text("half of the n"));
+                                     throw Stop{};
+                                   }),
+               Stop);
+  EXPECT_EQ(Read(path), "old");
+  {
+    AtomicFile dropped(dir_ / "never.wav");
+    dropped.Write(Text("RIFF"));
+    EXPECT_EQ(Names().size(), 2u);  // the temporary exists while writing
+  }
+  EXPECT_EQ(Names(), std::vector<std::string>{"tones.csv"});
+}
+
+TEST_F(AtomicFileTest, MovedFileCommitsOnce) {
+  AtomicFile first(dir_ / "a.txt");
+  first.Write(Text("moved"));
+  AtomicFile second = std::move(first);
+  second.Commit();
+  EXPECT_EQ(Read(dir_ / "a.txt"), "moved");
+  EXPECT_THROW(second.Write(Text("late")), FileWriteError);
+  EXPECT_EQ(Names(), std::vector<std::string>{"a.txt"});
+}
+
+TEST_F(AtomicFileTest, MissingFolderIsAnErrorNamingThePath) {
+  const auto path = dir_ / "absent" / "x.png";
+  try {
+    WriteFileAtomically(path, Text("x"));
+    ADD_FAILURE() << "no FileWriteError";
+  } catch (const FileWriteError& e) {
+    EXPECT_NE(std::string(e.what()).find(path.string()), std::string::npos) << e.what();
+  }
+}
+
+}  // namespace
+}  // namespace velm
