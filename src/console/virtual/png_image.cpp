@@ -127,12 +127,16 @@ constexpr ScreenPalette kPngPalette = [] {
 
 // Runs the encoder; false when libpng failed (message in the context).
 bool WriteImage(png_structp png, png_infop info, int width, int height,
-                const std::uint8_t* pixels) {
+                const std::uint8_t* pixels, bool transparent_zero) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
   png_set_PLTE(png, info, kPngPalette.entries, static_cast<int>(kPalette.size()));
+  if (transparent_zero) {
+    png_byte alpha[1] = {0};
+    png_set_tRNS(png, info, alpha, 1, nullptr);
+  }
   // Filters do not help palette images. zlib level 6, fixed here so the
   // bytes do not follow libpng's default: about 5 ms and 14 KB for a busy
   // screen, where level 9 takes ten times as long for 25% less.
@@ -197,8 +201,9 @@ void CheckSize(int width, int height, std::size_t pixel_count) {
 
 }  // namespace
 
-void EncodeIndexedPng(int width, int height, std::span<const std::uint8_t> pixels,
-                      const ByteSink& sink) {
+namespace {
+void Encode(int width, int height, std::span<const std::uint8_t> pixels, const ByteSink& sink,
+            bool transparent_zero) {
   CheckSize(width, height, pixels.size());
   for (std::size_t i = 0; i < pixels.size(); ++i) {
     if (pixels[i] >= kPalette.size()) {
@@ -211,10 +216,23 @@ void EncodeIndexedPng(int width, int height, std::span<const std::uint8_t> pixel
   context.sink = &sink;
   const WriteStructs structs(context);
   png_set_write_fn(structs.png(), &context, OnWrite, OnFlush);
-  if (!WriteImage(structs.png(), structs.info(), width, height, pixels.data())) {
+  if (!WriteImage(structs.png(), structs.info(), width, height, pixels.data(),
+                  transparent_zero)) {
     if (context.sink_error) std::rethrow_exception(context.sink_error);
     throw PngError(std::string("PNG encoding failed: ") + context.message);
   }
+}
+}  // namespace
+
+void EncodeIndexedPng(int width, int height, std::span<const std::uint8_t> pixels,
+                      const ByteSink& sink) {
+  Encode(width, height, pixels, sink, false);
+}
+
+std::vector<std::uint8_t> EncodeIconPng(const IndexedImage& image) {
+  std::vector<std::uint8_t> bytes;
+  Encode(image.width, image.height, image.pixels, AppendTo(bytes), true);
+  return bytes;
 }
 
 void EncodeIndexedPng(const Framebuffer& frame, const ByteSink& sink) {

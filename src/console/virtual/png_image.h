@@ -46,6 +46,9 @@ void EncodeIndexedPng(int width, int height, std::span<const std::uint8_t> pixel
 void EncodeIndexedPng(const Framebuffer& frame, const ByteSink& sink);
 [[nodiscard]] std::vector<std::uint8_t> EncodeIndexedPng(const IndexedImage& image);
 
+// The same with colour 0 fully transparent (for icons).
+[[nodiscard]] std::vector<std::uint8_t> EncodeIconPng(const IndexedImage& image);
+
 // Writes the PNG file atomically (see atomic_file.h). Throws PngError or
 // FileWriteError.
 void WriteIndexedPng(const std::filesystem::path& path, const IndexedImage& image);
