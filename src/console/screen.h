@@ -3,9 +3,10 @@
 // (cursor, text colour, drawing colour, pen position with a sub-pixel fraction
 // per axis, macro angle).
 //
-// Coordinates are reals and are rounded to whole pixels, halves to even.
-// Colours are colour numbers 0-15. Every value out of range throws
-// IllegalFunctionCall. Drawing is clipped to the screen; the pen itself may
+// Coordinates are reals and are rounded to whole pixels, halves to even, and
+// must then lie in -32768..32767. Colours are colour numbers 0-15. Every
+// value out of range (and NaN or infinity) throws IllegalFunctionCall before
+// anything changes. Drawing is clipped to the screen; the pen itself may
 // stand off the screen. The screen records the region changed since the last
 // TakeDirty() so that a platform presents only what changed.
 #pragma once
@@ -22,13 +23,15 @@
 
 namespace velm {
 
+class ScreenPainter;
+
 // Aspect of the screen's pixels: circles are r across and r * a down, and
 // rotated macro moves scale their vertical part by a.
 inline constexpr float kAspect = 187.0f / 256.0f;
 
 // A program variable that a draw macro may read by name after "=": the text
 // "TA=HourAngle;" reads *value at the moment the macro runs. Names are
-// letters, digits and '_', ended by ';'.
+// letters, digits and '_', ended by ';', matched in either case.
 struct MacroVariable {
   std::string_view name;
   const float* value;
@@ -65,25 +68,36 @@ class Screen {
   [[nodiscard]] int CursorRow() const { return cursor_row_; }
   [[nodiscard]] int CursorColumn() const { return cursor_column_; }
 
+  // Point, line, circle and fill make their colour the drawing colour and
+  // leave the pen, both fractions one half, at (x, y), or at (x2, y2) for a
+  // line or rectangle.
   void PlotPoint(float x, float y, int colour);
-  // kind 0 line, 1 rectangle outline, 2 filled rectangle; ends included.
-  // style is a 16-bit line pattern (bit 15 first); -1 draws every pixel.
+  // kind 0 line, 1 rectangle outline, 2 filled rectangle; ends included,
+  // corners in any order. style (-32768..65535) is a 16-bit pattern taken bit
+  // 15 first along a line or clockwise round an outline from its top-left
+  // corner; -1 draws every pixel. A filled rectangle is always solid.
   void DrawLine(float x1, float y1, float x2, float y2, int colour, int style, int kind);
-  // Radius rounded; a closed outline r across and round(r * a) down.
+  // Radius rounded (0-32767); a closed, thin, 8-connected outline r across
+  // and round(r * a) down, following the ellipse r by r * a in between, so
+  // that the outlines of radii r and r + 3 never touch.
   void DrawCircle(float x, float y, float radius, int colour);
   // Four-neighbour fill from (x, y) over every pixel that is not the border
   // colour (pixels already in the paint colour are passed through). No
   // border: the paint colour is the border. Nothing when the start pixel has
   // the border colour or lies off the screen.
   void FloodFill(float x, float y, int paint, std::optional<int> border = std::nullopt);
-  // Copies the rectangle, corners included; it must lie on the screen.
+  // Copies the rectangle, corners included, into `image` (x1 <= x2,
+  // y1 <= y2, all on the screen); the pen goes to (x2, y2), the drawing
+  // colour stays.
   void CaptureImage(float x1, float y1, float x2, float y2, ImageBuffer& image);
   // Action 4 only: exclusive-ors the image's colour numbers onto the screen,
-  // top-left at (x, y); the image must lie wholly on the screen.
+  // top-left at (x, y); the image must lie wholly on the screen and hold
+  // colours 0-15. The pen goes to (x, y), the drawing colour stays.
   void PutImage(float x, float y, const ImageBuffer& image, int action);
-  // The draw macro language: U D L R E H n, C n, TA n, N; optional signs,
-  // blanks and ';' skipped, either case; a number is digits with an optional
-  // sign or "=" and a variable reference.
+  // The draw macro language (see draw_macro.h): U D L R E H n, C n, TA n,
+  // N; blanks and ';' skipped, either case; a number is digits with an
+  // optional sign or "=" and a variable reference. Moves before a faulty
+  // command have been drawn when it throws.
   void RunDrawMacro(std::string_view text, MacroVariables variables = {});
 
   [[nodiscard]] int TextColour() const { return text_colour_; }
@@ -100,11 +114,17 @@ class Screen {
 
  private:
   friend class DrawMacroInterpreter;
-  friend class ScreenPainter;
 
-  void SetPixel(int x, int y, int colour);  // clipped, marks dirty
-  void PlacePen(int x, int y);              // fractions to one half
-  void Line(int x1, int y1, int x2, int y2, int colour, int style);
+  // The rasteriser on this screen's pixels and dirty region.
+  [[nodiscard]] ScreenPainter Painter();
+  void PlacePen(int x, int y);  // fractions to one half
+  void SetDrawingColour(int colour);
+  // One character cell at the cursor, glyph in the text colour, rest 0.
+  void DrawCell(std::uint8_t character);
+  // The cursor to column 1 of the next row, scrolling at the bottom.
+  void NextRow();
+  // Everything moves up one text row; the bottom row becomes colour 0.
+  void ScrollUp();
 
   const Font& font_;
   Framebuffer frame_;
