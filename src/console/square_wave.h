@@ -5,51 +5,138 @@
 // covers samples SampleOfGrid(s) to SampleOfGrid(s + n), so every tone lasts
 // its thirty-seconds exactly on average. The oscillator's phase runs on
 // from one tone to the next, so consecutive tones join into one smooth
-// glide. The same renderer feeds the real sound device and velm-record's
-// WAV, so both carry the same sound.
+// glide; a tone after a silence starts afresh at the top of its wave, as the
+// speaker's timer did, so every tick sounds alike. The same renderer feeds
+// the real sound device and velm-record's WAV, so both carry the same sound.
+//
+// The wave's jumps are drawn as band-limited steps (band_limited_step.h), so
+// even the alarm's 5000 Hz does not fold back into hiss. Between tones the
+// output is exact zero: where a silence begins or ends the wave is faded in
+// or out over a few samples inside the tone, and nothing of a tone reaches
+// outside its samples. The 55 Hz tock, shorter than one period of its wave,
+// stays the single pulse, a click, that the speaker made of it.
+//
+// Render looks kLookaheadSamples past the last sample it fills, to draw the
+// edges and fades it sees coming; so a tone meant to join the one before it
+// must be queued before the rendering comes that close to its start (else it
+// starts afresh). Not thread-safe: a sound device's thread and the program
+// must take turns (the device's lock). Render neither allocates nor frees
+// and makes no system calls, so it may run on an audio thread.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <span>
 
+#include "console/band_limited_step.h"
 #include "console/tone_queue.h"
 
 namespace velm {
 
 inline constexpr int kSampleRate = 48000;
 
-// The default level, as a percentage of full scale, and the level that the
+// The wave's flat level at volume 100. The band-limited wave peaks above
+// its flat level (by up to 4/pi, where only the fundamental is left), so
+// this leaves that much room below 16-bit full scale: it never clips.
+inline constexpr float kFullLevel = 25600.0f;
+
+// The default volume, as a percentage of kFullLevel, and the volume that the
 // VELM_VOLUME variable (0-100) asks for, or the default when it is unset or
-// malformed.
-inline constexpr int kDefaultVolumePercent = 25;
+// malformed. A square wave is loud for its peak (all its power is at full
+// level): 20 % is about 16 dB below a full-scale square.
+inline constexpr int kDefaultVolumePercent = 20;
 [[nodiscard]] int VolumeFromEnvironment();
 
 class SquareWave {
  public:
-  // `volume_percent` 0-100 scales the wave's peak.
+  // How far past its last sample Render looks at the queued tones.
+  static constexpr int kLookaheadSamples = BandLimitedStep::kHalfWidth;
+
+  // `volume_percent` 0-100 scales the wave's flat level (of kFullLevel).
   SquareWave(int sample_rate, int volume_percent);
 
   // Tones arrive in order of start and never overlap.
   void Queue(const Tone& tone);
   // From boundary `at` on, nothing sounds: cuts the tone sounding then and
-  // drops the later ones.
+  // drops the later ones. When the rendering has already reached that point
+  // in a sounding tone, the tone stops a few samples after the rendering,
+  // faded.
   void SilenceFrom(std::int64_t at);
 
   // Fills `out` with the samples from `first_sample` on. Successive calls
   // normally continue where the last ended; a call that starts elsewhere
   // (the device fell behind or ran ahead) is rendered from there, the phase
-  // continuing.
+  // continuing, a tone in progress there fading in.
   void Render(std::int64_t first_sample, std::span<std::int16_t> out);
 
   // Samples after which nothing queued sounds any more.
-  [[nodiscard]] std::int64_t EndSample() const;
+  [[nodiscard]] std::int64_t EndSample() const { return end_sample_; }
 
  private:
+  // A tone as the samples it covers.
+  struct Span {
+    int frequency = 0;
+    std::int64_t first = 0;
+    std::int64_t end = 0;
+  };
+  // A change of the wave, in time order: an edge of the square (drawn as a
+  // band-limited step) or the start or end of a sounding run (faded).
+  struct Event {
+    enum class Kind : std::uint8_t { kEdge, kOnset, kStop };
+    std::int64_t sample = 0;  // the first sample at which the change holds
+    float lead = 0;           // how long before that sample it falls, 0-1
+    float delta = 0;          // edges: the jump (+-2); onsets: the level (+-1)
+    Kind kind = Kind::kEdge;
+  };
+  static constexpr std::size_t kEventCapacity = 256;  // a power of two
+  static constexpr int kBlock = 64;  // samples rendered per look ahead
+
+  [[nodiscard]] bool Audible(const Span& span) const;
+  // Makes every event before sample `horizon` known.
+  void Generate(std::int64_t horizon);
+  void StartRun(std::int64_t sample, double phase, int frequency);
+  // Starts over at `sample`, the phase kept.
+  void Resync(std::int64_t sample);
+  void RenderBlock(std::int64_t first, std::span<std::int16_t> out);
+
+  Event& At(std::size_t i) { return events_[(head_ + i) & (kEventCapacity - 1)]; }
+  void PushEvent(const Event& event);
+  void PopFront();
+
   int rate_;
   float amplitude_;
-  std::deque<Tone> tones_;
-  double phase_ = 0;  // 0-1, the oscillator's position in its period
+  int fade_;  // samples of fade where a silence begins or ends
+  BandLimitedStep step_;
+  std::array<float, BandLimitedStep::kHalfWidth> ramp_{};
+
+  std::deque<Span> tones_;  // from the one the generator is in or at
+  std::int64_t end_sample_ = 0;
+
+  // The generator: every event before gen_time_ is in events_. Within a run
+  // the phase (in periods, unwrapped) at sample origin_ is phase0_, and the
+  // next edge to come is the one at phase next_edge_ / 2.
+  std::size_t gen_index_ = 0;  // the tone it is in, or the next
+  bool in_tone_ = false;
+  std::int64_t gen_time_ = 0;
+  std::int64_t origin_ = 0;
+  double phase0_ = 0;
+  double increment_ = 0;  // periods per sample
+  std::int64_t next_edge_ = 1;
+  double phase_ = 0;  // 0-1, where the last run left the oscillator
+
+  // The events still reaching the samples to come, oldest first; the first
+  // applied_ of them have been applied to level_.
+  std::array<Event, kEventCapacity> events_{};
+  std::size_t head_ = 0;
+  std::size_t count_ = 0;
+  std::size_t applied_ = 0;
+
+  // The renderer.
+  std::int64_t rendered_until_ = 0;  // the sample the next Render continues from
+  float level_ = 0;                  // the square before band-limiting: -1, 0, +1
+  bool open_ = false;                // a run sounds
+  std::int64_t onset_ = 0;           // where the run (or its fade-in) began
 };
 
 }  // namespace velm

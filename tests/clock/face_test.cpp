@@ -133,7 +133,7 @@ TEST(ClockFace, RimsEncloseTheDiscAndLeaveABlackRingBetweenThem) {
     EXPECT_FALSE(disc.has(p.x, p.y) || outside.has(p.x, p.y)) << p.x << "," << p.y;
   }
   // The fill went through the blue circle up to the inner rim.
-  for (Point p : {Point{30, 69}, {31, 71}, {172, 69}, {100, 18}, {100, 122}, {60, 70}}) {
+  for (Point p : {Point{30, 69}, {30, 71}, {172, 69}, {100, 18}, {100, 122}, {60, 70}}) {
     EXPECT_EQ(rig.at(p.x, p.y), 1) << p.x << "," << p.y;
   }
 }
