@@ -1,5 +1,134 @@
-// PLACEHOLDER
+// The SDL platform: wires the clocks, the signals, the window, the keys and
+// the speaker behind the Platform interface, on the program's one thread
+// (SDL's audio thread runs only the speaker's callback).
 #include "console/sdl/sdl_platform.h"
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+
+#include "console/sdl/end_signals.h"
+#include "console/sdl/posix_clock.h"
+#include "console/sdl/sdl_keys.h"
+#include "console/sdl/sdl_speaker.h"
+#include "console/sdl/sdl_video.h"
+#include "console/sdl/sdl_window.h"
+#include "console/square_wave.h"
+
 namespace velm {
-std::unique_ptr<Platform> CreateSdlPlatform() { throw PlatformError("not yet"); }
+
+namespace {
+
+// The last stretch before a deadline is slept precisely instead of in SDL's
+// event wait, whose timeout is in whole milliseconds and may run over by up
+// to one.
+constexpr std::int64_t kPreciseSleepNs = 2'000'000;
+
+// Events the program never looks at; ignoring them keeps them from waking
+// the event wait.
+constexpr Uint32 kIgnoredEvents[] = {
+    SDL_KEYUP,           SDL_TEXTINPUT,          SDL_TEXTEDITING,     SDL_MOUSEMOTION,
+    SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP,      SDL_MOUSEWHEEL,      SDL_FINGERDOWN,
+    SDL_FINGERUP,        SDL_FINGERMOTION,       SDL_AUDIODEVICEADDED, SDL_KEYMAPCHANGED,
+    SDL_SYSWMEVENT,      SDL_CLIPBOARDUPDATE,    SDL_DROPFILE,        SDL_DROPTEXT,
+};
+
+bool FullscreenRequested() {
+  const char* value = std::getenv("VELM_FULLSCREEN");
+  return value != nullptr && std::strcmp(value, "1") == 0;
 }
+
+class SdlPlatform : public Platform {
+ public:
+  SdlPlatform() {
+    // Before SDL starts any thread, so that every thread blocks the signals.
+    signals_.emplace();
+    video_.emplace();
+    window_.emplace(FullscreenRequested());
+    SDL_StopTextInput();
+    for (Uint32 type : kIgnoredEvents) SDL_EventState(type, SDL_IGNORE);
+    speaker_.emplace(clock_, VolumeFromEnvironment());
+  }
+  ~SdlPlatform() override { Close(); }
+
+  std::int64_t LocalTimeOfDayNs() override { return clock_.LocalTimeOfDayNs(); }
+  std::int64_t MonotonicNs() override { return clock_.MonotonicNs(); }
+
+  void WaitUntil(std::int64_t deadline_ns) override {
+    for (;;) {
+      const std::int64_t remaining = deadline_ns - clock_.MonotonicNs();
+      if (remaining <= 0) return;
+      if (signals_ && signals_->Pending()) return;
+      const std::int64_t ms = (remaining - kPreciseSleepNs) / 1'000'000;
+      if (ms < 1 || !video_) {
+        clock_.SleepUntil(deadline_ns);
+        return;
+      }
+      if (SDL_WaitEventTimeout(nullptr, static_cast<int>(ms)) == 1) return;
+    }
+  }
+
+  bool PumpEvents(KeyBuffer& keys) override {
+    if (signals_ && signals_->Arrived()) end_requested_ = true;
+    if (!video_) return end_requested_;
+    SDL_Event event;
+    while (SDL_PollEvent(&event) == 1) {
+      switch (event.type) {
+        case SDL_QUIT:
+          end_requested_ = true;
+          break;
+        case SDL_WINDOWEVENT:
+          if (event.window.event == SDL_WINDOWEVENT_CLOSE) end_requested_ = true;
+          if (window_ && event.window.windowID == window_->id()) window_->OnWindowEvent(event.window);
+          break;
+        case SDL_KEYDOWN:
+          if (auto key = KeyFromSdl(event.key.keysym)) keys.Push(*key);
+          break;
+        case SDL_AUDIODEVICEREMOVED:
+          if (speaker_) speaker_->OnDeviceRemoved(event.adevice);
+          break;
+        default:
+          break;
+      }
+    }
+    return end_requested_;
+  }
+
+  void Present(const Framebuffer& frame, Rect changed) override {
+    if (window_) window_->Show(frame, changed);
+  }
+
+  void QueueTone(const Tone& tone) override {
+    if (speaker_) speaker_->Queue(tone);
+  }
+  void SilenceFrom(std::int64_t at) override {
+    if (speaker_) speaker_->SilenceFrom(at);
+  }
+
+  void Shutdown() override { Close(); }
+
+ private:
+  // Releases the sound device, the window and SDL, in that order, then
+  // gives the signals back.
+  void Close() {
+    speaker_.reset();
+    window_.reset();
+    video_.reset();
+    signals_.reset();
+  }
+
+  PosixClock clock_;
+  std::optional<EndSignals> signals_;
+  std::optional<SdlVideo> video_;
+  std::optional<SdlWindow> window_;
+  std::optional<SdlSpeaker> speaker_;
+  bool end_requested_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Platform> CreateSdlPlatform() { return std::make_unique<SdlPlatform>(); }
+
+}  // namespace velm

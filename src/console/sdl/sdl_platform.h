@@ -1,4 +1,5 @@
-// The real platform: an SDL2 window, SDL audio and the keyboard.
+// The real platform: an SDL2 window, SDL audio, the keyboard, the machine's
+// clocks and the signals that end the program.
 #pragma once
 
 #include <memory>
@@ -10,7 +11,8 @@
 namespace velm {
 
 // Opens the window and the sound device. Throws PlatformError with one clear
-// line when no display is reachable.
+// line when no display is reachable. A missing sound device is no error:
+// the clock then runs silently, after one line on stderr.
 std::unique_ptr<Platform> CreateSdlPlatform();
 
 class PlatformError : public std::runtime_error {

@@ -1,3 +1,5 @@
+// The simulated platform: scripted clocks, keys and snapshots, and a log of
+// the tones that sounded.
 #include "console/virtual/virtual_platform.h"
 
 #include <algorithm>
@@ -13,7 +15,15 @@ VirtualPlatform::VirtualPlatform(Script script) : script_(std::move(script)) {
   std::stable_sort(script_.steps.begin(), script_.steps.end(), by_time);
 }
 
+void VirtualPlatform::ApplyDueSteps() {
+  while (next_step_ < script_.steps.size() && script_.steps[next_step_].at_ns <= now_ns_) {
+    wall_offset_ns_ += script_.steps[next_step_].offset_ns;
+    ++next_step_;
+  }
+}
+
 std::int64_t VirtualPlatform::LocalTimeOfDayNs() {
+  ApplyDueSteps();
   std::int64_t t = (script_.start_ns_of_day + now_ns_ + wall_offset_ns_) % kNsPerDay;
   if (t < 0) t += kNsPerDay;
   return t;
@@ -21,25 +31,20 @@ std::int64_t VirtualPlatform::LocalTimeOfDayNs() {
 
 void VirtualPlatform::WaitUntil(std::int64_t deadline_ns) {
   if (reached_until_) return;
+  // Time stops at the next scripted event so that none is passed over.
   std::int64_t target = std::max(deadline_ns, now_ns_);
   if (next_key_ < script_.keys.size()) target = std::min(target, std::max(script_.keys[next_key_].at_ns, now_ns_));
   if (next_step_ < script_.steps.size()) target = std::min(target, std::max(script_.steps[next_step_].at_ns, now_ns_));
-  for (const Snapshot& s : snapshots_) target = std::min(target, std::max(s.at_ns, now_ns_));
   if (script_.until_ns) target = std::min(target, std::max(*script_.until_ns, now_ns_));
+  if (target > now_ns_) {
+    // The screen as it stands now is final for this instant once time
+    // moves; every snapshot left is due later, and time stops at the next.
+    TakeDueSnapshots();
+    if (next_snapshot_ < snapshots_.size()) target = std::min(target, snapshots_[next_snapshot_].at_ns);
+  }
   now_ns_ = target;
 
-  while (next_step_ < script_.steps.size() && script_.steps[next_step_].at_ns <= now_ns_) {
-    wall_offset_ns_ += script_.steps[next_step_].offset_ns;
-    ++next_step_;
-  }
-  // Snapshots fire in time order; ties keep the order they were added in.
-  std::stable_sort(snapshots_.begin(), snapshots_.end(),
-                   [](const Snapshot& a, const Snapshot& b) { return a.at_ns < b.at_ns; });
-  while (!snapshots_.empty() && snapshots_.front().at_ns <= now_ns_) {
-    Snapshot s = std::move(snapshots_.front());
-    snapshots_.erase(snapshots_.begin());
-    s.callback(LastFrame());
-  }
+  ApplyDueSteps();
   if (script_.until_ns && now_ns_ >= *script_.until_ns) reached_until_ = true;
 }
 
@@ -64,10 +69,26 @@ void VirtualPlatform::SilenceFrom(std::int64_t at) {
   if (!tones_.empty() && tones_.back().end() > at) tones_.back().length = at - tones_.back().start;
 }
 
-void VirtualPlatform::Shutdown() { shut_down_ = true; }
+void VirtualPlatform::Shutdown() {
+  shut_down_ = true;
+  TakeDueSnapshots();
+}
 
 void VirtualPlatform::AddSnapshot(std::int64_t at_ns, FrameCallback callback) {
-  snapshots_.push_back({at_ns, std::move(callback)});
+  // Kept in time order; a new one goes after those due at the same time.
+  const auto pending = snapshots_.begin() + static_cast<std::ptrdiff_t>(next_snapshot_);
+  const auto place = std::upper_bound(pending, snapshots_.end(), at_ns,
+                                      [](std::int64_t t, const Snapshot& s) { return t < s.at_ns; });
+  snapshots_.insert(place, Snapshot{at_ns, std::move(callback)});
+}
+
+void VirtualPlatform::TakeDueSnapshots() {
+  while (next_snapshot_ < snapshots_.size() && snapshots_[next_snapshot_].at_ns <= now_ns_) {
+    // The callback may add snapshots, which can move the vector: take it out first.
+    FrameCallback callback = std::move(snapshots_[next_snapshot_].callback);
+    ++next_snapshot_;
+    callback(LastFrame());
+  }
 }
 
 void VirtualPlatform::OnPresent(

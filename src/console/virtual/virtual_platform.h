@@ -4,8 +4,8 @@
 // WaitUntil, to the deadline or to the next scripted event (a key, a
 // wall-clock step, a snapshot, the end of the recording), whichever comes
 // first. The wall clock is the start time of day plus the elapsed time plus
-// every step taken so far, wrapped into one day. Nothing here reads the real
-// clock.
+// every step due so far (a step at time 0 counts from the first reading),
+// wrapped into one day. Nothing here reads the real clock.
 #pragma once
 
 #include <cstdint>
@@ -22,10 +22,12 @@ class VirtualPlatform : public Platform {
   struct ScriptedKey {
     std::int64_t at_ns;  // monotonic time of the press
     Key key;
+    friend bool operator==(const ScriptedKey&, const ScriptedKey&) = default;
   };
   struct ClockStep {
     std::int64_t at_ns;      // monotonic time of the step
     std::int64_t offset_ns;  // added to the wall clock from then on
+    friend bool operator==(const ClockStep&, const ClockStep&) = default;
   };
   struct Script {
     std::int64_t start_ns_of_day = 12LL * 3600 * 1'000'000'000;
@@ -44,11 +46,20 @@ class VirtualPlatform : public Platform {
   void Present(const Framebuffer& frame, Rect changed) override;
   void QueueTone(const Tone& tone) override;
   void SilenceFrom(std::int64_t at) override;
+  // Also takes the snapshots due by now (see AddSnapshot).
   void Shutdown() override;
 
-  // Calls `callback` with the screen as it stands when simulated time
-  // reaches `at_ns` (the last presented frame; blank before the first).
+  // Calls `callback` with the screen as it stands at `at_ns`: the last frame
+  // presented before simulated time moves past `at_ns` (so everything the
+  // program drew at that instant is on it), or at the end of the run when it
+  // ends at `at_ns`. Blank before the first present. Snapshots due at the
+  // same time are taken in the order they were added; one for a time
+  // already past is taken when time next moves. A snapshot after the end of
+  // the run is never taken.
   void AddSnapshot(std::int64_t at_ns, FrameCallback callback);
+  // Takes every snapshot due by now with the last presented frame. Shutdown
+  // does this; a run that stops otherwise (an exception) calls it itself.
+  void TakeDueSnapshots();
   // Calls `callback` with every presented frame and its time (for tests and
   // animations).
   void OnPresent(std::function<void(const Framebuffer&, Rect, std::int64_t at_ns)> callback);
@@ -58,11 +69,16 @@ class VirtualPlatform : public Platform {
   [[nodiscard]] std::vector<Tone> ToneLog() const;
   [[nodiscard]] bool ReachedUntil() const { return reached_until_; }
   [[nodiscard]] bool WasShutDown() const { return shut_down_; }
-  // The last presented frame (blank before the first present).
+  // The last presented frame (blank before the first present). After the
+  // first present this is the presenter's own framebuffer, so it must
+  // outlive the use.
   [[nodiscard]] const Framebuffer& LastFrame() const;
   [[nodiscard]] std::int64_t PresentCount() const { return present_count_; }
 
  private:
+  // Adds the offsets of the clock steps due by now.
+  void ApplyDueSteps();
+
   Script script_;
   std::int64_t now_ns_ = 0;
   std::size_t next_key_ = 0;
@@ -77,7 +93,8 @@ class VirtualPlatform : public Platform {
     std::int64_t at_ns;
     FrameCallback callback;
   };
-  std::vector<Snapshot> snapshots_;  // not yet taken
+  std::vector<Snapshot> snapshots_;  // not yet taken, in time order
+  std::size_t next_snapshot_ = 0;    // snapshots_ before this are taken
   std::function<void(const Framebuffer&, Rect, std::int64_t)> on_present_;
   std::vector<Tone> tones_;
 };

@@ -1,0 +1,47 @@
+// Blocking the ending signals and taking them with sigtimedwait.
+#include "console/sdl/end_signals.h"
+
+#include <pthread.h>
+
+#include <ctime>
+
+namespace velm {
+
+namespace {
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+}
+
+EndSignals::EndSignals() {
+  sigemptyset(&set_);
+  for (int s : kEndingSignals) {
+    // A signal the program was started to ignore (nohup) stays ignored; a
+    // blocked one would be kept pending instead.
+    struct sigaction action {};
+    if (sigaction(s, nullptr, &action) == 0 && action.sa_handler == SIG_IGN) continue;
+    sigaddset(&set_, s);
+  }
+  pthread_sigmask(SIG_BLOCK, &set_, &previous_);
+}
+
+EndSignals::~EndSignals() {
+  Arrived();
+  pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+}
+
+bool EndSignals::Arrived() {
+  const timespec no_wait{};
+  while (::sigtimedwait(&set_, nullptr, &no_wait) > 0) arrived_ = true;
+  return arrived_;
+}
+
+bool EndSignals::Pending() const {
+  sigset_t pending;
+  sigemptyset(&pending);
+  if (sigpending(&pending) != 0) return false;
+  for (int s : kEndingSignals) {
+    if (sigismember(&set_, s) == 1 && sigismember(&pending, s) == 1) return true;
+  }
+  return false;
+}
+
+}  // namespace velm

@@ -1,0 +1,112 @@
+// Opening SDL audio, the callback that renders the square wave, and the
+// device going away.
+#include "console/sdl/sdl_speaker.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <span>
+#include <string>
+
+#include "console/sdl/quiet_stderr.h"
+
+namespace velm {
+
+namespace {
+
+constexpr int kBlockFrames = 1024;  // 21.3 ms a block at 48 kHz
+
+void SaySilent(const std::string& reason) {
+  std::fprintf(stderr, "velm: no sound device (%s); the clock runs silently\n", reason.c_str());
+}
+
+}  // namespace
+
+SdlSpeaker::SdlSpeaker(const PosixClock& clock, int volume_percent)
+    : clock_(clock),
+      wave_(kSampleRate, volume_percent),
+      stream_(kSampleRate, kBlockFrames, StreamClock::LagFor(kSampleRate, kBlockFrames)) {
+  std::string failure;
+  {
+    QuietStderr quiet;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      failure = SDL_GetError();
+    } else {
+      subsystem_ = true;
+      const char* driver = SDL_GetCurrentAudioDriver();
+      if (driver != nullptr && std::strcmp(driver, "dummy") == 0) {
+        failure = "SDL's dummy audio driver was chosen";
+      } else {
+        SDL_AudioSpec want{};
+        want.freq = kSampleRate;
+        want.format = AUDIO_S16SYS;
+        want.channels = 1;
+        want.samples = kBlockFrames;
+        want.callback = &SdlSpeaker::Callback;
+        want.userdata = this;
+        SDL_AudioSpec have{};
+        // No changes allowed: SDL converts to whatever the device takes, so
+        // the callback always sees 48 kHz mono S16 in blocks of kBlockFrames.
+        device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        if (device_ == 0) failure = SDL_GetError();
+      }
+    }
+  }
+  if (device_ == 0) {
+    SaySilent(failure.empty() ? "unknown reason" : failure);
+    Close();
+    return;
+  }
+  SDL_PauseAudioDevice(device_, 0);
+}
+
+SdlSpeaker::~SdlSpeaker() { Close(); }
+
+void SdlSpeaker::Close() {
+  if (device_ != 0) {
+    SDL_CloseAudioDevice(device_);  // waits for the audio thread to end
+    device_ = 0;
+  }
+  if (subsystem_) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    subsystem_ = false;
+  }
+}
+
+void SdlSpeaker::Queue(const Tone& tone) {
+  const std::lock_guard lock(mutex_);
+  wave_.Queue(tone);
+}
+
+void SdlSpeaker::SilenceFrom(std::int64_t at) {
+  const std::lock_guard lock(mutex_);
+  wave_.SilenceFrom(at);
+}
+
+void SdlSpeaker::OnDeviceRemoved(const SDL_AudioDeviceEvent& event) {
+  if (event.iscapture != 0 || device_ == 0 || event.which != device_) return;
+  std::fprintf(stderr, "velm: the sound device was removed; the clock runs silently\n");
+  Close();
+}
+
+void SDLCALL SdlSpeaker::Callback(void* self, Uint8* stream, int length) {
+  static_cast<SdlSpeaker*>(self)->Fill(reinterpret_cast<std::int16_t*>(stream),
+                                       length / static_cast<int>(sizeof(std::int16_t)));
+}
+
+void SdlSpeaker::Fill(std::int16_t* samples, int count) {
+  std::span<std::int16_t> out(samples, static_cast<std::size_t>(std::max(count, 0)));
+  const std::int64_t now = clock_.MonotonicNs();
+  const std::lock_guard lock(mutex_);
+  std::int64_t first = stream_.Place(now, count);
+  if (first < 0) {
+    // The stream reaches back before the grid's zero: silence there.
+    const std::size_t before = static_cast<std::size_t>(std::min<std::int64_t>(-first, count));
+    std::fill_n(out.begin(), before, std::int16_t{0});
+    out = out.subspan(before);
+    first = 0;
+  }
+  if (!out.empty()) wave_.Render(first, out);
+}
+
+}  // namespace velm

@@ -1,0 +1,82 @@
+// Choosing SDL's video driver and turning "no display" into one clear line.
+#include "console/sdl/sdl_video.h"
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "console/sdl/quiet_stderr.h"
+#include "console/sdl/sdl_platform.h"
+
+namespace velm {
+
+namespace {
+
+std::string Environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value == nullptr ? std::string() : std::string(value);
+}
+
+[[noreturn]] void NoDisplay(const std::string& reason) {
+  throw PlatformError("no display found (" + reason +
+                      "); to record the clock without a window use velm-record");
+}
+
+// Why no display was reached, in the user's terms.
+std::string Reason(const std::string& explicit_driver) {
+  if (!explicit_driver.empty()) {
+    return "SDL_VIDEODRIVER=" + explicit_driver + ": " + SDL_GetError();
+  }
+  const std::string x11 = Environment("DISPLAY");
+  const std::string wayland = Environment("WAYLAND_DISPLAY");
+  if (x11.empty() && wayland.empty()) return "DISPLAY is not set";
+  std::string reason;
+  if (!x11.empty()) reason = "cannot open DISPLAY " + x11;
+  if (!wayland.empty()) {
+    if (!reason.empty()) reason += ", ";
+    reason += "cannot connect to WAYLAND_DISPLAY " + wayland;
+  }
+  return reason;
+}
+
+}  // namespace
+
+SdlVideo::SdlVideo() {
+  // The platform takes SIGINT and SIGTERM itself (end_signals.h).
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  const std::string explicit_driver = Environment("SDL_VIDEODRIVER");
+  if (explicit_driver.empty()) {
+    std::string drivers;
+    if (!Environment("DISPLAY").empty()) drivers += "x11,";
+    if (!Environment("WAYLAND_DISPLAY").empty()) drivers += "wayland,";
+    if (drivers.empty()) drivers = "KMSDRM,";
+    drivers.pop_back();
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+  }
+  int failed = 0;
+  {
+    const QuietStderr quiet;
+    failed = SDL_Init(SDL_INIT_VIDEO);
+  }
+  if (failed != 0) {
+    const std::string reason = Reason(explicit_driver);
+    SDL_Quit();
+    NoDisplay(reason);
+  }
+  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  if (explicit_driver.empty() && (driver == "offscreen" || driver == "dummy" || driver == "evdev")) {
+    SDL_Quit();
+    NoDisplay(Reason(explicit_driver));
+  }
+  if (driver == "x11") {
+    // X11's own shared-memory image is both the fastest and the lightest
+    // way to show a software-drawn window; a GL texture would pull in a
+    // software GL with its threads when the server has no GPU.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  }
+}
+
+SdlVideo::~SdlVideo() { SDL_Quit(); }
+
+}  // namespace velm

@@ -1,0 +1,142 @@
+// Opening the window, keeping its surface and drawing the scaled screen.
+#include "console/sdl/sdl_window.h"
+
+#include <algorithm>
+#include <string>
+
+#include "console/palette.h"
+#include "console/sdl/sdl_platform.h"
+
+namespace velm {
+
+namespace {
+
+constexpr const char* kTitle = "VELM Clock & Alarm";
+
+// The largest whole multiple of 640 x 480 that fits the usable desktop
+// with room for a frame of the given extra size.
+int StartScale(int extra_width, int extra_height) {
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
+  return std::max(1, std::min((usable.w - extra_width) / kShownWidth,
+                              (usable.h - extra_height) / kShownHeight));
+}
+
+// 32-bit pixels whose channels are whole bytes, which the scaler blends.
+bool ScalerCanDraw(const SDL_PixelFormat& f) {
+  return f.BytesPerPixel == 4 && f.Rloss == 0 && f.Gloss == 0 && f.Bloss == 0 &&
+         f.Rshift % 8 == 0 && f.Gshift % 8 == 0 && f.Bshift % 8 == 0 &&
+         (f.Amask == 0 || (f.Aloss == 0 && f.Ashift % 8 == 0));
+}
+
+TargetColours ColoursFor(const SDL_PixelFormat* format) {
+  TargetColours colours;
+  for (std::size_t i = 0; i < kPalette.size(); ++i) {
+    const std::uint32_t rgb = kPalette[i];
+    colours.palette[i] = SDL_MapRGB(format, static_cast<Uint8>(rgb >> 16),
+                                    static_cast<Uint8>(rgb >> 8), static_cast<Uint8>(rgb));
+  }
+  colours.black = SDL_MapRGB(format, 0, 0, 0);
+  return colours;
+}
+
+SDL_Rect ToSdl(Rect r) { return {r.x1, r.y1, r.width(), r.height()}; }
+
+}  // namespace
+
+SdlWindow::SdlWindow(bool fullscreen) {
+  const int scale = fullscreen ? 1 : StartScale(0, 0);
+  Uint32 flags = SDL_WINDOW_RESIZABLE;
+  if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  window_.reset(SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                 kShownWidth * scale, kShownHeight * scale, flags));
+  if (!window_) throw PlatformError(std::string("cannot open a window (") + SDL_GetError() + ")");
+  if (fullscreen) {
+    SDL_ShowCursor(SDL_DISABLE);
+  } else {
+    // The window manager's frame is known only once the window is up; the
+    // frame must fit too.
+    SDL_PumpEvents();  // takes in the frame's size, if the window manager has set it
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(window_.get(), &top, &left, &bottom, &right) == 0) {
+      const int framed = StartScale(left + right, top + bottom);
+      if (framed < scale) {
+        SDL_SetWindowSize(window_.get(), kShownWidth * framed, kShownHeight * framed);
+        SDL_SetWindowPosition(window_.get(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+      }
+    }
+  }
+  RedrawAll();
+}
+
+void SdlWindow::Show(const Framebuffer& frame, Rect changed) {
+  shown_ = frame;
+  if (Retarget()) {
+    RedrawAll();
+    return;
+  }
+  Draw(scaler_.WindowAreaOf(changed));
+}
+
+void SdlWindow::OnWindowEvent(const SDL_WindowEvent& event) {
+  switch (event.event) {
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_RESTORED:
+      RedrawAll();
+      break;
+    default:
+      break;
+  }
+}
+
+bool SdlWindow::Retarget() {
+  SDL_Surface* surface = SDL_GetWindowSurface(window_.get());
+  if (surface == nullptr) {
+    surface_ = nullptr;
+    return false;
+  }
+  if (surface == surface_ && surface->w == scaler_.window_width() &&
+      surface->h == scaler_.window_height() && surface->format->format == surface_format_) {
+    return false;
+  }
+  surface_ = surface;
+  surface_format_ = surface->format->format;
+  scaler_.Resize(surface->w, surface->h);
+  shadow_.reset();
+  if (ScalerCanDraw(*surface->format)) {
+    colours_ = ColoursFor(surface->format);
+  } else {
+    shadow_.reset(SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32,
+                                                 SDL_PIXELFORMAT_XRGB8888));
+    if (shadow_) colours_ = ColoursFor(shadow_->format);
+  }
+  return true;
+}
+
+void SdlWindow::RedrawAll() {
+  Retarget();
+  Draw({0, 0, scaler_.window_width() - 1, scaler_.window_height() - 1});
+}
+
+void SdlWindow::Draw(Rect area) {
+  if (surface_ == nullptr || area.empty()) return;
+  SDL_Surface* target = shadow_ ? shadow_.get() : surface_;
+  if (target == surface_ && !ScalerCanDraw(*surface_->format)) return;  // no shadow to be had
+  const bool lock = SDL_MUSTLOCK(target);
+  if (lock && SDL_LockSurface(target) != 0) return;
+  scaler_.Draw(shown_, colours_, area,
+               PixelTarget{static_cast<std::uint32_t*>(target->pixels), target->pitch / 4, target->w,
+                           target->h});
+  if (lock) SDL_UnlockSurface(target);
+  SDL_Rect rect = ToSdl(area.intersected({0, 0, scaler_.window_width() - 1,
+                                           scaler_.window_height() - 1}));
+  if (shadow_) {
+    SDL_Rect dest = rect;
+    SDL_BlitSurface(shadow_.get(), &rect, surface_, &dest);
+  }
+  SDL_UpdateWindowSurfaceRects(window_.get(), &rect, 1);
+}
+
+}  // namespace velm

@@ -1,0 +1,62 @@
+// The window that shows the screen: "VELM Clock & Alarm", resizable, the
+// screen at 4:3 inside it with black bars (scaler.h).
+//
+// Drawing is done in software into the window's own surface, and only the
+// window pixels that show a changed part of the screen are drawn and sent
+// to the display. A new size or an exposure redraws the whole window from
+// the last frame shown.
+#pragma once
+
+#include <SDL.h>
+
+#include <memory>
+
+#include "console/framebuffer.h"
+#include "console/geometry.h"
+#include "console/sdl/scaler.h"
+
+namespace velm {
+
+class SdlWindow {
+ public:
+  // Opens the window at the largest whole multiple of 640 x 480 that fits
+  // the usable desktop, or fullscreen (still 4:3). Throws PlatformError.
+  explicit SdlWindow(bool fullscreen);
+
+  // Shows `frame`, of which only the pixels inside `changed` differ from the
+  // frame shown before.
+  void Show(const Framebuffer& frame, Rect changed);
+
+  // A window event for this window (size change, exposure).
+  void OnWindowEvent(const SDL_WindowEvent& event);
+
+  [[nodiscard]] Uint32 id() const { return SDL_GetWindowID(window_.get()); }
+
+ private:
+  struct WindowCloser {
+    void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
+  };
+  struct SurfaceFreer {
+    void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+  };
+
+  // Fetches the window surface; when it is new or has a new size, the
+  // scaler, the colours and the shadow surface follow and true is returned.
+  // The surface is null when the window has none (e.g. no pixels).
+  bool Retarget();
+  void RedrawAll();
+  // Draws the window pixels inside `area` and sends them to the display.
+  void Draw(Rect area);
+
+  std::unique_ptr<SDL_Window, WindowCloser> window_;
+  SDL_Surface* surface_ = nullptr;  // owned by the window
+  Uint32 surface_format_ = 0;
+  // Drawn into instead when the window's pixels are not 32-bit with 8-bit
+  // channels, then converted by SDL_BlitSurface.
+  std::unique_ptr<SDL_Surface, SurfaceFreer> shadow_;
+  Framebuffer shown_;
+  Scaler scaler_;
+  TargetColours colours_;
+};
+
+}  // namespace velm

@@ -1,0 +1,62 @@
+// SIGINT, SIGTERM and SIGHUP become requests to end instead of killing the
+// process; a signal the program was started to ignore stays ignored.
+#include "console/sdl/end_signals.h"
+
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <csignal>
+
+namespace velm {
+namespace {
+
+bool Blocked(int signal) {
+  sigset_t mask;
+  sigemptyset(&mask);
+  pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+  return sigismember(&mask, signal) == 1;
+}
+
+TEST(EndSignals, EachEndingSignalIsTakenAsARequestToEnd) {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    EndSignals signals;
+    EXPECT_FALSE(signals.Pending());
+    EXPECT_FALSE(signals.Arrived());
+    std::raise(signal);  // would end the test program if it were not blocked
+    EXPECT_TRUE(signals.Pending());
+    EXPECT_TRUE(signals.Arrived());
+    EXPECT_FALSE(signals.Pending());
+    EXPECT_TRUE(signals.Arrived());  // stays arrived
+  }
+}
+
+TEST(EndSignals, TheSignalMaskIsRestoredAfterwards) {
+  ASSERT_FALSE(Blocked(SIGHUP));
+  {
+    EndSignals signals;
+    EXPECT_TRUE(Blocked(SIGHUP));
+    EXPECT_TRUE(Blocked(SIGTERM));
+    std::raise(SIGTERM);  // left pending: taken on the way out, not delivered
+  }
+  EXPECT_FALSE(Blocked(SIGHUP));
+  EXPECT_FALSE(Blocked(SIGTERM));
+}
+
+TEST(EndSignals, ASignalIgnoredAtStartStaysIgnored) {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  struct sigaction previous {};
+  ASSERT_EQ(sigaction(SIGHUP, &ignore, &previous), 0);
+  {
+    EndSignals signals;  // as under nohup
+    EXPECT_FALSE(Blocked(SIGHUP));
+    std::raise(SIGHUP);
+    EXPECT_FALSE(signals.Pending());
+    EXPECT_FALSE(signals.Arrived());
+  }
+  sigaction(SIGHUP, &previous, nullptr);
+}
+
+}  // namespace
+}  // namespace velm
