@@ -6,7 +6,8 @@
 # with status 0 after a key; SIGHUP ends it at once, also with 0. Without a
 # display it exits 1 with one line on stderr.
 # Usage: tests/system/window_test.sh BUILD_DIR   (BUILD_DIR holds ./velm)
-# Needs Xvfb, xdotool and ImageMagick (import, convert).
+# Needs Xvfb, xdotool and ImageMagick (import, convert). KEEP_WORK=1 keeps
+# the screenshots, sound and stderr in a temporary folder and names it.
 set -uo pipefail
 
 build=$(cd "${1:?usage: window_test.sh BUILD_DIR}" && pwd)

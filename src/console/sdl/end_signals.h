@@ -4,7 +4,9 @@
 // signals are blocked in the program's thread before any other thread
 // starts, so every thread inherits the mask and a signal stays pending for
 // the process until Arrived() takes it. The program notices it at its next
-// event poll, which comes within 100 ms since no wait is longer.
+// event poll, which comes within 100 ms since no wait is longer. A signal
+// that the program was started to ignore (nohup, or SIGINT for a job that a
+// script put in the background) is left ignored.
 #pragma once
 
 #include <csignal>

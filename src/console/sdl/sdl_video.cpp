@@ -50,7 +50,9 @@ SdlVideo::SdlVideo() {
     std::string drivers;
     if (!Environment("DISPLAY").empty()) drivers += "x11,";
     if (!Environment("WAYLAND_DISPLAY").empty()) drivers += "wayland,";
-    if (drivers.empty()) drivers = "KMSDRM,";
+    // Neither: a text console or a remote shell. SDL_VIDEODRIVER=KMSDRM
+    // asks for the console's own display.
+    if (drivers.empty()) NoDisplay(Reason(explicit_driver));
     drivers.pop_back();
     SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
   }
