@@ -15,6 +15,12 @@
 // which is what one needs to see the fault. The "ended at" / "stopped at"
 // line is printed whenever the program ended or stopped, even when a file
 // then fails, so stdout always tells how the run went.
+//
+// A snapshot shows everything the program drew up to and at its TIME (one
+// at the very end equals the final screen). The WAV is rendered at the
+// default volume, never VELM_VOLUME, so the files depend only on the
+// arguments; a sound longer than a WAV can hold (about 12.4 hours) is
+// refused with status 1 after the run.
 #pragma once
 
 #include <cstdint>
