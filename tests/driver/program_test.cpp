@@ -8,13 +8,14 @@
 #include <cstdint>
 #include <vector>
 
-#include "console/screen.h"
 #include "console/time_of_day.h"
+#include "support/screen_text.h"
 #include "support/virtual_run.h"
 
 namespace velm {
 namespace {
 
+using test::CellsShow;
 using test::VirtualRun;
 
 constexpr std::int64_t kMs = 1'000'000;
@@ -155,22 +156,6 @@ TEST(Program, TheDaysLastHalfSecondReads24AndChimesOnce) {
                 static_cast<double>(kSec), 0.7e9);  // the chime delays the pass after it
   }
   EXPECT_LT(ticks_near_midnight[1] - (kNsPerDay - kSec / 2), 3 * kMs);
-}
-
-// The pixels of `text` printed at (row, column) in `colour` on a blank screen.
-bool CellsShow(const Framebuffer& frame, int row, int column, std::string_view text, int colour) {
-  const Font font = Font::Load(DefaultFontPath());
-  Screen expected(font);
-  expected.SetScreenMode(9);
-  expected.SetTextColour(colour);
-  expected.MoveCursor(row, column);
-  expected.PrintText(text, false);
-  for (int y = (row - 1) * 14; y < row * 14; ++y) {
-    for (int x = (column - 1) * 8; x < (column - 1 + static_cast<int>(text.size())) * 8; ++x) {
-      if (frame.at(x, y) != expected.Frame().at(x, y)) return false;
-    }
-  }
-  return true;
 }
 
 TEST(Program, OptionMarkersAndReadoutColours) {
