@@ -2,10 +2,11 @@
 # `make test` do everything on a fresh Debian machine.
 BUILD      ?= build
 SAN_BUILD  ?= build-sanitize
+TSAN_BUILD ?= build-tsan
 ARGS       ?=
 JOBS       ?= $(shell nproc)
 
-.PHONY: all deps configure build run test test-release test-sanitize clean install
+.PHONY: all deps configure build run test test-release test-sanitize test-tsan clean install docs package
 
 all: build
 
@@ -33,8 +34,21 @@ test-sanitize: deps
 	cmake --build $(SAN_BUILD) -j $(JOBS)
 	ctest --test-dir $(SAN_BUILD) --output-on-failure -j $(JOBS) -E '^system\.'
 
+# The tone queue, console, square-wave and SDL platform tests, and the real
+# window with its audio thread, under ThreadSanitizer. Not part of `make test`.
+test-tsan: deps
+	bash tests/tsan/run_tsan.sh $(TSAN_BUILD)
+
 install: build
 	cmake --install $(BUILD)
+
+# docs/startup.gif and docs/clock.png, drawn by velm-record.
+docs: deps
+	bash scripts/make-docs.sh $(BUILD)
+
+# The Debian package, build/velm_VERSION_ARCH.deb: `apt-get install ./build/velm_*.deb`.
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD)

@@ -4,8 +4,8 @@
 set -euo pipefail
 
 packages=(
-  cmake make g++ pkg-config
-  libsdl2-dev libpng-dev zlib1g-dev
+  cmake make g++ pkg-config dpkg-dev
+  libsdl2-dev libpng-dev zlib1g-dev libgif-dev
   libgtest-dev googletest
   console-setup-linux
   xvfb xdotool imagemagick x11-utils sox

@@ -204,8 +204,8 @@ RecordOptions ParseRecordArguments(std::span<const std::string> args) {
       name = arg.substr(0, eq);
       inline_value = arg.substr(eq + 1);
     }
-    static constexpr std::array<std::string_view, 8> kKnown = {
-        "--start", "--until", "--key", "--snap", "--final", "--tones", "--wav", "--step"};
+    static constexpr std::array<std::string_view, 9> kKnown = {
+        "--start", "--until", "--key", "--snap", "--final", "--tones", "--wav", "--gif", "--step"};
     if (std::find(kKnown.begin(), kKnown.end(), name) == kKnown.end()) {
       throw UsageError("unknown option " + Quoted(name));
     }
@@ -255,6 +255,8 @@ RecordOptions ParseRecordArguments(std::span<const std::string> args) {
       options.tones_csv = RequireFile(name, value);
     } else if (name == "--wav") {
       options.wav = RequireFile(name, value);
+    } else if (name == "--gif") {
+      options.gif = RequireFile(name, value);
     }
   }
 
@@ -284,6 +286,7 @@ RecordOptions ParseRecordArguments(std::span<const std::string> args) {
   if (options.final_png) claim(*options.final_png, "--final");
   if (options.tones_csv) claim(*options.tones_csv, "--tones");
   if (options.wav) claim(*options.wav, "--wav");
+  if (options.gif) claim(*options.gif, "--gif");
   return options;
 }
 

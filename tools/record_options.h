@@ -32,6 +32,7 @@ inline constexpr std::string_view kRecordUsage =
     "  --final FILE       write the screen as it stands when the run ends\n"
     "  --tones FILE       write the tone log\n"
     "  --wav FILE         write the speaker: 16-bit PCM mono WAV, 48000 Hz\n"
+    "  --gif FILE         write an animated GIF of the screen, every frame at its true time\n"
     "  --step TIME=OFFSET step the simulated wall clock by OFFSET (+SECONDS or -SECONDS,\n"
     "                     decimals allowed) at TIME (repeatable)\n"
     "TIME is HH:MM:SS or HH:MM:SS.hh (a time of day, the first at or after the start,\n"
@@ -86,6 +87,7 @@ struct RecordOptions {
   std::optional<std::filesystem::path> final_png;
   std::optional<std::filesystem::path> tones_csv;
   std::optional<std::filesystem::path> wav;
+  std::optional<std::filesystem::path> gif;
   std::string command_tail;  // the arguments after the options, joined by single blanks
   bool help = false;         // --help or -h: print the usage and do nothing else
   friend bool operator==(const RecordOptions&, const RecordOptions&) = default;
@@ -94,7 +96,7 @@ struct RecordOptions {
 // Reads the arguments after the program name. Options come first, as
 // "--opt VALUE" or "--opt=VALUE"; the first argument that does not begin
 // with '-' (or everything after "--") starts the command tail. --start,
-// --until, --final, --tones and --wav may each be given once, and no file
+// --until, --final, --tones, --wav and --gif may each be given once, and no file
 // may be named for two outputs. Throws UsageError.
 [[nodiscard]] RecordOptions ParseRecordArguments(std::span<const std::string> args);
 

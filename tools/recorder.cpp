@@ -15,6 +15,7 @@
 #include "console/virtual/virtual_platform.h"
 #include "console/virtual/wav_writer.h"
 #include "driver/program.h"
+#include "gif_animation.h"
 
 namespace velm {
 
@@ -63,7 +64,14 @@ RecordResult RunRecording(const RecordOptions& options, const Font& font,
     platform.AddSnapshot(options.snaps[i].at_ns,
                          [&result, i](const Framebuffer& frame) { result.snapshots[i] = frame; });
   }
-  if (observer) platform.OnPresent(observer);
+  std::optional<GifAnimation> gif;
+  if (options.gif) gif.emplace(AppendTo(result.gif));
+  if (gif || observer) {
+    platform.OnPresent([&gif, &observer](const Framebuffer& frame, Rect changed, std::int64_t at_ns) {
+      if (gif) gif->Add(frame, changed, at_ns);
+      if (observer) observer(frame, changed, at_ns);
+    });
+  }
 
   Console console(platform, font, options.command_tail);
   Program program(console);
@@ -82,13 +90,14 @@ RecordResult RunRecording(const RecordOptions& options, const Font& font,
   result.end_time_of_day_ns = platform.LocalTimeOfDayNs();
   result.tones = platform.ToneLog();
   result.final_frame = console.screen().Frame();
+  if (gif) gif->Finish(result.end_ns);
   return result;
 }
 
 void CheckOutputsWritable(const RecordOptions& options) {
   std::vector<std::filesystem::path> files;
   for (const SnapRequest& snap : options.snaps) files.push_back(snap.file);
-  for (const auto& file : {options.final_png, options.tones_csv, options.wav}) {
+  for (const auto& file : {options.final_png, options.tones_csv, options.wav, options.gif}) {
     if (file) files.push_back(*file);
   }
   for (const auto& file : files) {
@@ -134,6 +143,9 @@ int WriteRecording(const RecordOptions& options, const RecordResult& result, std
         WriteToneLogWav(result.tones, samples, sink);
       });
     });
+  }
+  if (options.gif) {
+    Attempt(*options.gif, status, err, [&] { WriteFileAtomically(*options.gif, result.gif); });
   }
   return status;
 }

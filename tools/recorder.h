@@ -17,7 +17,8 @@
 // then fails, so stdout always tells how the run went.
 //
 // A snapshot shows everything the program drew up to and at its TIME (one
-// at the very end equals the final screen). The WAV is rendered at the
+// at the very end equals the final screen). The GIF is made in memory during
+// the run and written with the other files after it. The WAV is rendered at the
 // default volume, never VELM_VOLUME, so the files depend only on the
 // arguments; a sound longer than a WAV can hold (about 12.4 hours) is
 // refused with status 1 after the run.
@@ -54,6 +55,9 @@ struct RecordResult {
   // One per RecordOptions::snaps, in that order; none when its TIME lies
   // after the end of the run.
   std::vector<std::optional<Framebuffer>> snapshots;
+  // The animated GIF of the run (see gif_animation.h) when the options ask
+  // for one, else empty.
+  std::vector<std::uint8_t> gif;
 
   // "ended at HH:MM:SS.hh" or "stopped at HH:MM:SS.hh"; empty after an
   // illegal function call.

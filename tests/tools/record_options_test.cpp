@@ -21,7 +21,7 @@ void PrintTo(const RecordOptions& o, std::ostream* os) {
   *os << "], snaps [";
   for (const auto& s : o.snaps) *os << s.at_ns << ":" << s.file << " ";
   *os << "], final " << o.final_png.value_or("-") << ", tones " << o.tones_csv.value_or("-")
-      << ", wav " << o.wav.value_or("-") << ", tail \"" << o.command_tail << "\", help " << o.help << "}";
+      << ", wav " << o.wav.value_or("-") << ", gif " << o.gif.value_or("-") << ", tail \"" << o.command_tail << "\", help " << o.help << "}";
 }
 
 namespace {
@@ -187,10 +187,11 @@ TEST(RecordArguments, TableOfCommandLines) {
       {{"--step", "+2=-0.5", "--step", "12:00:10=+3600"}, With([](RecordOptions& o) {
          o.steps = {{2 * kSec, -500 * kMs}, {10 * kSec, kHour}};
        })},
-      {{"--final", "f.png", "--tones", "t.csv", "--wav=w.wav"}, With([](RecordOptions& o) {
+      {{"--final", "f.png", "--tones", "t.csv", "--wav=w.wav", "--gif", "a.gif"}, With([](RecordOptions& o) {
          o.final_png = "f.png";
          o.tones_csv = "t.csv";
          o.wav = "w.wav";
+         o.gif = "a.gif";
        })},
       // The first argument that is not an option starts the tail.
       {{"07:30", "QUIT", "--key", "+1"},
@@ -227,6 +228,8 @@ TEST(RecordArguments, TableOfCommandLines) {
       {{"--final", ""}, std::nullopt},
       {{"--final", "x.png", "--snap", "+1=x.png"}, std::nullopt},
       {{"--final", "./out/x.png", "--wav", "out/x.png"}, std::nullopt},
+      {{"--gif", "a.gif", "--gif", "b.gif"}, std::nullopt},
+      {{"--gif", "x.png", "--final", "x.png"}, std::nullopt},
       {{"--snap", "+1=s.png", "--snap", "+2=s.png"}, std::nullopt},
   };
   for (const Case& c : cases) {

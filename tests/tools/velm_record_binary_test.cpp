@@ -179,7 +179,8 @@ TEST_F(VelmRecordBinary, TwoRunsWriteIdenticalFilesWhateverTheVolume) {
     std::vector<std::string> args = common;
     args.back() += "=snap-" + tag + ".png";
     args.insert(args.end(), {"--final", "final-" + tag + ".png", "--tones", "tones-" + tag + ".csv",
-                             "--wav", "speaker-" + tag + ".wav", "--", "13:00:03"});
+                             "--wav", "speaker-" + tag + ".wav", "--gif", "screen-" + tag + ".gif",
+                             "--", "13:00:03"});
     return args;
   };
   const Outcome a = Run(args_for("a"));
@@ -187,14 +188,15 @@ TEST_F(VelmRecordBinary, TwoRunsWriteIdenticalFilesWhateverTheVolume) {
   ASSERT_EQ(a.status, 0) << a.err;
   ASSERT_EQ(b.status, 0) << b.err;
   EXPECT_EQ(a.out, b.out);
-  for (const char* stem : {"snap-", "final-", "tones-", "speaker-"}) {
+  for (const char* stem : {"snap-", "final-", "tones-", "speaker-", "screen-"}) {
     SCOPED_TRACE(stem);
-    const std::string ext = std::string(stem) == "tones-" ? ".csv" : std::string(stem) == "speaker-" ? ".wav" : ".png";
+    const std::string s(stem);
+    const std::string ext = s == "tones-" ? ".csv" : s == "speaker-" ? ".wav" : s == "screen-" ? ".gif" : ".png";
     const std::string first = ReadText(folder_ / (stem + std::string("a") + ext));
     EXPECT_GT(first.size(), 40u);
     EXPECT_TRUE(first == ReadText(folder_ / (stem + std::string("b") + ext)));
   }
-  EXPECT_EQ(Files().size(), 8u);  // and no temporary file stayed behind
+  EXPECT_EQ(Files().size(), 10u);  // and no temporary file stayed behind
 }
 
 TEST_F(VelmRecordBinary, AnUnwritableOutputLeavesNothingInItsPlace) {
@@ -207,6 +209,7 @@ TEST_F(VelmRecordBinary, AnUnwritableOutputLeavesNothingInItsPlace) {
   const Case cases[] = {
       {{"--final", "missing/f.png", "--tones", "t.csv"}, "missing/f.png"},
       {{"--tones", "t.csv", "--wav", "plain/w.wav"}, "plain/w.wav"},
+      {{"--tones", "t.csv", "--gif", "missing/a.gif"}, "missing/a.gif"},
       {{"--final", ".", "--tones", "t.csv"}, "."},
       // A malformed line touches nothing, not even a file it names.
       {{"--tones", "keep.csv", "--until", "never"}, "never"},

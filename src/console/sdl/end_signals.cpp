@@ -1,7 +1,10 @@
-// Blocking the ending signals and taking them with sigtimedwait.
+// Blocking the ending signals, taking them with sigtimedwait and watching
+// them through a signalfd.
 #include "console/sdl/end_signals.h"
 
 #include <pthread.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
 
 #include <ctime>
 
@@ -21,10 +24,12 @@ EndSignals::EndSignals() {
     sigaddset(&set_, s);
   }
   pthread_sigmask(SIG_BLOCK, &set_, &previous_);
+  fd_ = ::signalfd(-1, &set_, SFD_NONBLOCK | SFD_CLOEXEC);
 }
 
 EndSignals::~EndSignals() {
   Arrived();
+  if (fd_ >= 0) ::close(fd_);
   pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
 }
 

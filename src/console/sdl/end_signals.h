@@ -27,10 +27,14 @@ class EndSignals {
   bool Arrived();
   // Whether one is pending, without taking it.
   [[nodiscard]] bool Pending() const;
+  // A descriptor that polls readable while one is pending (-1 if the system
+  // refused one); reading it is not needed, Arrived() takes the signal.
+  [[nodiscard]] int fd() const { return fd_; }
 
  private:
   sigset_t set_{};
   sigset_t previous_{};
+  int fd_ = -1;
   bool arrived_ = false;
 };
 

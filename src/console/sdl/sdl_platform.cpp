@@ -5,10 +5,12 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 
+#include "console/sdl/display_link.h"
 #include "console/sdl/end_signals.h"
 #include "console/sdl/posix_clock.h"
 #include "console/sdl/sdl_keys.h"
@@ -25,6 +27,10 @@ namespace {
 // event wait, whose timeout is in whole milliseconds and may run over by up
 // to one.
 constexpr std::int64_t kPreciseSleepNs = 2'000'000;
+
+// Under a display other than X11 the event wait is cut into slices this
+// long, so that an ending signal is noticed this soon.
+constexpr std::int64_t kSignalSliceMs = 10;
 
 // Events the program never looks at; ignoring them keeps them from waking
 // the event wait.
@@ -49,6 +55,7 @@ class SdlPlatform : public Platform {
     window_.emplace(FullscreenRequested());
     SDL_StopTextInput();
     for (Uint32 type : kIgnoredEvents) SDL_EventState(type, SDL_IGNORE);
+    link_ = DisplayLink::Of(window_->handle());
     speaker_.emplace(clock_, VolumeFromEnvironment());
   }
   ~SdlPlatform() override { Close(); }
@@ -66,13 +73,26 @@ class SdlPlatform : public Platform {
         clock_.SleepUntil(deadline_ns);
         return;
       }
-      if (SDL_WaitEventTimeout(nullptr, static_cast<int>(ms)) == 1) return;
+      if (link_) {
+        // On the X socket and the signals together: a key, an exposure or a
+        // signal ends the wait at once, and a hung-up server is seen here
+        // before Xlib reads the end of the stream.
+        const bool woken = link_->Wait(static_cast<int>(ms), signals_ ? signals_->fd() : -1);
+        CheckDisplay();
+        if (woken) return;
+        continue;
+      }
+      // SDL's own wait cannot watch the signals: short slices let one be
+      // seen within kSignalSliceMs.
+      const int slice = static_cast<int>(std::min<std::int64_t>(ms, kSignalSliceMs));
+      if (SDL_WaitEventTimeout(nullptr, slice) == 1) return;
     }
   }
 
   bool PumpEvents(KeyBuffer& keys) override {
     if (signals_ && signals_->Arrived()) end_requested_ = true;
     if (!video_) return end_requested_;
+    CheckDisplay();
     SDL_Event event;
     while (SDL_PollEvent(&event) == 1) {
       switch (event.type) {
@@ -97,6 +117,7 @@ class SdlPlatform : public Platform {
   }
 
   void Present(const Framebuffer& frame, Rect changed) override {
+    CheckDisplay();
     if (window_) window_->Show(frame, changed);
   }
 
@@ -110,9 +131,23 @@ class SdlPlatform : public Platform {
   void Shutdown() override { Close(); }
 
  private:
+  // A display that has gone ends the program with one line (main prints
+  // it) and exit status 1. From here on nothing may touch the display, so
+  // the window and SDL's video are abandoned, not closed; the sound device
+  // is still closed properly on the way out.
+  void CheckDisplay() {
+    if (!link_ || !link_->Lost()) return;
+    const std::string name = link_->name();
+    link_.reset();
+    if (window_) window_->Abandon();
+    if (video_) video_->Abandon();
+    throw PlatformError("lost the display " + name + " (its X server closed the connection)");
+  }
+
   // Releases the sound device, the window and SDL, in that order, then
   // gives the signals back.
   void Close() {
+    link_.reset();
     speaker_.reset();
     window_.reset();
     video_.reset();
@@ -123,6 +158,7 @@ class SdlPlatform : public Platform {
   std::optional<EndSignals> signals_;
   std::optional<SdlVideo> video_;
   std::optional<SdlWindow> window_;
+  std::optional<DisplayLink> link_;  // X11 only
   std::optional<SdlSpeaker> speaker_;
   bool end_requested_ = false;
 };

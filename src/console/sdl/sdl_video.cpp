@@ -79,6 +79,8 @@ SdlVideo::SdlVideo() {
   }
 }
 
-SdlVideo::~SdlVideo() { SDL_Quit(); }
+SdlVideo::~SdlVideo() {
+  if (!abandoned_) SDL_Quit();
+}
 
 }  // namespace velm

@@ -14,10 +14,17 @@ class SdlVideo {
  public:
   // SDL_Init for video; throws PlatformError.
   SdlVideo();
-  // SDL_Quit: ends every SDL subsystem still open.
+  // SDL_Quit: ends every SDL subsystem still open, unless abandoned.
   ~SdlVideo();
   SdlVideo(const SdlVideo&) = delete;
   SdlVideo& operator=(const SdlVideo&) = delete;
+
+  // The display has gone: SDL's video is left as it is, since closing it
+  // would talk to the lost display (and Xlib would end the process).
+  void Abandon() { abandoned_ = true; }
+
+ private:
+  bool abandoned_ = false;
 };
 
 }  // namespace velm

@@ -71,6 +71,7 @@ SdlWindow::SdlWindow(bool fullscreen) {
 
 void SdlWindow::Show(const Framebuffer& frame, Rect changed) {
   shown_ = frame;
+  if (!window_) return;
   if (Retarget()) {
     RedrawAll();
     return;
@@ -79,6 +80,7 @@ void SdlWindow::Show(const Framebuffer& frame, Rect changed) {
 }
 
 void SdlWindow::OnWindowEvent(const SDL_WindowEvent& event) {
+  if (!window_) return;
   switch (event.event) {
     case SDL_WINDOWEVENT_SIZE_CHANGED:
     case SDL_WINDOWEVENT_EXPOSED:
@@ -89,6 +91,11 @@ void SdlWindow::OnWindowEvent(const SDL_WindowEvent& event) {
     default:
       break;
   }
+}
+
+void SdlWindow::Abandon() {
+  static_cast<void>(window_.release());
+  surface_ = nullptr;
 }
 
 bool SdlWindow::Retarget() {

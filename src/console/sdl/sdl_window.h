@@ -31,6 +31,11 @@ class SdlWindow {
   void OnWindowEvent(const SDL_WindowEvent& event);
 
   [[nodiscard]] Uint32 id() const { return SDL_GetWindowID(window_.get()); }
+  [[nodiscard]] SDL_Window* handle() const { return window_.get(); }
+
+  // The display has gone: forgets the window without asking the display to
+  // destroy it (which would make Xlib end the process).
+  void Abandon();
 
  private:
   struct WindowCloser {

@@ -1,0 +1,55 @@
+// Finding the X connection through SDL's window information and polling its
+// socket. Only Xlib's macros are used (they read the Display structure), so
+// nothing here links against Xlib: SDL loads it.
+#include "console/sdl/display_link.h"
+
+#include <SDL_syswm.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <cerrno>
+
+namespace velm {
+
+std::optional<DisplayLink> DisplayLink::Of(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11 ||
+      info.info.x11.display == nullptr) {
+    return std::nullopt;
+  }
+  Display* display = info.info.x11.display;
+  const char* name = DisplayString(display);
+  return DisplayLink(display, ConnectionNumber(display), name != nullptr ? name : "");
+#else
+  (void)window;
+  return std::nullopt;
+#endif
+}
+
+bool DisplayLink::Lost() const {
+  pollfd fd{fd_, POLLIN | POLLRDHUP, 0};
+  int ready = 0;
+  do {
+    ready = ::poll(&fd, 1, 0);
+  } while (ready < 0 && errno == EINTR);
+  if (ready <= 0) return false;
+  if ((fd.revents & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL)) != 0) return true;
+  // Readable: data, or the end of the stream on a socket that does not
+  // report a hang-up.
+  char byte = 0;
+  const ssize_t got = ::recv(fd_, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+  return got == 0;
+}
+
+bool DisplayLink::Wait(int timeout_ms, int wake_fd) const {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  if (QLength(static_cast<Display*>(display_)) > 0) return true;
+#endif
+  if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE) return true;
+  pollfd fds[2] = {{fd_, POLLIN | POLLRDHUP, 0}, {wake_fd, POLLIN, 0}};
+  return ::poll(fds, wake_fd >= 0 ? 2 : 1, timeout_ms) != 0;  // EINTR counts as a wake
+}
+
+}  // namespace velm

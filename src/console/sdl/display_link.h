@@ -1,0 +1,49 @@
+// The connection to the X server under SDL's window, watched directly.
+//
+// Xlib ends the process with a message of its own the moment it reads the
+// end of a broken connection, and SDL gives no way to hear of it first. So
+// the platform looks at the connection's socket itself: before each SDL call
+// that may read from it (the event pump, the present) it asks whether the
+// server has hung up, and instead of SDL's event wait it waits on the socket
+// together with another descriptor (the ending signals), so that a signal
+// wakes the wait at once. Only for SDL's X11 driver; under any other driver
+// there is no link and SDL's own wait serves.
+#pragma once
+
+#include <SDL.h>
+
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace velm {
+
+class DisplayLink {
+ public:
+  // The X connection behind `window`, or nothing when SDL drives another
+  // kind of display.
+  [[nodiscard]] static std::optional<DisplayLink> Of(SDL_Window* window);
+
+  // True once the server has closed the connection (it was killed, or the
+  // session ended). Never blocks.
+  [[nodiscard]] bool Lost() const;
+
+  // Waits up to `timeout_ms` for the server to send something or for
+  // `wake_fd` (if not -1) to become readable. Returns at once when Xlib has
+  // already read events that wait to be pumped. False when the time ran out
+  // with nothing to read.
+  bool Wait(int timeout_ms, int wake_fd) const;
+
+  // The display's name, as DISPLAY gave it (":0", "host:1.0").
+  [[nodiscard]] const std::string& name() const { return name_; }
+
+ private:
+  DisplayLink(void* display, int fd, std::string name)
+      : display_(display), fd_(fd), name_(std::move(name)) {}
+
+  void* display_;  // the Xlib Display, owned by SDL
+  int fd_;
+  std::string name_;
+};
+
+}  // namespace velm

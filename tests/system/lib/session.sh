@@ -1,0 +1,241 @@
+# Shared helpers for the system tests: a private Xvfb (and a window manager
+# when one is asked for), velm started with its sound on SDL's disk driver and
+# a VELM_TRACE, waiting for its window and its end, and cleaning up whatever
+# was started. Sourced by tests/system/*.sh; not a test of its own (it sits
+# below tests/system, out of the tests' glob).
+#
+#   source "$(dirname "$0")/lib/session.sh"
+#   session_init "$1" Xvfb xdotool        # BUILD_DIR, then the tools needed
+#
+# KEEP_WORK=1 keeps the temporary folder (traces, sound, stderr) and names it.
+
+session_init() {
+  build=$(cd "${1:?usage: $0 BUILD_DIR}" && pwd)
+  shift
+  velm=$build/velm
+  work=$(mktemp -d)
+  started_pids=()
+  velm_env=()
+  velm_pid=
+  trap session_cleanup EXIT
+  local tool
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/install-deps.sh)"
+  done
+  [ -x "$velm" ] || fail "$velm is missing; build it first"
+  lib_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+}
+
+session_cleanup() {
+  local p
+  [ -n "${velm_pid:-}" ] && kill -KILL "$velm_pid" 2>/dev/null
+  # velm runs started by background subshells leave their pid in a file.
+  for p in "$work"/*.pid; do
+    [ -e "$p" ] && kill -KILL "$(cat "$p")" 2>/dev/null
+  done
+  # Newest first: velm runs and probes before the servers they talk to.
+  for (( i=${#started_pids[@]}-1; i>=0; i-- )); do
+    p=${started_pids[i]}
+    kill "$p" 2>/dev/null
+  done
+  wait 2>/dev/null
+  if [ -n "${KEEP_WORK:-}" ]; then echo "kept $work" >&2; else rm -rf "$work"; fi
+}
+
+# Remembers a background process for the clean-up.
+remember() { started_pids+=("$1"); }
+
+fail() {
+  echo "FAIL: $*" >&2
+  local f
+  for f in "$work"/stderr-*.txt; do
+    [ -s "$f" ] && { echo "--- $(basename "$f"):" >&2; tail -20 "$f" >&2; }
+  done
+  exit 1
+}
+
+# Milliseconds since the epoch.
+now_ms() { date +%s%3N; }
+
+# Starts Xvfb on a free display number with the given screen (default
+# 1280x1024x24) and sets $display and $xvfb_pid. DISPLAY is not changed.
+start_xvfb() {
+  local screen=${1:-1280x1024x24} n
+  display=
+  xvfb_pid=
+  for _ in $(seq 20); do
+    n=$(( 100 + RANDOM % 800 ))
+    { [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; } && continue
+    Xvfb ":$n" -screen 0 "$screen" -nolisten tcp -noreset >>"$work/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 50); do
+      [ -e "/tmp/.X11-unix/X$n" ] && xdotool getmouselocation --display ":$n" >/dev/null 2>&1 && break
+      kill -0 "$xvfb_pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    if kill -0 "$xvfb_pid" 2>/dev/null && [ -e "/tmp/.X11-unix/X$n" ]; then
+      display=":$n"
+      remember "$xvfb_pid"
+      return 0
+    fi
+    wait "$xvfb_pid" 2>/dev/null
+    xvfb_pid=
+  done
+  fail "could not start Xvfb on a free display"
+}
+
+# Starts openbox on $DISPLAY and waits until it manages the screen.
+start_wm() {
+  HOME=$work openbox --sm-disable --config-file /dev/null >"$work/openbox.log" 2>&1 &
+  remember $!
+  for _ in $(seq 50); do
+    wmctrl -m >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  fail "openbox did not start"
+}
+
+# Starts velm in the background as NAME with the given arguments; sets
+# $velm_pid. Its stderr goes to $work/stderr-NAME.txt, its trace to
+# $work/trace-NAME.txt and its sound through SDL's disk driver to
+# $work/audio-NAME.raw (48 kHz mono S16). The signals that end it are given
+# their default action, since bash would start a background job with SIGINT
+# ignored. Extra environment (which may name another SDL_AUDIODRIVER): the
+# array velm_env.
+start_velm() {
+  local name=$1
+  shift
+  env --default-signal=INT,TERM,HUP SDL_AUDIODRIVER=disk "SDL_DISKAUDIOFILE=$work/audio-$name.raw" \
+    VELM_TRACE="$work/trace-$name.txt" \
+    "${velm_env[@]}" "$velm" "$@" >"$work/stdout-$name.txt" 2>"$work/stderr-$name.txt" &
+  velm_pid=$!
+  echo "$velm_pid" >"$work/$name.pid"
+}
+
+# Sets $window to the id of velm's window once it is there (up to 10 s).
+find_window() {
+  window=
+  for _ in $(seq 100); do
+    window=$(xdotool search --name "^VELM Clock & Alarm\$" 2>/dev/null | head -1)
+    [ -n "$window" ] && return 0
+    kill -0 "$velm_pid" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+
+# Waits up to $1 seconds for velm ($velm_pid) to end; sets $status.
+wait_exit() {
+  status=
+  local tenths=$(( ${1%.*} * 10 ))
+  for _ in $(seq "$tenths"); do
+    if ! kill -0 "$velm_pid" 2>/dev/null; then
+      wait "$velm_pid"
+      status=$?
+      grep -lx "$velm_pid" "$work"/*.pid 2>/dev/null | xargs -r rm -f
+      velm_pid=
+      return 0
+    fi
+    sleep 0.1
+  done
+  return 1
+}
+
+# Sends signal $1 to velm and waits for it to end (killing it after $2
+# seconds); sets $status and $elapsed_ms, from the signal to the end.
+signal_and_wait() {
+  local t0 t1 watchdog
+  ( sleep "$2"; kill -KILL "$velm_pid" 2>/dev/null ) &
+  watchdog=$!
+  t0=$(date +%s%N)
+  kill -"$1" "$velm_pid"
+  wait "$velm_pid"
+  status=$?
+  t1=$(date +%s%N)
+  kill "$watchdog" 2>/dev/null
+  wait "$watchdog" 2>/dev/null
+  elapsed_ms=$(( (t1 - t0) / 1000000 ))
+  grep -lx "$velm_pid" "$work"/*.pid 2>/dev/null | xargs -r rm -f
+  velm_pid=
+}
+
+# Waits up to $2 seconds until the trace of run $1 has a line matching the
+# regular expression $3 (default: any line with a time text).
+wait_trace() {
+  local trace=$work/trace-$1.txt pattern=${3:-' [0-9][0-9]:[0-9][0-9]:[0-9][0-9]$'}
+  for _ in $(seq $(( $2 * 10 ))); do
+    grep -qE "$pattern" "$trace" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# velm's resident memory in KiB.
+rss_kib() { awk '$1 == "VmRSS:" { print $2 }' "/proc/$1/status"; }
+
+# libfaketime for velm: the wall clock (CLOCK_REALTIME) is moved by the
+# offset in seconds written to the file $1 (re-read on every reading, so
+# rewriting the file steps the clock); the monotonic clock is left alone.
+faketime_env() {
+  local lib
+  for lib in /usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1 \
+             /usr/lib/*/faketime/libfaketime.so.1; do
+    [ -e "$lib" ] && break
+  done
+  [ -e "$lib" ] || fail "libfaketime.so.1 is not installed (package faketime)"
+  velm_env+=(LD_PRELOAD="$lib" FAKETIME_TIMESTAMP_FILE="$1" FAKETIME_NO_CACHE=1
+             FAKETIME_DONT_FAKE_MONOTONIC=1)
+}
+
+# Writes the wall clock's offset $2 (seconds, e.g. +3600 or -1.5) into the
+# faketime file $1 in one step (a reader never finds it half written).
+write_offset() {
+  echo "$2" >"$1.new" && mv -f "$1.new" "$1"
+}
+
+# Writes the offset that makes the wall clock read local time "$2" (a date
+# that `date -d` takes, in the current TZ) now into the faketime file $1, and
+# prints it.
+set_fake_time() {
+  local target offset
+  target=$(date -d "$2" +%s) || fail "bad date $2"
+  offset=$(printf '%+d' $(( target - $(date +%s) )))
+  write_offset "$1" "$offset"
+  echo "$offset"
+}
+
+# Sleeps until the fraction of the current second lies between $1 and $2
+# (e.g. 0.15 0.35), so that a clock step falls where velm is idle.
+sleep_to_phase() {
+  local frac
+  for _ in $(seq 200); do
+    frac=$(date +0.%N)
+    awk -v f="$frac" -v a="$1" -v b="$2" 'BEGIN { exit !(f >= a && f <= b) }' && return 0
+    sleep 0.01
+  done
+}
+
+# Starts a private PulseAudio server with a null sink, listening on a socket
+# in a folder of its own (it runs as root here too, with a warning); sets
+# $pulse_pid and $pulse_env, the environment that points velm to it.
+start_pulse() {
+  local dir=$work/pulse-$1
+  mkdir -p "$dir"
+  HOME=$dir PULSE_RUNTIME_PATH=$dir PULSE_STATE_PATH=$dir XDG_RUNTIME_DIR=$dir \
+    pulseaudio -n --daemonize=no --exit-idle-time=-1 --disable-shm --use-pid-file=no \
+    -L module-null-sink -L "module-native-protocol-unix socket=$dir/native auth-anonymous=1" \
+    >"$work/pulse-$1.log" 2>&1 &
+  pulse_pid=$!
+  remember "$pulse_pid"
+  pulse_env=(SDL_AUDIODRIVER=pulseaudio "PULSE_SERVER=unix:$dir/native" "PULSE_RUNTIME_PATH=$dir"
+             "PULSE_STATE_PATH=$dir")
+  for _ in $(seq 50); do
+    env "${pulse_env[@]}" pactl info >/dev/null 2>&1 && return 0
+    kill -0 "$pulse_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  fail "the private PulseAudio server did not start: $(tail -3 "$work/pulse-$1.log")"
+}
+
+# Seconds since the epoch with microseconds.
+now_s() { date +%s.%6N; }

@@ -1,0 +1,142 @@
+"""Reading velm's VELM_TRACE and its disk-audio sound, for the system tests.
+
+A trace line is "<wall clock HH:MM:SS.uuuuuu> <time text>": one per presented
+frame, the wall clock (local time of day, as velm read it) when the frame was
+shown and the time text velm had last read (empty during the start-up show).
+"""
+import array
+import subprocess
+
+
+def seconds_of_day(clock):
+    h, m, s = clock.split(":")
+    return int(h) * 3600 + int(m) * 60 + float(s)
+
+
+def parse(path):
+    """[(wall seconds of day, time text or "")] in file order."""
+    frames = []
+    with open(path) as f:
+        for line in f:
+            parts = line.split()
+            if not parts:
+                continue
+            frames.append((seconds_of_day(parts[0]), parts[1] if len(parts) > 1 else ""))
+    return frames
+
+
+def text_at(sec):
+    """The time text the console gives at `sec` seconds of the day:
+    hundredths truncated, 50 or more rounding up to the next second."""
+    hundredths = int(round(sec * 1e6)) // 10000
+    whole = (hundredths + 50) // 100
+    return "%02d:%02d:%02d" % (whole // 3600, whole // 60 % 60, whole % 60)
+
+
+def seconds_digits(text):
+    return text[-2:]
+
+
+def stalls(frames, min_gap):
+    """Gaps of at least `min_gap` seconds between consecutive frames:
+    [(index of the frame before, index after, gap)], the day's wrap allowed for."""
+    found = []
+    for i in range(1, len(frames)):
+        gap = (frames[i][0] - frames[i - 1][0]) % 86400
+        if gap >= min_gap:
+            found.append((i - 1, i, gap))
+    return found
+
+
+def band_seconds(raw_path, low, high, level=500.0, window=960):
+    """Seconds of the 48 kHz mono S16 sound in `raw_path` whose energy
+    between `low` and `high` Hz is loud (an RMS above `level` in 20 ms
+    windows). The tick, tock and chime stay far below it in that band."""
+    filtered = subprocess.run(
+        ["sox", "-t", "raw", "-r", "48000", "-e", "signed", "-b", "16", "-c", "1", raw_path,
+         "-t", "raw", "-", "sinc", "%d-%d" % (low, high)],
+        check=True, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout
+    samples = array.array("h")
+    samples.frombytes(filtered[: len(filtered) // 2 * 2])
+    loud = 0
+    threshold = level * level * window
+    for start in range(0, len(samples) - window + 1, window):
+        chunk = samples[start:start + window]
+        if sum(x * x for x in chunk) > threshold:
+            loud += 1
+    return loud * window / 48000.0
+
+
+def real_times(frames, tz, dates, timelines, start_real):
+    """Gives each frame the real time (epoch seconds) at which it was shown,
+    for a run whose wall clock was moved by libfaketime.
+
+    `timelines` is [(from real time, offset in seconds)], the first from the
+    start; the wall clock read real + offset, as local time in `tz`, on one
+    of `dates` (datetime.date). Frames come in the order they were shown, so
+    each lies after the one before (within 30 s) and, once a later timeline
+    has begun, on it. Returns [(real time, index of the timeline)].
+    """
+    import datetime
+    from zoneinfo import ZoneInfo
+    zone = ZoneInfo(tz)
+
+    def epochs_of(wall):
+        """Every epoch whose local time of day is `wall` on one of the dates."""
+        whole = int(wall)
+        micro = int(round((wall - whole) * 1e6))
+        if micro == 1000000:
+            whole, micro = whole + 1, 0
+        found = set()
+        for d in dates:
+            for fold in (0, 1):
+                local = datetime.datetime(d.year, d.month, d.day, whole // 3600 % 24,
+                                          whole // 60 % 60, whole % 60, micro,
+                                          tzinfo=zone, fold=fold)
+                back = local.astimezone(datetime.timezone.utc).astimezone(zone)
+                if (back.hour, back.minute, back.second) == (local.hour, local.minute,
+                                                             local.second):
+                    found.add(local.timestamp())
+        return sorted(found)
+
+    out = []
+    previous = start_real
+    current = 0
+    for wall, _ in frames:
+        choice = None
+        for k in range(len(timelines) - 1, current - 1, -1):
+            begins, offset = timelines[k]
+            for epoch in epochs_of(wall):
+                real = epoch - offset
+                if real >= max(previous, begins) - 0.01 and real - previous <= 30:
+                    choice = (real, k)
+                    break
+            if choice:
+                break
+        if choice is None:
+            raise ValueError("frame at wall clock %.6f fits no timeline after %.6f"
+                             % (wall, previous))
+        out.append(choice)
+        previous, current = choice
+    return out
+
+
+def consistent(wall, text):
+    """Whether a frame's time text is the clock's at the frame (or read just
+    before it, in the same pass)."""
+    return text in (text_at(wall), text_at(wall - 0.05))
+
+
+def alarm_stalls(frames, longer_than=1.2):
+    """The stalls of a run whose wall clock runs steadily: [(seconds from the
+    half second at which the stalled pass began to the next frame, text
+    before, text after)] for each pause between frames longer than
+    `longer_than`. A pass begins when the seconds digits change, at the
+    first half second after the frame before it."""
+    found = []
+    shown = [f for f in frames if f[1]]
+    for (a, ta), (b, tb) in zip(shown, shown[1:]):
+        if (b - a) % 86400 > longer_than:
+            due = a + (0.5 - a) % 1.0
+            found.append(((b - due) % 86400, ta, tb))
+    return found

@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# The Debian package as `make package` makes it, checked without installing
+# it: built by cpack from BUILD_DIR into a temporary folder, it is named for
+# this machine's architecture, depends on the libraries the programs link
+# (SDL2, zlib, libpng, giflib) and on console-setup-linux for the font, and
+# holds both programs, their gzipped man pages, a valid desktop entry whose
+# Exec and Icon name what the package installs, and the 128 x 128 icon. The
+# packed velm-record runs and draws the screen.
+# (Installing it, on this machine and in a fresh Debian chroot, is described
+# in the README's "Packaging" section.)
+# Usage: tests/system/package_test.sh BUILD_DIR
+# Needs cpack, dpkg-deb and dpkg-shlibdeps (dpkg-dev); uses man,
+# desktop-file-validate and ImageMagick's identify when present.
+set -uo pipefail
+
+build=$(cd "${1:?usage: package_test.sh BUILD_DIR}" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+for tool in cpack dpkg-deb dpkg-shlibdeps; do
+  command -v "$tool" >/dev/null || fail "$tool is not installed"
+done
+[ -f "$build/CPackConfig.cmake" ] || fail "$build is not a configured build folder"
+
+cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" >"$work/cpack.log" 2>&1 ||
+  { cat "$work/cpack.log" >&2; fail "cpack failed"; }
+debs=("$work"/out/velm_*.deb)
+[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "expected one velm_*.deb, found: ${debs[*]}"
+deb=${debs[0]}
+arch=$(dpkg --print-architecture)
+[[ $(basename "$deb") == velm_*_"$arch".deb ]] || fail "$(basename "$deb") is not named for $arch"
+
+# --- Control fields ---------------------------------------------------------
+[ "$(dpkg-deb -f "$deb" Package)" = velm ] || fail "the package is not called velm"
+[ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] || fail "architecture is not $arch"
+depends=$(dpkg-deb -f "$deb" Depends)
+names=$(tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/[ (].*//')
+for dep in console-setup-linux libsdl2-2.0-0 zlib1g libpng16-16 libgif7 libc6 libstdc++6; do
+  grep -qxF "$dep" <<<"$names" || fail "Depends lacks $dep: $depends"
+done
+[ -n "$(dpkg-deb -f "$deb" Description | sed -n 2p)" ] || fail "no extended description"
+
+# --- Contents ---------------------------------------------------------------
+dpkg-deb -x "$deb" "$work/root" || fail "dpkg-deb -x failed"
+root=$work/root
+for f in usr/bin/velm usr/bin/velm-record; do
+  [ -x "$root/$f" ] || fail "$f is missing or not executable"
+done
+for page in velm velm-record; do
+  file=$root/usr/share/man/man1/$page.1.gz
+  [ -f "$file" ] || fail "man page $page.1.gz is missing"
+  zcat "$file" | head -1 | grep -q '^\.TH ' || fail "$page.1.gz is not a gzipped man page"
+  command -v man >/dev/null || continue
+  text=$(MANWIDTH=80 man -l "$file" 2>"$work/man.err") || fail "man cannot render $page.1.gz"
+  [ -s "$work/man.err" ] && fail "man warns about $page.1.gz: $(cat "$work/man.err")"
+  grep -q "^NAME" <<<"$text" || fail "$page.1.gz has no NAME section"
+done
+zcat "$root/usr/share/man/man1/velm-record.1.gz" | grep -q -- 'gif' || fail "velm-record(1) does not tell of --gif"
+
+desktop=$root/usr/share/applications/velm.desktop
+[ -f "$desktop" ] || fail "the desktop entry is missing"
+if command -v desktop-file-validate >/dev/null; then
+  desktop-file-validate "$desktop" || fail "desktop-file-validate rejects velm.desktop"
+fi
+exec_program=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")
+[ -x "$root/usr/bin/$exec_program" ] || fail "Exec=$exec_program is not a program of the package"
+icon_name=$(sed -n 's/^Icon=//p' "$desktop")
+icon=$root/usr/share/icons/hicolor/128x128/apps/$icon_name.png
+[ -f "$icon" ] || fail "Icon=$icon_name has no icon at $icon"
+[ "$(head -c 8 "$icon" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] || fail "the icon is not a PNG"
+if command -v identify >/dev/null; then
+  [ "$(identify -format '%wx%h' "$icon")" = 128x128 ] || fail "the icon is not 128 x 128"
+fi
+
+# --- The packed program runs ------------------------------------------------
+(cd "$work" && "$root/usr/bin/velm-record" --until +3 --final final.png >"$work/record.out" 2>"$work/record.err") ||
+  fail "the packed velm-record failed: $(cat "$work/record.err")"
+[ "$(cat "$work/record.out")" = "stopped at 12:00:03.00" ] || fail "velm-record printed: $(cat "$work/record.out")"
+[ -s "$work/final.png" ] || fail "the packed velm-record wrote no screen"
+
+echo "package_test: $(basename "$deb") passed"

@@ -1,0 +1,127 @@
+#!/usr/bin/env bash
+# Runs the console's concurrent parts under ThreadSanitizer, in a build with
+# -fsanitize=thread (g++):
+#  1. test_console, filtered to the suites of the tone queue, the console,
+#     the square-wave renderer and the SDL platform (every suite defined in
+#     tests/console/{tone_queue,console,square_wave}_test.cpp and
+#     tests/console/sdl_*_test.cpp, so new SDL suites are picked up);
+#  2. when Xvfb and xdotool are installed, the real velm in a window on a
+#     private Xvfb server with SDL's disk audio driver, whose audio thread
+#     runs the speaker's callback beside the program: once to the main loop
+#     and a key (the chime, the sprites and the end with sound queued), once
+#     ended by SIGHUP during the banner.
+#
+# Usage: tests/tsan/run_tsan.sh [BUILD_DIR]   (default build-tsan in the repository)
+#        make test-tsan
+# Reports inside system libraries are suppressed by tests/tsan/suppressions.txt,
+# each with its reason; a report in VELM's own code fails the run. Logs are
+# kept in BUILD_DIR/tsan-logs. Not part of `make test`.
+set -euo pipefail
+repo=$(cd "$(dirname "$0")/../.." && pwd)
+build=${1:-$repo/build-tsan}
+mkdir -p "$build/tsan-logs"
+build=$(cd "$build" && pwd)
+logs=$build/tsan-logs
+
+cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Debug \
+  -DCMAKE_CXX_FLAGS="-fsanitize=thread -fno-omit-frame-pointer -O1" \
+  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" >"$logs/configure.log" 2>&1 ||
+  { cat "$logs/configure.log"; exit 1; }
+cmake --build "$build" -j "$(nproc)" --target test_console velm >"$logs/build.log" 2>&1 ||
+  { tail -50 "$logs/build.log"; exit 1; }
+
+# The suites: the first argument of each TEST / TEST_F in those files.
+files=("$repo"/tests/console/{tone_queue,console,square_wave}_test.cpp "$repo"/tests/console/sdl_*_test.cpp)
+suites=$(sed -n 's/^TEST\(_F\|_P\)\?(\([A-Za-z0-9_]*\),.*/\2/p' "${files[@]}" | sort -u)
+filter=$(printf '%s.*:' $suites)
+filter=${filter%:}
+echo "TSan suites: $(echo $suites)"
+
+export TSAN_OPTIONS="suppressions=$repo/tests/tsan/suppressions.txt second_deadlock_stack=1 history_size=4 ${TSAN_OPTIONS:-}"
+# Without a display the SDL suites use SDL's dummy drivers.
+export SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-dummy} SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
+# ThreadSanitizer's shadow memory needs the classic address layout; newer
+# kernels randomise mappings beyond what it allows, so ASLR is turned off
+# for the run where setarch can do it.
+no_aslr=()
+if setarch "$(uname -m)" -R true 2>/dev/null; then no_aslr=(setarch "$(uname -m)" -R); fi
+
+# --- 1. The unit tests ---------------------------------------------------------
+"${no_aslr[@]}" "$build/tests/test_console" --gtest_filter="$filter"
+
+# --- 2. The real window and speaker ---------------------------------------------
+for tool in Xvfb xdotool; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "TSan: $tool is not installed; the window run is skipped"
+    exit 0
+  fi
+done
+xvfb_pid=
+velm_pid=
+cleanup() {
+  [ -n "$velm_pid" ] && kill "$velm_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  wait 2>/dev/null
+}
+trap cleanup EXIT
+for _ in $(seq 20); do
+  n=$(( 100 + RANDOM % 400 ))
+  { [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; } && continue
+  Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -noreset >"$logs/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 50); do
+    DISPLAY=":$n" xdotool getmouselocation >/dev/null 2>&1 && break
+    sleep 0.1
+  done
+  if DISPLAY=":$n" xdotool getmouselocation >/dev/null 2>&1; then
+    export DISPLAY=":$n"
+    break
+  fi
+  kill "$xvfb_pid" 2>/dev/null
+  wait "$xvfb_pid" 2>/dev/null || true
+  xvfb_pid=
+done
+[ -n "$xvfb_pid" ] || { echo "TSan: could not start Xvfb" >&2; exit 1; }
+unset SDL_VIDEODRIVER
+export SDL_AUDIODRIVER=disk
+
+# Runs velm until `how` ends it: "key" after MAIN_LOOP seconds (the banner,
+# chime and sprites take about 10), or "hup" after 2; fails on a report.
+run_window() {
+  local how=$1 status
+  SDL_DISKAUDIOFILE="$logs/audio-$how.raw" "${no_aslr[@]}" "$build/velm" \
+    >/dev/null 2>"$logs/velm-$how.log" &
+  velm_pid=$!
+  if [ "$how" = key ]; then
+    sleep "${MAIN_LOOP:-14}"
+    local window
+    window=$(xdotool search --name "^VELM Clock & Alarm\$" 2>/dev/null | head -1)
+    [ -n "$window" ] || { echo "TSan: no velm window" >&2; return 1; }
+    xdotool windowfocus --sync "$window" 2>/dev/null || true
+    xdotool key --window "$window" space
+  else
+    sleep 2
+    kill -HUP "$velm_pid"
+  fi
+  status=0
+  for _ in $(seq 600); do kill -0 "$velm_pid" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$velm_pid" 2>/dev/null; then
+    echo "TSan: velm did not end within 60 s of the $how" >&2
+    return 1  # the trap ends it
+  fi
+  wait "$velm_pid" || status=$?
+  velm_pid=
+  local reports
+  reports=$(grep -c "WARNING: ThreadSanitizer" "$logs/velm-$how.log" || true)
+  local sound
+  sound=$(stat -c %s "$logs/audio-$how.raw" 2>/dev/null || echo 0)
+  echo "TSan: velm ended by $how with status $status, $reports reports," \
+    "$sound bytes through the audio thread"
+  if [ "$reports" -gt 0 ] || [ "$status" -ne 0 ]; then
+    cat "$logs/velm-$how.log" >&2
+    return 1
+  fi
+}
+run_window key
+run_window hup
+echo "TSan: no reports"
