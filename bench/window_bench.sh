@@ -1,20 +1,34 @@
 #!/usr/bin/env bash
 # Measures the real window under Xvfb, side by side with xclock:
-#   CPU seconds, peak RSS and threads over SECONDS of running clock after
+#   start-up to the first presented frame (from the exec, in runs of its
+#   own); CPU time, peak RSS and threads over SECONDS of running clock after
 #   start-up; how soon each new second reaches the screen (from VELM_TRACE);
-#   start-up to the first presented frame; and velm-record's simulated hour
-#   and day.
-# Usage: bench/window_bench.sh [BUILD_DIR] [SECONDS]   (defaults: build 60)
-# Needs Xvfb and xclock (x11-apps); uses a private PulseAudio server with a
-# null sink when pulseaudio is installed, else SDL's disk audio driver.
+#   and velm-record's simulated hour and day.
+# Usage: bench/window_bench.sh [BUILD_DIR] [SECONDS] [STARTS]
+#   (defaults: build 60 7; BUILD_DIR should be a Release build)
+# Needs Xvfb, xdpyinfo, python3 and xclock (x11-apps); uses a private
+# PulseAudio server with a null sink when pulseaudio is installed, else SDL's
+# disk audio driver.
+#
+# CPU time is read from /proc/PID/task/*/schedstat (nanoseconds on the CPU,
+# every thread), since the clock-tick counts of /proc/PID/stat are too coarse
+# for xclock, which uses a few milliseconds a minute. Start-up is measured
+# from the moment just before execve (a small Python launcher takes the time
+# and then becomes velm) to the wall-clock time of the first VELM_TRACE
+# line, written once the first frame has been handed to the X server; each
+# start runs alone, so no other client competes for the server.
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 seconds=${2:-60}
+starts=${3:-7}
 work=$(mktemp -d)
 pids=()
 cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
+  # Each client ends before the servers it talks to (the last started first).
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+    kill "${pids[i]}" 2>/dev/null || true
+    wait "${pids[i]}" 2>/dev/null || true
+  done
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -33,7 +47,7 @@ if command -v pulseaudio >/dev/null; then
     -L module-null-sink -L "module-native-protocol-unix socket=$work/pulse/native" \
     >"$work/pulse.log" 2>&1 &
   pids+=($!)
-  sleep 1
+  for _ in $(seq 50); do [ -S "$work/pulse/native" ] && break; sleep 0.1; done
   if [ -S "$work/pulse/native" ]; then
     audio="pulseaudio"
     export SDL_AUDIODRIVER=pulseaudio PULSE_SERVER=unix:$work/pulse/native
@@ -43,12 +57,24 @@ if [ "$audio" = disk ]; then
   export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null
 fi
 
-cpu_seconds() {  # utime + stime of a process, in seconds
-  awk -v hz="$(getconf CLK_TCK)" '{ sub(/^.*\) /, ""); print ($12 + $13) / hz }' "/proc/$1/stat"
-}
-status_field() { awk -v f="$2:" '$1 == f { print $2 }' "/proc/$1/status"; }
+# --- Start-up: each run alone, from the exec to the first frame -------------
+launcher=$work/launch.py
+cat >"$launcher" <<'PY'
+import os, sys, time
+stamp, program = sys.argv[1], sys.argv[2]
+with open(stamp, "w") as f:
+    f.write(repr(time.time()))
+os.execv(program, [program])
+PY
+for i in $(seq "$starts"); do
+  VELM_TRACE=$work/start-trace.$i python3 "$launcher" "$work/start-exec.$i" "$build/velm" 2>/dev/null &
+  p=$!
+  for _ in $(seq 100); do [ -s "$work/start-trace.$i" ] && break; sleep 0.05; done
+  kill "$p" 2>/dev/null || true
+  wait "$p" 2>/dev/null || true
+done
 
-launch=$(date +%s.%N)
+# --- The running clock beside xclock --------------------------------------
 VELM_TRACE=$work/trace.txt "$build/velm" &
 velm=$!
 pids+=($velm)
@@ -56,29 +82,45 @@ xclock -update 1 &
 xclock=$!
 pids+=($xclock)
 
+cpu_ns() {  # nanoseconds on the CPU of every thread of a process
+  cat /proc/"$1"/task/*/schedstat | awk '{ s += $1 } END { printf "%d\n", s }'
+}
+thread_ns() {  # "name ns" for each thread
+  for t in /proc/"$1"/task/*; do echo "$(tr ' ' '_' <"$t/comm") $(awk '{ print $1 }' "$t/schedstat")"; done
+}
+status_field() { awk -v f="$2:" '$1 == f { print $2 }' "/proc/$1/status"; }
+
 # Start-up show: banner, chime, flashing, then the clock. Wait for it.
 sleep 4
-velm_cpu0=$(cpu_seconds $velm)
-xclock_cpu0=$(cpu_seconds $xclock)
+velm_cpu0=$(cpu_ns $velm)
+xclock_cpu0=$(cpu_ns $xclock)
+thread_ns $velm >"$work/threads0"
 mark=$(wc -l <"$work/trace.txt")
 sleep "$seconds"
-velm_cpu1=$(cpu_seconds $velm)
-xclock_cpu1=$(cpu_seconds $xclock)
+velm_cpu1=$(cpu_ns $velm)
+xclock_cpu1=$(cpu_ns $xclock)
+thread_ns $velm >"$work/threads1"
 velm_rss=$(status_field $velm VmHWM)
 velm_threads=$(status_field $velm Threads)
 xclock_rss=$(status_field $xclock VmHWM)
 xclock_threads=$(status_field $xclock Threads)
 
-python3 - "$work/trace.txt" "$mark" "$launch" "$seconds" \
+python3 - "$work" "$mark" "$seconds" "$starts" \
   "$velm_cpu0" "$velm_cpu1" "$xclock_cpu0" "$xclock_cpu1" \
   "$velm_rss" "$velm_threads" "$xclock_rss" "$xclock_threads" "$audio" <<'PY'
-import sys, time
-(trace, mark, launch, seconds, v0, v1, x0, x1, vrss, vthr, xrss, xthr, audio) = sys.argv[1:]
-mark, seconds = int(mark), float(seconds)
+import os, sys, time
+(work, mark, seconds, starts, v0, v1, x0, x1, vrss, vthr, xrss, xthr, audio) = sys.argv[1:]
+mark, seconds, starts = int(mark), float(seconds), int(starts)
 def secs(t):
     h, m, s = t.split(":")
     return int(h) * 3600 + int(m) * 60 + float(s)
-lines = [l.split() for l in open(trace) if l.strip()]
+def tod(epoch):
+    lt = time.localtime(epoch)
+    return lt.tm_hour * 3600 + lt.tm_min * 60 + lt.tm_sec + epoch % 1
+def pct(values, p):
+    return values[min(len(values) - 1, int(p * len(values)))] if values else float("nan")
+
+lines = [l.split() for l in open(os.path.join(work, "trace.txt")) if l.strip()]
 # Latency: the readout text hh:mm:ss turns at (that second - 0.5 s).
 lat = []
 prev = None
@@ -89,21 +131,38 @@ for wall, text in lines[mark:]:
         if d < 3600: lat.append(d * 1000)
     prev = text
 lat.sort()
-def pct(p): return lat[min(len(lat) - 1, int(p * len(lat)))] if lat else float("nan")
-lt = time.localtime(float(launch))
-launch_tod = lt.tm_hour * 3600 + lt.tm_min * 60 + lt.tm_sec + float(launch) % 1
-first = (secs(lines[0][0]) - launch_tod) * 1000 if lines else float("nan")
-vc, xc = float(v1) - float(v0), float(x1) - float(x0)
+
+startup = []
+for i in range(1, starts + 1):
+    try:
+        first = open(os.path.join(work, f"start-trace.{i}")).readline().split()[0]
+        launched = float(open(os.path.join(work, f"start-exec.{i}")).read())
+    except (OSError, IndexError, ValueError):
+        continue
+    startup.append(((secs(first) - tod(launched)) % 86400) * 1000)
+startup.sort()
+
+def threads(name):
+    out = {}
+    for l in open(os.path.join(work, name)):
+        n, ns = l.split()
+        out[n] = out.get(n, 0) + int(ns)
+    return out
+t0, t1 = threads("threads0"), threads("threads1")
 per_min = 60.0 / seconds
+vc, xc = (int(v1) - int(v0)) / 1e9, (int(x1) - int(x0)) / 1e9
 print(f"audio path: {audio}; {seconds:.0f} s of running clock")
 print(f"{'':24}{'velm':>12}{'xclock':>12}{'ratio':>8}")
-print(f"{'CPU s per minute':24}{vc*per_min:12.3f}{xc*per_min:12.3f}{(vc/xc if xc else float('inf')):8.2f}")
+print(f"{'CPU ms per minute':24}{vc*per_min*1000:12.1f}{xc*per_min*1000:12.1f}{(vc/xc if xc else float('inf')):8.2f}")
 print(f"{'CPU share of a core':24}{100*vc/seconds:11.3f}%{100*xc/seconds:11.3f}%")
 print(f"{'peak RSS MiB':24}{int(vrss)/1024:12.1f}{int(xrss)/1024:12.1f}{int(vrss)/int(xrss):8.2f}")
 print(f"{'threads':24}{vthr:>12}{xthr:>12}")
-print(f"new second on screen after the half second: p50 {pct(0.5):.2f} ms, "
-      f"p99 {pct(0.99):.2f} ms, max {lat[-1] if lat else float('nan'):.2f} ms over {len(lat)} seconds")
-print(f"start-up to the first presented frame: {first:.1f} ms")
+print("velm's CPU ms per minute by thread: " +
+      ", ".join(f"{n} {(t1[n] - t0.get(n, 0)) / 1e6 * per_min:.1f}" for n in sorted(t1)))
+print(f"new second on screen after the half second: p50 {pct(lat, 0.5):.2f} ms, "
+      f"p99 {pct(lat, 0.99):.2f} ms, max {lat[-1] if lat else float('nan'):.2f} ms over {len(lat)} seconds")
+print(f"start-up, exec to the first presented frame: median {pct(startup, 0.5):.1f} ms, "
+      f"max {startup[-1] if startup else float('nan'):.1f} ms over {len(startup)} starts")
 PY
 
 for span in 3600 86400; do

@@ -9,6 +9,7 @@ packages=(
   libgtest-dev googletest
   console-setup-linux
   xvfb xdotool imagemagick x11-utils sox
+  faketime pulseaudio pulseaudio-utils openbox wmctrl python3
 )
 
 missing=()

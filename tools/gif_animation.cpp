@@ -47,8 +47,19 @@ void CopyArea(const Framebuffer& from, Framebuffer& to, Rect area) {
 
 }  // namespace
 
+// giflib's encoder. One dropped before Finish (an error, or a constructor
+// that failed half-way) is freed without writing anything more.
 struct GifAnimation::Encoder {
   GifFileType* gif = nullptr;
+  Encoder() = default;
+  Encoder(const Encoder&) = delete;
+  Encoder& operator=(const Encoder&) = delete;
+  ~Encoder() {
+    if (gif == nullptr) return;
+    gif->UserData = nullptr;  // the trailer goes nowhere
+    int error = 0;
+    EGifCloseFile(gif, &error);
+  }
 };
 
 std::int64_t HundredthsOf(std::int64_t ns) {
@@ -66,7 +77,7 @@ std::int64_t HundredthsOf(std::int64_t ns) {
 GifAnimation::GifAnimation(ByteSink sink) : sink_(std::move(sink)), encoder_(std::make_unique<Encoder>()) {
   const auto write = [](GifFileType* gif, const GifByteType* bytes, int length) -> int {
     auto* self = static_cast<GifAnimation*>(gif->UserData);
-    if (!self->sink_) return length;  // abandoned: the trailer goes nowhere
+    if (self == nullptr) return length;  // abandoned (see Encoder)
     if (self->sink_error_) return 0;
     try {
       self->sink_(std::span(bytes, static_cast<std::size_t>(length)));
@@ -102,13 +113,7 @@ GifAnimation::GifAnimation(ByteSink sink) : sink_(std::move(sink)), encoder_(std
   Check(EGifPutExtensionTrailer(encoder_->gif));
 }
 
-GifAnimation::~GifAnimation() {
-  if (encoder_ && encoder_->gif != nullptr) {
-    sink_ = nullptr;
-    int error = 0;
-    EGifCloseFile(encoder_->gif, &error);
-  }
-}
+GifAnimation::~GifAnimation() = default;
 
 void GifAnimation::Check(int status) {
   if (status != GIF_ERROR) return;
