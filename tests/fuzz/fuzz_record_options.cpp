@@ -89,7 +89,7 @@ void CheckOptions(const velm::RecordOptions& options, const std::vector<std::str
     FUZZ_CHECK(InSpan(snap.at_ns), "a --snap lies within 31 days");
     claim(snap.file);
   }
-  for (const auto& file : {options.final_png, options.tones_csv, options.wav}) {
+  for (const auto& file : {options.final_png, options.tones_csv, options.wav, options.gif}) {
     if (file) claim(*file);
   }
 
