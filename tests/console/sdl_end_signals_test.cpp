@@ -3,6 +3,7 @@
 #include "console/sdl/end_signals.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <pthread.h>
 
 #include <csignal>
@@ -29,6 +30,23 @@ TEST(EndSignals, EachEndingSignalIsTakenAsARequestToEnd) {
     EXPECT_FALSE(signals.Pending());
     EXPECT_TRUE(signals.Arrived());  // stays arrived
   }
+}
+
+// The platform's wait sleeps on this descriptor, so it must wake for a
+// pending signal and only then.
+bool Readable(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  return ::poll(&p, 1, 0) == 1 && (p.revents & POLLIN) != 0;
+}
+
+TEST(EndSignals, TheDescriptorIsReadableWhileASignalIsPending) {
+  EndSignals signals;
+  ASSERT_GE(signals.fd(), 0);
+  EXPECT_FALSE(Readable(signals.fd()));
+  std::raise(SIGTERM);
+  EXPECT_TRUE(Readable(signals.fd()));
+  EXPECT_TRUE(signals.Arrived());
+  EXPECT_FALSE(Readable(signals.fd()));
 }
 
 TEST(EndSignals, TheSignalMaskIsRestoredAfterwards) {

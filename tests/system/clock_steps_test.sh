@@ -187,21 +187,13 @@ PY
   echo "$name: ok"
 }
 
-# All five at once on the one display; each reports into its own file.
-step_run plus "2027-01-15 06:00:40" 3600 >"$work/result-plus.txt" 2>&1 &
-step_run minus "2027-01-15 10:00:40" -3600 >"$work/result-minus.txt" 2>&1 &
-step_run suspend "2027-01-15 16:00:40" 28800 >"$work/result-suspend.txt" 2>&1 &
-dst_run spring "2027-03-28 01:59:50 +0100" 03:00 '01:59:5[0-9]|02:00:00' '03:00:0[0-9]' \
-  >"$work/result-spring.txt" 2>&1 &
-dst_run autumn "2027-10-31 02:59:50 +0200" 02:00 '02:59:5[0-9]|03:00:00' '02:00:0[0-9]' \
-  >"$work/result-autumn.txt" 2>&1 &
-failed=0
-for job in $(jobs -p); do
-  [ "$job" = "$xvfb_pid" ] && continue
-  wait "$job" || failed=1
-done
-for name in plus minus suspend spring autumn; do
-  sed "s/^/[$name] /" "$work/result-$name.txt"
-done
+# All five at once on the one display.
+spawn_run plus step_run plus "2027-01-15 06:00:40" 3600
+spawn_run minus step_run minus "2027-01-15 10:00:40" -3600
+spawn_run suspend step_run suspend "2027-01-15 16:00:40" 28800
+spawn_run spring dst_run spring "2027-03-28 01:59:50 +0100" 03:00 '01:59:5[0-9]|02:00:00' '03:00:0[0-9]'
+spawn_run autumn dst_run autumn "2027-10-31 02:59:50 +0200" 02:00 '02:59:5[0-9]|03:00:00' '02:00:0[0-9]'
+finish_runs
+failed=$?
 [ "$failed" -eq 0 ] || { echo "FAIL: clock steps" >&2; exit 1; }
 echo "PASS: +1 h, -1 h, +8 h steps and both daylight-saving turns"

@@ -38,11 +38,18 @@ std::int64_t PosixClock::LocalTimeOfDayNs() {
 std::int64_t PosixClock::MonotonicNs() const { return ReadNs(CLOCK_MONOTONIC) - origin_ns_; }
 
 void PosixClock::SleepUntil(std::int64_t deadline_ns) const {
-  const std::int64_t at = origin_ns_ + deadline_ns;
-  timespec ts{};
-  ts.tv_sec = static_cast<std::time_t>(at / kNsPerSecond);
-  ts.tv_nsec = static_cast<long>(at % kNsPerSecond);
-  while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+  // Relative sleeps, each for what is left: an absolute deadline would do as
+  // well on a plain system, but preloaded time fakers (libfaketime, used to
+  // test clock steps) rewrite absolute deadlines even on the monotonic
+  // clock into invalid ones, and a sleep that fails must not become a spin.
+  for (;;) {
+    const std::int64_t left = deadline_ns - MonotonicNs();
+    if (left <= 0) return;
+    timespec ts{};
+    ts.tv_sec = static_cast<std::time_t>(left / kNsPerSecond);
+    ts.tv_nsec = static_cast<long>(left % kNsPerSecond);
+    const int failed = ::clock_nanosleep(CLOCK_MONOTONIC, 0, &ts, nullptr);
+    if (failed != 0 && failed != EINTR && ::nanosleep(&ts, nullptr) != 0 && errno != EINTR) return;
   }
 }
 

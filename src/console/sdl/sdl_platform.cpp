@@ -119,6 +119,8 @@ class SdlPlatform : public Platform {
   void Present(const Framebuffer& frame, Rect changed) override {
     CheckDisplay();
     if (window_) window_->Show(frame, changed);
+    // The sound device opens once the first frame is shown, not before it.
+    if (speaker_) speaker_->Start();
   }
 
   void QueueTone(const Tone& tone) override {

@@ -10,9 +10,10 @@
 
 namespace velm {
 
-// Opens the window and the sound device. Throws PlatformError with one clear
-// line when no display is reachable. A missing sound device is no error:
-// the clock then runs silently, after one line on stderr.
+// Opens the window; the sound device follows once the first frame is on the
+// screen. Throws PlatformError with one clear line when no display is
+// reachable. A missing sound device is no error: the clock then runs
+// silently, after one line on stderr.
 std::unique_ptr<Platform> CreateSdlPlatform();
 
 class PlatformError : public std::runtime_error {

@@ -3,6 +3,7 @@
 #include "console/sdl/sdl_speaker.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <span>
@@ -14,7 +15,17 @@ namespace velm {
 
 namespace {
 
-constexpr int kBlockFrames = 1024;  // 21.3 ms a block at 48 kHz
+// 10.7 ms a block at 48 kHz. Closing the device takes up to three blocks
+// (the one the fade waits for, the device's wait, and SDL's two-block
+// drain), which a program ended by a signal or the close button must do
+// well within 100 ms.
+constexpr int kBlockFrames = 512;
+
+// How long the fade at the end waits for the device to take a block (it
+// takes one every 10.7 ms). A device that takes none in that time has
+// stalled (a sound server that stopped answering): SDL's close would wait
+// for it for ever, so it is left to the end of the process instead.
+constexpr auto kFadeWait = std::chrono::milliseconds(250);
 
 void SaySilent(const std::string& reason) {
   std::fprintf(stderr, "velm: no sound device (%s); the clock runs silently\n", reason.c_str());
@@ -25,7 +36,11 @@ void SaySilent(const std::string& reason) {
 SdlSpeaker::SdlSpeaker(const PosixClock& clock, int volume_percent)
     : clock_(clock),
       wave_(kSampleRate, volume_percent),
-      stream_(kSampleRate, kBlockFrames, StreamClock::LagFor(kSampleRate, kBlockFrames)) {
+      stream_(kSampleRate, kBlockFrames, StreamClock::LagFor(kSampleRate, kBlockFrames)) {}
+
+void SdlSpeaker::Start() {
+  if (started_) return;
+  started_ = true;
   std::string failure;
   {
     QuietStderr quiet;
@@ -60,9 +75,28 @@ SdlSpeaker::SdlSpeaker(const PosixClock& clock, int volume_percent)
   SDL_PauseAudioDevice(device_, 0);
 }
 
-SdlSpeaker::~SdlSpeaker() { Close(); }
+SdlSpeaker::~SdlSpeaker() {
+  FadeOut();
+  Close();
+}
+
+void SdlSpeaker::FadeOut() {
+  if (device_ == 0) return;
+  std::unique_lock lock(mutex_);
+  wave_.SilenceFrom(0);  // a boundary long past: the sound stops where the rendering is, faded
+  const std::uint64_t after = blocks_ + 1;
+  fading_ = true;
+  stalled_ = !block_done_.wait_for(lock, kFadeWait, [&] { return blocks_ >= after; });
+  fading_ = false;
+}
 
 void SdlSpeaker::Close() {
+  if (stalled_) {
+    std::fprintf(stderr, "velm: the sound device stopped responding; it is left open\n");
+    device_ = 0;
+    subsystem_ = false;
+    return;
+  }
   if (device_ != 0) {
     SDL_CloseAudioDevice(device_);  // waits for the audio thread to end
     device_ = 0;
@@ -107,6 +141,8 @@ void SdlSpeaker::Fill(std::int16_t* samples, int count) {
     first = 0;
   }
   if (!out.empty()) wave_.Render(first, out);
+  ++blocks_;
+  if (fading_) block_done_.notify_all();
 }
 
 }  // namespace velm

@@ -80,7 +80,9 @@ SdlVideo::SdlVideo() {
 }
 
 SdlVideo::~SdlVideo() {
-  if (!abandoned_) SDL_Quit();
+  // Only video: the sound has closed its own subsystem, or left a stalled
+  // device open on purpose, which SDL_Quit would wait for.
+  if (!abandoned_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 }  // namespace velm

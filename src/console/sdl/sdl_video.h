@@ -14,7 +14,7 @@ class SdlVideo {
  public:
   // SDL_Init for video; throws PlatformError.
   SdlVideo();
-  // SDL_Quit: ends every SDL subsystem still open, unless abandoned.
+  // Ends SDL's video (and events), unless abandoned.
   ~SdlVideo();
   SdlVideo(const SdlVideo&) = delete;
   SdlVideo& operator=(const SdlVideo&) = delete;

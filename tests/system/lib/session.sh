@@ -15,6 +15,8 @@ session_init() {
   velm=$build/velm
   work=$(mktemp -d)
   started_pids=()
+  run_pids=()
+  run_names=()
   velm_env=()
   velm_pid=
   trap session_cleanup EXIT
@@ -45,10 +47,35 @@ session_cleanup() {
 # Remembers a background process for the clean-up.
 remember() { started_pids+=("$1"); }
 
+# Runs "$@" in a background subshell as run NAME, its report going to
+# $work/result-NAME.txt; finish_runs waits for all of them.
+spawn_run() {
+  local name=$1
+  shift
+  "$@" >"$work/result-$name.txt" 2>&1 &
+  run_pids+=($!)
+  run_names+=("$name")
+}
+
+# Waits for every spawned run and prints their reports, each line marked
+# with its run's name; fails when any run failed.
+finish_runs() {
+  local failed=0 i
+  for i in "${!run_pids[@]}"; do
+    wait "${run_pids[i]}" || failed=1
+  done
+  for i in "${!run_names[@]}"; do
+    sed "s/^/[${run_names[i]}] /" "$work/result-${run_names[i]}.txt"
+  done
+  run_pids=()
+  run_names=()
+  return "$failed"
+}
+
 fail() {
   echo "FAIL: $*" >&2
   local f
-  for f in "$work"/stderr-*.txt; do
+  for f in "$work"/stderr-${current_run:-*}.txt; do
     [ -s "$f" ] && { echo "--- $(basename "$f"):" >&2; tail -20 "$f" >&2; }
   done
   exit 1
@@ -105,6 +132,7 @@ start_wm() {
 start_velm() {
   local name=$1
   shift
+  current_run=$name
   env --default-signal=INT,TERM,HUP SDL_AUDIODRIVER=disk "SDL_DISKAUDIOFILE=$work/audio-$name.raw" \
     VELM_TRACE="$work/trace-$name.txt" \
     "${velm_env[@]}" "$velm" "$@" >"$work/stdout-$name.txt" 2>"$work/stderr-$name.txt" &
@@ -112,11 +140,12 @@ start_velm() {
   echo "$velm_pid" >"$work/$name.pid"
 }
 
-# Sets $window to the id of velm's window once it is there (up to 10 s).
+# Sets $window to the id of velm's window ($velm_pid's) once it is there (up
+# to 10 s).
 find_window() {
   window=
   for _ in $(seq 100); do
-    window=$(xdotool search --name "^VELM Clock & Alarm\$" 2>/dev/null | head -1)
+    window=$(xdotool search --all --pid "$velm_pid" --name "^VELM Clock & Alarm\$" 2>/dev/null | head -1)
     [ -n "$window" ] && return 0
     kill -0 "$velm_pid" 2>/dev/null || return 1
     sleep 0.1
@@ -144,11 +173,20 @@ wait_exit() {
 # Sends signal $1 to velm and waits for it to end (killing it after $2
 # seconds); sets $status and $elapsed_ms, from the signal to the end.
 signal_and_wait() {
-  local t0 t1 watchdog
-  ( sleep "$2"; kill -KILL "$velm_pid" 2>/dev/null ) &
+  local signal=$1
+  shift
+  act_and_wait "$1" kill -"$signal" "$velm_pid"
+}
+
+# Runs the command $2... and waits for velm to end (killing it after $1
+# seconds); sets $status and $elapsed_ms, from the command to the end.
+act_and_wait() {
+  local t0 t1 watchdog limit=$1
+  shift
+  ( sleep "$limit"; kill -KILL "$velm_pid" 2>/dev/null ) &
   watchdog=$!
   t0=$(date +%s%N)
-  kill -"$1" "$velm_pid"
+  "$@"
   wait "$velm_pid"
   status=$?
   t1=$(date +%s%N)
@@ -227,6 +265,7 @@ start_pulse() {
     >"$work/pulse-$1.log" 2>&1 &
   pulse_pid=$!
   remember "$pulse_pid"
+  echo "$pulse_pid" >"$work/pulse-$1.pid"
   pulse_env=(SDL_AUDIODRIVER=pulseaudio "PULSE_SERVER=unix:$dir/native" "PULSE_RUNTIME_PATH=$dir"
              "PULSE_STATE_PATH=$dir")
   for _ in $(seq 50); do

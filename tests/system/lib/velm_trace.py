@@ -129,14 +129,20 @@ def consistent(wall, text):
 
 def alarm_stalls(frames, longer_than=1.2):
     """The stalls of a run whose wall clock runs steadily: [(seconds from the
-    half second at which the stalled pass began to the next frame, text
-    before, text after)] for each pause between frames longer than
-    `longer_than`. A pass begins when the seconds digits change, at the
-    first half second after the frame before it."""
+    moment the stalled pass went on to the next frame, text before, text
+    after)] for each pause between frames longer than `longer_than`.
+
+    A pass's wait ends when the seconds digits change: at the first half
+    second after the frame shown while it waited, or at once in the first
+    pass and in a pass that follows a stall (its digits have already moved)."""
     found = []
     shown = [f for f in frames if f[1]]
+    after_stall = True  # the first pass goes on at once, too
     for (a, ta), (b, tb) in zip(shown, shown[1:]):
         if (b - a) % 86400 > longer_than:
-            due = a + (0.5 - a) % 1.0
+            due = a if after_stall else a + (0.5 - a) % 1.0
             found.append(((b - due) % 86400, ta, tb))
+            after_stall = True
+        else:
+            after_stall = False
     return found

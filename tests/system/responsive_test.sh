@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# The window stays responsive while the program is busy: through the start-up
+# show, its chime and the 6.6 s alarm, velm keeps taking X events (a
+# window-manager ping sent every 20 ms is answered within 100 ms, none lost),
+# while keys wait for the program's next key poll: a key pressed during the
+# alarm ends the program after the alarm sound in progress (the stall runs its
+# full ~6.6 s, no further alarm, then the chime and the sprites, status 0).
+# A flood of 10 000 key presses during the alarm leaves the memory as it was
+# (the key buffer holds 15) and the program ends the same way.
+# libfaketime brings the alarm at once: the wall clock reads 07:00:45 at
+# launch, the alarm is 07:00.
+# Usage: tests/system/responsive_test.sh BUILD_DIR
+set -uo pipefail
+source "$(dirname "$0")/lib/session.sh"
+session_init "${1:-}" Xvfb xdotool python3
+
+# Starts run NAME with the alarm due at once and finds its window.
+start_alarm_run() {
+  velm_env=()
+  faketime_env "$work/offset-$1.txt"
+  set_fake_time "$work/offset-$1.txt" "today 07:00:45" >/dev/null
+  start_velm "$1" 07:00
+  find_window || fail "$1: no window"
+}
+
+# Checks that run NAME had one alarm, sounding whole, and ended after it.
+check_one_alarm() {
+  PYTHONPATH=$lib_dir python3 - "$work/trace-$1.txt" <<'PY'
+import sys, velm_trace as vt
+frames = vt.parse(sys.argv[1])
+stalls = vt.alarm_stalls(frames)
+print("alarm stalls: " + ", ".join("%.2f s (%s -> %s)" % s for s in stalls))
+assert len(stalls) == 1, "not exactly one alarm before the end"
+assert 6.3 <= stalls[0][0] <= 7.0, "the alarm did not sound whole"
+after = [t for _, t in frames if t][-1]
+assert after == stalls[0][2], "the clock went on after the alarm (%s) instead of ending" % after
+PY
+}
+
+ping_run() {
+  start_xvfb
+  export DISPLAY=$display
+  echo "$xvfb_pid" >"$work/xvfb-ping.pid"
+  start_alarm_run ping
+  local result
+  result=$(python3 "$lib_dir/x_probe.py" ping "$window" 9) || fail "ping: the probe failed"
+  echo "ping (start-up show, chime, sprites, alarm): $result"
+  read -r _ sent _ answered _ _ _ worst <<<"$result"
+  [ "$answered" -eq "$sent" ] || fail "ping: $(( sent - answered )) of $sent pings were not answered"
+  awk -v w="$worst" 'BEGIN { exit !(w <= 100) }' || fail "ping: an answer took $worst ms"
+  kill -0 "$velm_pid" 2>/dev/null || fail "ping: velm ended"
+  signal_and_wait TERM 5
+  [ "$status" -eq 0 ] || fail "ping: status $status"
+}
+
+key_run() {
+  local name=$1 keys=$2
+  start_alarm_run "$name"
+  wait_trace "$name" 15 || fail "$name: the clock did not start"
+  sleep 0.5  # the alarm began with the first pass
+  ( while kill -0 "$velm_pid" 2>/dev/null; do rss_kib "$velm_pid"; sleep 0.1; done ) \
+    >"$work/rss-$name.txt" 2>/dev/null &
+  local before t0 t1
+  before=$(rss_kib "$velm_pid")
+  t0=$(now_ms)
+  # shellcheck disable=SC2046
+  xdotool key --window "$window" --delay 0 $(yes a | head -"$keys") 2>/dev/null
+  t1=$(now_ms)
+  wait_exit 30 || fail "$name: velm did not end within 30 s of the keys"
+  [ "$status" -eq 0 ] || fail "$name: status $status after the keys"
+  check_one_alarm "$name" || fail "$name: the alarm and the end (above)"
+  local most
+  most=$(sort -n "$work/rss-$name.txt" | tail -1)
+  echo "$name: $keys keys sent in $(( t1 - t0 )) ms; RSS $before KiB before, at most $most KiB after"
+  [ $(( most - before )) -le 1024 ] || fail "$name: memory grew by $(( most - before )) KiB with the keys"
+}
+
+start_xvfb
+export DISPLAY=$display
+spawn_run ping ping_run
+spawn_run key key_run key 1
+spawn_run flood key_run flood 10000
+finish_runs || { echo "FAIL: responsiveness" >&2; exit 1; }
+echo "PASS: events pumped through the alarm, keys kept for the next poll, a key flood bounded"
