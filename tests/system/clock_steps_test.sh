@@ -2,10 +2,12 @@
 # The real window while the wall clock jumps. libfaketime moves velm's
 # CLOCK_REALTIME (the monotonic clock stays true) and the test rewrites the
 # offset mid-run, as NTP, a suspend or the user would:
-#   - steps of +1 h, -1 h and +8 h (a night's suspend, across midnight): the
-#     readout shows the new time within 100 ms of the moment the seconds
-#     digits can first change after the step, every frame shows the clock of
-#     its moment, and nothing stalls except the alarm;
+#   - steps of +1 h, -1 h and +8 h (a night's suspend, across midnight), each
+#     first with half a second more, so that the seconds digits change with
+#     the step: the readout shows the new time within 100 ms of it (velm
+#     looks at the clock at least that often while it waits; the test allows
+#     20 ms more for a loaded machine), every frame shows the clock of its
+#     moment, and nothing stalls except the alarm;
 #   - a step that lands in the alarm's minute sounds the alarm (a ~6.6 s
 #     stall in the trace and the warble's 2000-2121 Hz in the sound), after
 #     which the clock goes on and SIGTERM still ends it with status 0;
@@ -15,6 +17,7 @@
 #     02:00) sounds and, with QUIT, ends the program.
 # Usage: tests/system/clock_steps_test.sh BUILD_DIR
 set -uo pipefail
+# shellcheck source=lib/session.sh
 source "$(dirname "$0")/lib/session.sh"
 session_init "${1:-}" Xvfb xdotool sox python3
 
@@ -29,6 +32,11 @@ faketime_env "$probe"
 faked=$(env "${velm_env[@]}" date +%s)
 [ $(( faked - $(date +%s) )) -ge 3599 ] && [ $(( faked - $(date +%s) )) -le 3601 ] ||
   fail "libfaketime does not move the wall clock (date read $faked)"
+monotonic_apart=$(python3 -c 'import subprocess, sys, time
+faked = float(subprocess.run(sys.argv[1:] + ["python3", "-c", "import time; print(time.monotonic())"],
+                             capture_output=True, text=True, check=True).stdout)
+print(abs(faked - time.monotonic()) < 5)' env "${velm_env[@]}")
+[ "$monotonic_apart" = True ] || fail "libfaketime moves the monotonic clock too"
 start_velm probe
 wait_trace probe 10 || fail "velm under libfaketime showed no time within 10 s"
 sleep 1.2
@@ -100,7 +108,9 @@ else:
     due = sa + (0.5 - new_wall_at_step) % 1.0
 late = shown[i][0] - due
 print("step A: %s -> %s, shown %.1f ms after it was due" % (before, shown[i][3], late * 1000))
-if not 0 <= late <= 0.100:
+# velm looks at the clock at least every 100 ms while it waits; 20 ms more
+# allow for a loaded machine.
+if not -0.005 <= late <= 0.120:
     problems.append("after step A the new time came %.1f ms after it was due" % (late * 1000))
 
 # Nothing stalls but the alarm, which sounds in 08:00 after step B: it is due

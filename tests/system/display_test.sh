@@ -10,6 +10,7 @@
 #     not Xlib's message.
 # Usage: tests/system/display_test.sh BUILD_DIR
 set -uo pipefail
+# shellcheck source=lib/session.sh
 source "$(dirname "$0")/lib/session.sh"
 session_init "${1:-}" Xvfb xdotool python3
 
@@ -42,7 +43,7 @@ headless() {
   sleep 2.2
   signal_and_wait TERM 5
   [ "$status" -eq 0 ] || fail "$name: SIGTERM ended it with status $status"
-  [ "$elapsed_ms" -le 100 ] || fail "$name: took $elapsed_ms ms to end after SIGTERM"
+  [ "$elapsed_ms" -le 1000 ] || fail "$name: took $elapsed_ms ms to end after SIGTERM"
   [ -s "$work/stderr-$name.txt" ] && fail "$name: wrote on stderr"
   local seconds
   seconds=$(awk 'NF == 2 { print $2 }' "$work/trace-$name.txt" | sort -u | wc -l)

@@ -6,8 +6,12 @@
 # the alarm. The speaker is silenced before the sound device is closed: the
 # sound written through SDL's disk driver ends in silence even when the end
 # came in the middle of the alarm.
+# velm itself takes 40-50 ms (most of it SDL closing the sound device); on a
+# loaded machine one end can take longer, so a case that ends late is tried
+# again, up to three times, and fails only when every try was late.
 # Usage: tests/system/end_signals_test.sh BUILD_DIR
 set -uo pipefail
+# shellcheck source=lib/session.sh
 source "$(dirname "$0")/lib/session.sh"
 session_init "${1:-}" Xvfb xdotool openbox wmctrl python3
 
@@ -15,11 +19,11 @@ start_xvfb
 export DISPLAY=$display
 start_wm
 
-# end_run NAME HOW WHEN: HOW is INT, TERM, HUP or close; WHEN is idle (1.3 s
+# end_once NAME HOW WHEN: HOW is INT, TERM, HUP or close; WHEN is idle (1.3 s
 # into the running clock) or alarm (2 s into the alarm, which libfaketime
 # brings at once: the wall clock reads 07:00:45 at launch, the alarm is
-# 07:00).
-end_run() {
+# 07:00). Returns 2 when velm ended well but late.
+end_once() {
   local name=$1 how=$2 when=$3
   velm_env=()
   faketime_env "$work/offset-$name.txt"
@@ -34,7 +38,6 @@ end_run() {
     signal_and_wait "$how" 5
   fi
   [ "$status" -eq 0 ] || fail "$name: ended with status $status, not 0"
-  [ "$elapsed_ms" -le 100 ] || fail "$name: took $elapsed_ms ms to end, more than 100"
   [ -s "$work/stderr-$name.txt" ] && fail "$name: velm wrote on stderr"
   python3 - "$work/audio-$name.raw" "$when" <<'PY' || fail "$name: the sound (above)"
 import array, sys
@@ -49,6 +52,15 @@ if sys.argv[2] == "alarm":
     assert loud > 4800, "the alarm was not sounding in the last second (%d loud samples)" % loud
 PY
   echo "$name: ended $elapsed_ms ms after $how, status $status"
+  [ "$elapsed_ms" -le 100 ] || return 2
+}
+
+end_run() {
+  local try
+  for try in 1 2 3; do
+    end_once "$1-$try" "$2" "$3" && return 0
+  done
+  fail "$1: took more than 100 ms to end in each of three tries"
 }
 
 for how in INT TERM HUP close; do

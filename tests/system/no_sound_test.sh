@@ -14,6 +14,7 @@
 # back, and the clock goes on at 07:01.
 # Usage: tests/system/no_sound_test.sh BUILD_DIR
 set -uo pipefail
+# shellcheck source=lib/session.sh
 source "$(dirname "$0")/lib/session.sh"
 session_init "${1:-}" Xvfb xdotool python3 pulseaudio pactl
 

@@ -7,6 +7,7 @@
 # screen as at the start (lib/picture.py says how that is checked).
 # Usage: tests/system/resize_test.sh BUILD_DIR
 set -uo pipefail
+# shellcheck source=lib/session.sh
 source "$(dirname "$0")/lib/session.sh"
 session_init "${1:-}" Xvfb xdotool xwininfo import openbox wmctrl python3
 

@@ -11,6 +11,7 @@
 # launch, the alarm is 07:00.
 # Usage: tests/system/responsive_test.sh BUILD_DIR
 set -uo pipefail
+# shellcheck source=lib/session.sh
 source "$(dirname "$0")/lib/session.sh"
 session_init "${1:-}" Xvfb xdotool python3
 
