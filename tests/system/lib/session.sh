@@ -96,7 +96,7 @@ start_xvfb() {
     Xvfb ":$n" -screen 0 "$screen" -nolisten tcp -noreset >>"$work/xvfb.log" 2>&1 &
     xvfb_pid=$!
     for _ in $(seq 50); do
-      [ -e "/tmp/.X11-unix/X$n" ] && xdotool getmouselocation --display ":$n" >/dev/null 2>&1 && break
+      [ -e "/tmp/.X11-unix/X$n" ] && DISPLAY=":$n" xdotool getmouselocation >/dev/null 2>&1 && break
       kill -0 "$xvfb_pid" 2>/dev/null || break
       sleep 0.1
     done
