@@ -9,33 +9,9 @@
 # Needs Xvfb, xdotool and ImageMagick (import, convert). KEEP_WORK=1 keeps
 # the screenshots, sound and stderr in a temporary folder and names it.
 set -uo pipefail
-
-build=$(cd "${1:?usage: window_test.sh BUILD_DIR}" && pwd)
-velm=$build/velm
-work=$(mktemp -d)
-xvfb_pid=
-velm_pid=
-
-cleanup() {
-  [ -n "$velm_pid" ] && kill "$velm_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  wait 2>/dev/null
-  [ -n "${KEEP_WORK:-}" ] && echo "kept $work" >&2 || rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*" >&2
-  for f in "$work"/stderr*.txt; do
-    [ -s "$f" ] && { echo "--- $(basename "$f"):" >&2; cat "$f" >&2; }
-  done
-  exit 1
-}
-
-for tool in Xvfb xdotool import convert; do
-  command -v "$tool" >/dev/null || fail "$tool is not installed"
-done
-[ -x "$velm" ] || fail "$velm is missing; build it first"
+# shellcheck source=lib/session.sh
+source "$(dirname "$0")/lib/session.sh"
+session_init "${1:-}" Xvfb xdotool import convert
 
 # --- No display: one line on stderr, exit status 1, at once ---------------
 env -u DISPLAY -u WAYLAND_DISPLAY timeout 5 "$velm" >"$work/stdout.txt" 2>"$work/stderr-nodisplay.txt"
@@ -48,60 +24,9 @@ grep -q "velm-record" "$work/stderr-nodisplay.txt" ||
 [ -s "$work/stdout.txt" ] && fail "without a display velm wrote on stdout"
 rm -f "$work/stderr-nodisplay.txt"
 
-# --- A private X server on a free display number ---------------------------
-display=
-for _ in $(seq 20); do
-  n=$(( 100 + RANDOM % 400 ))
-  [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-  Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 50); do
-    [ -e "/tmp/.X11-unix/X$n" ] && DISPLAY=":$n" xdotool getmouselocation >/dev/null 2>&1 && break
-    kill -0 "$xvfb_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  if kill -0 "$xvfb_pid" 2>/dev/null && [ -e "/tmp/.X11-unix/X$n" ]; then
-    display=":$n"
-    break
-  fi
-  wait "$xvfb_pid" 2>/dev/null
-  xvfb_pid=
-done
-[ -n "$display" ] || fail "could not start Xvfb on a free display"
+# --- A private X server -----------------------------------------------------
+start_xvfb 1280x1024x24
 export DISPLAY=$display
-
-# Starts velm with its sound going to $work/audio-$1.raw.
-start_velm() {
-  SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio-$1.raw" "$velm" >/dev/null 2>"$work/stderr-$1.txt" &
-  velm_pid=$!
-}
-
-# Sets $window to the window's id once the window is there (up to 10 s).
-find_window() {
-  window=
-  for _ in $(seq 100); do
-    window=$(xdotool search --name "^VELM Clock & Alarm\$" 2>/dev/null | head -1)
-    [ -n "$window" ] && return 0
-    kill -0 "$velm_pid" 2>/dev/null || return 1
-    sleep 0.1
-  done
-  return 1
-}
-
-# Waits up to $1 seconds for velm to end and sets $status to its exit status.
-wait_exit() {
-  status=
-  for _ in $(seq $(( $1 * 10 ))); do
-    if ! kill -0 "$velm_pid" 2>/dev/null; then
-      wait "$velm_pid"
-      status=$?
-      velm_pid=
-      return 0
-    fi
-    sleep 0.1
-  done
-  return 1
-}
 
 # The brightest channel value in a region of the root window (0 = all black).
 brightest() {  # geometry WxH+X+Y
