@@ -4,6 +4,7 @@
 
 #include "console/code_page.h"
 #include "console/errors.h"
+#include "console/text.h"
 #include "console/time_of_day.h"
 
 namespace velm {
@@ -17,12 +18,7 @@ Console::Console(Platform& platform, const Font& font, std::string_view command_
   std::string tail = Utf8ToCp437(command_line);
   const std::size_t cut = tail.find_first_of(std::string_view("\r\0", 2));
   if (cut != std::string::npos) tail.resize(cut);
-  const std::size_t first = tail.find_first_not_of(' ');
-  tail = first == std::string::npos ? std::string() : tail.substr(first);
-  for (char& c : tail) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  command_tail_ = std::move(tail);
+  command_tail_ = UpperCasedWithoutLeadingBlanks(tail);
 }
 
 std::string Console::CommandTail() const { return command_tail_; }

@@ -17,6 +17,10 @@ namespace velm {
 // digits without leading zeros. 0 -> " 0", 12 -> " 12", -5 -> "-5".
 [[nodiscard]] std::string NumberText(std::int64_t value);
 
+// The text without its leading blanks (code 32 only), a-z turned into A-Z
+// and every other character kept: how the command tail is read.
+[[nodiscard]] std::string UpperCasedWithoutLeadingBlanks(std::string_view text);
+
 [[nodiscard]] inline std::string FirstChars(std::string_view s, std::size_t n) {
   return std::string(s.substr(0, n));
 }

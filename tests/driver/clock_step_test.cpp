@@ -8,6 +8,7 @@
 
 #include "console/time_of_day.h"
 #include "console/tone_queue.h"
+#include "support/heard.h"
 #include "support/screen_text.h"
 #include "support/virtual_run.h"
 
@@ -15,6 +16,7 @@ namespace velm {
 namespace {
 
 using test::CellsShow;
+using test::Heard;
 using test::VirtualRun;
 
 constexpr std::int64_t kMs = 1'000'000;
@@ -43,29 +45,16 @@ TEST(ClockStep, TheReadoutFollowsEachStep) {
   }
 }
 
-// Where alarms begin in the log: four warble-and-rise cycles start with 40
-// tones of 2000-2121 Hz for 3 units and a rise from 1010 Hz.
-std::vector<std::int64_t> AlarmStarts(const RecordResult& r, std::int64_t start_ns_of_day) {
+// When each alarm of a run begins, on the time of day before any step.
+std::vector<std::int64_t> AlarmStarts(const Heard& heard) {
   std::vector<std::int64_t> at;
-  for (std::size_t i = 0; i + 41 < r.tones.size(); ++i) {
-    bool warble = true;
-    for (std::size_t k = 0; k < 40 && warble; ++k) {
-      warble = r.tones[i + k].length == 3 && r.tones[i + k].frequency >= 2000 &&
-               r.tones[i + k].frequency <= 2121;
-    }
-    if (warble && r.tones[i + 40].frequency == 1010 && (i == 0 || r.tones[i - 1].frequency != 2000 ||
-                                                        r.tones[i - 1].length != 3)) {
-      at.push_back(start_ns_of_day + NsOfGrid(r.tones[i].start));
-      i += 1541;
-    }
-  }
+  for (std::size_t i : heard.Alarms()) at.push_back(heard.At(i));
   return at;
 }
 
 TEST(ClockStep, AnAlarmMinuteThatAStepLandsInSounds) {
-  const VirtualRun run = VirtualRun().Start("07:00:00.60").Step("+5", "+1800").Until("+12").Tail("07:30");
-  const RecordResult r = run.Run();
-  const auto alarms = AlarmStarts(r, run.Options().start_ns_of_day);
+  const Heard heard(VirtualRun().Start("07:00:00.60").Step("+5", "+1800").Until("+12").Tail("07:30"));
+  const auto alarms = AlarmStarts(heard);
   ASSERT_FALSE(alarms.empty());
   // The step lands at 07:30:05.60, which reads 07:30:06 as 07:00:05.60 did:
   // the seconds digits stay, so the pass and the alarm begin at the next turn.
@@ -76,8 +65,8 @@ TEST(ClockStep, AStepBackOverTheAlarmMinuteSoundsItAgain) {
   // As the clocks going back would: the program compares the local time.
   const VirtualRun run =
       VirtualRun().Start("07:29:58.00").Step("+70", "-90").Until("+150").Tail("07:30 quiet");
-  const RecordResult r = run.Run();
-  const auto alarms = AlarmStarts(r, run.Options().start_ns_of_day);
+  const Heard heard(run);
+  const auto alarms = AlarmStarts(heard);
   ASSERT_GE(alarms.size(), 2u);
   // The first run of alarms from 07:30:00; after the step back to 07:29:38
   // the minute comes round again about 22 s later.

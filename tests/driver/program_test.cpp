@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/time_of_day.h"
+#include "support/heard.h"
 #include "support/screen_text.h"
 #include "support/virtual_run.h"
 
@@ -16,6 +17,8 @@ namespace velm {
 namespace {
 
 using test::CellsShow;
+using test::Heard;
+using test::IsTick;
 using test::VirtualRun;
 
 constexpr std::int64_t kMs = 1'000'000;
@@ -23,23 +26,18 @@ constexpr std::int64_t kSec = 1'000 * kMs;
 constexpr std::size_t kBannerTones = 27;
 constexpr std::size_t kChimeTones = 12;
 
-bool IsTickOrTock(const Tone& t) {
-  return t.length == 3 && (t.frequency == 383 || t.frequency == 55);
-}
-
 // The tones after the banner and the start chime, with their time of day.
 struct Ticks {
   std::vector<Tone> tones;
   std::vector<std::int64_t> at;  // time of day at which each begins
 };
 
-Ticks TicksOf(const VirtualRun& run, const RecordResult& r) {
+Ticks TicksOf(const Heard& heard) {
   Ticks t;
-  const std::int64_t start = run.Options().start_ns_of_day;
-  for (std::size_t i = kBannerTones + kChimeTones; i < r.tones.size(); ++i) {
-    if (!IsTickOrTock(r.tones[i])) continue;
-    t.tones.push_back(r.tones[i]);
-    t.at.push_back(start + NsOfGrid(r.tones[i].start));
+  for (std::size_t i = kBannerTones + kChimeTones; i < heard.tones().size(); ++i) {
+    if (!IsTick(heard.tones()[i])) continue;
+    t.tones.push_back(heard.tones()[i]);
+    t.at.push_back(heard.At(i));
   }
   return t;
 }
@@ -57,9 +55,7 @@ TEST(Program, StartsWithBannerBlipsThenTheChime) {
 }
 
 TEST(Program, TicksOnEvenSecondsTocksOnOddOnesOncePerSecond) {
-  const VirtualRun run = VirtualRun().Start("09:15:00").Until("+25");
-  const RecordResult r = run.Run();
-  const Ticks t = TicksOf(run, r);
+  const Ticks t = TicksOf(Heard(VirtualRun().Start("09:15:00").Until("+25")));
   ASSERT_GE(t.tones.size(), 20u);
   for (std::size_t i = 0; i < t.tones.size(); ++i) {
     // The pass that ticks begins when the text turns, at the half second,
@@ -78,9 +74,9 @@ TEST(Program, TicksOnEvenSecondsTocksOnOddOnesOncePerSecond) {
 TEST(Program, TheFirstTickSoundsAtOnceAfterStartUp) {
   // The first wait ends after one iteration, so the first tick follows the
   // start-up show at once rather than at the next turn of the seconds.
-  const VirtualRun run = VirtualRun().Start("09:15:00.00").Until("+4");
-  const RecordResult r = run.Run();
-  const Ticks t = TicksOf(run, r);
+  const Heard heard(VirtualRun().Start("09:15:00.00").Until("+4"));
+  const RecordResult& r = heard.result();
+  const Ticks t = TicksOf(heard);
   ASSERT_GE(t.tones.size(), 2u);
   const Tone& last_chime_tone = r.tones[kBannerTones + kChimeTones - 1];
   // The chime returns 33 units before it ends; then 12 flashes of 55 ms.
@@ -143,7 +139,7 @@ TEST(Program, TheDaysLastHalfSecondReads24AndChimesOnce) {
   for (std::size_t i = kBannerTones + kChimeTones; i < r.tones.size(); ++i) {
     const std::int64_t at = start + NsOfGrid(r.tones[i].start);
     if (r.tones[i].frequency == 100 && r.tones[i].length == 16) ++midnight_chimes;
-    if (IsTickOrTock(r.tones[i]) && at > kNsPerDay - 1600 * kMs && at < kNsPerDay + kSec) {
+    if (IsTick(r.tones[i]) && at > kNsPerDay - 1600 * kMs && at < kNsPerDay + kSec) {
       ticks_near_midnight.push_back(at);
     }
   }
