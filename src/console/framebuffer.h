@@ -1,7 +1,9 @@
 // The 640 x 350 screen as colour numbers 0-15, one byte per pixel.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "console/geometry.h"
@@ -25,6 +27,15 @@ class Framebuffer {
   [[nodiscard]] std::uint8_t at(int x, int y) const { return px_[Index(x, y)]; }
   void set(int x, int y, std::uint8_t c) { px_[Index(x, y)] = c; }
   void Fill(std::uint8_t c) { px_.fill(c); }
+  // Takes the pixels of `area` (clipped to the screen) from `other`.
+  void CopyFrom(const Framebuffer& other, Rect area) {
+    const Rect r = area.intersected(kScreenRect);
+    if (r.empty()) return;
+    for (int y = r.y1; y <= r.y2; ++y) {
+      std::copy_n(other.px_.begin() + static_cast<std::ptrdiff_t>(Index(r.x1, y)), r.width(),
+                  px_.begin() + static_cast<std::ptrdiff_t>(Index(r.x1, y)));
+    }
+  }
 
   // Row-major pixels, kScreenWidth per row.
   [[nodiscard]] const std::uint8_t* data() const { return px_.data(); }

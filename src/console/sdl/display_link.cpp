@@ -7,7 +7,9 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <ctime>
 
 namespace velm {
 
@@ -43,13 +45,18 @@ bool DisplayLink::Lost() const {
   return got == 0;
 }
 
-bool DisplayLink::Wait(int timeout_ms, int wake_fd) const {
+bool DisplayLink::Wait(std::int64_t timeout_ns, int wake_fd) const {
 #if defined(SDL_VIDEO_DRIVER_X11)
   if (QLength(static_cast<Display*>(display_)) > 0) return true;
 #endif
   if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE) return true;
   pollfd fds[2] = {{fd_, POLLIN | POLLRDHUP, 0}, {wake_fd, POLLIN, 0}};
-  return ::poll(fds, wake_fd >= 0 ? 2 : 1, timeout_ms) != 0;  // EINTR counts as a wake
+  // ppoll, not poll: its timeout is in nanoseconds, so a wait for a
+  // deadline needs no precise sleep after it.
+  const std::int64_t ns = std::max<std::int64_t>(timeout_ns, 0);
+  const timespec timeout{static_cast<std::time_t>(ns / 1'000'000'000),
+                         static_cast<long>(ns % 1'000'000'000)};
+  return ::ppoll(fds, wake_fd >= 0 ? 2 : 1, &timeout, nullptr) != 0;  // EINTR counts as a wake
 }
 
 }  // namespace velm

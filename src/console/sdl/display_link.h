@@ -12,6 +12,7 @@
 
 #include <SDL.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -28,11 +29,13 @@ class DisplayLink {
   // session ended). Never blocks.
   [[nodiscard]] bool Lost() const;
 
-  // Waits up to `timeout_ms` for the server to send something or for
-  // `wake_fd` (if not -1) to become readable. Returns at once when Xlib has
-  // already read events that wait to be pumped. False when the time ran out
-  // with nothing to read.
-  bool Wait(int timeout_ms, int wake_fd) const;
+  // Waits up to `timeout_ns` (to the timer's slack, tens of microseconds
+  // for the waits of up to 100 ms that the platform makes) for the server to
+  // send something or for `wake_fd` (if not -1) to become readable. Returns
+  // at once when Xlib has already read events that wait to be pumped, or
+  // SDL's queue holds some. False when the time ran out with nothing to
+  // read; with a timeout of 0, whether anything waits to be pumped.
+  bool Wait(std::int64_t timeout_ns, int wake_fd) const;
 
   // The display's name, as DISPLAY gave it (":0", "host:1.0").
   [[nodiscard]] const std::string& name() const { return name_; }

@@ -23,9 +23,9 @@ namespace velm {
 
 namespace {
 
-// The last stretch before a deadline is slept precisely instead of in SDL's
-// event wait, whose timeout is in whole milliseconds and may run over by up
-// to one.
+// Without an X link, the last stretch before a deadline is slept precisely
+// instead of in SDL's event wait, whose timeout is in whole milliseconds and
+// may run over by up to one.
 constexpr std::int64_t kPreciseSleepNs = 2'000'000;
 
 // Under a display other than X11 the event wait is cut into slices this
@@ -67,20 +67,20 @@ class SdlPlatform : public Platform {
     for (;;) {
       const std::int64_t remaining = deadline_ns - clock_.MonotonicNs();
       if (remaining <= 0) return;
+      if (link_) {
+        // On the X socket and the signals together, to the nanosecond: a
+        // key, an exposure or a signal ends the wait at once, and a hung-up
+        // server is seen here before Xlib reads the end of the stream.
+        const bool woken = link_->Wait(remaining, SignalFd());
+        CheckDisplay();
+        if (woken) return;
+        continue;
+      }
       if (signals_ && signals_->Pending()) return;
       const std::int64_t ms = (remaining - kPreciseSleepNs) / 1'000'000;
       if (ms < 1 || !video_) {
         clock_.SleepUntil(deadline_ns);
         return;
-      }
-      if (link_) {
-        // On the X socket and the signals together: a key, an exposure or a
-        // signal ends the wait at once, and a hung-up server is seen here
-        // before Xlib reads the end of the stream.
-        const bool woken = link_->Wait(static_cast<int>(ms), signals_ ? signals_->fd() : -1);
-        CheckDisplay();
-        if (woken) return;
-        continue;
       }
       // SDL's own wait cannot watch the signals: short slices let one be
       // seen within kSignalSliceMs.
@@ -90,6 +90,12 @@ class SdlPlatform : public Platform {
   }
 
   bool PumpEvents(KeyBuffer& keys) override {
+    // A waiting program polls the keys again and again; while nothing has
+    // come in on the X socket or the signals since the last pump, SDL's
+    // pump (a dozen system calls) is skipped for one poll of the two. A
+    // present may have read events off the socket, so a pump follows it.
+    if (link_ && !pump_due_ && !link_->Wait(0, SignalFd())) return end_requested_;
+    pump_due_ = false;
     if (signals_ && signals_->Arrived()) end_requested_ = true;
     if (!video_) return end_requested_;
     CheckDisplay();
@@ -119,6 +125,7 @@ class SdlPlatform : public Platform {
   void Present(const Framebuffer& frame, Rect changed) override {
     CheckDisplay();
     if (window_) window_->Show(frame, changed);
+    pump_due_ = true;
     // The sound device opens once the first frame is shown, not before it.
     if (speaker_) speaker_->Start();
   }
@@ -146,6 +153,8 @@ class SdlPlatform : public Platform {
     throw PlatformError("lost the display " + name + " (its X server closed the connection)");
   }
 
+  [[nodiscard]] int SignalFd() const { return signals_ ? signals_->fd() : -1; }
+
   // Releases the sound device, the window and SDL, in that order, then
   // gives the signals back.
   void Close() {
@@ -163,6 +172,7 @@ class SdlPlatform : public Platform {
   std::optional<DisplayLink> link_;  // X11 only
   std::optional<SdlSpeaker> speaker_;
   bool end_requested_ = false;
+  bool pump_due_ = true;  // something may wait in Xlib's or xcb's queues
 };
 
 }  // namespace

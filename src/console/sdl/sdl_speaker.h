@@ -11,6 +11,16 @@
 // is faded to silence, so that the end never cuts a tone off with a click; a
 // device that has stalled (its sound server stopped answering) is not
 // closed, since SDL would wait for it for ever, but left to the process's end.
+//
+// A sound server's stream keeps asking for a block every 10.7 ms whether
+// anything sounds or not, which would make the audio thread by far the
+// busiest part of a clock that ticks once a second. So on a sound server
+// (SDL's pulseaudio driver, which PipeWire serves too) the callback, once
+// everything queued has been rendered, sleeps until a tone is queued: the
+// stream runs dry, the server plays silence, and the next tone restarts it
+// where the stream clock places it. Devices that want a steady stream (ALSA
+// straight to the hardware, SDL's disk driver, whose file is a timeline) are
+// fed silence as before.
 #pragma once
 
 #include <SDL.h>
@@ -54,6 +64,11 @@ class SdlSpeaker {
  private:
   static void SDLCALL Callback(void* self, Uint8* stream, int length);
   void Fill(std::int16_t* samples, int count);
+  // Whether the callback may sleep now: everything queued is rendered.
+  [[nodiscard]] bool MaySleep() const;
+  // Sleeps while MaySleep(); once a tone is queued into a dry stream, on
+  // until the stream's next block can begin just before it.
+  void SleepUntilSound(std::unique_lock<std::mutex>& lock);
   // Silences the sound from the point the device has reached (the stream
   // runs a lag behind the tone grid, so a silence on the grid's present
   // would still leave that much to sound) and waits until the device has
@@ -64,10 +79,15 @@ class SdlSpeaker {
   const PosixClock& clock_;
   std::mutex mutex_;  // guards wave_, stream_ and blocks_ between the program and the audio thread
   std::condition_variable block_done_;  // signalled after a block while fading_ is set
+  std::condition_variable tone_queued_;  // wakes a sleeping callback
   SquareWave wave_;
   StreamClock stream_;
   std::uint64_t blocks_ = 0;  // blocks rendered
   bool fading_ = false;
+  bool sleep_when_idle_ = false;  // the device is a sound server's stream
+  bool asleep_ = false;           // the callback waits for a tone
+  bool ending_ = false;           // the device is about to close: no more sleeping
+  std::int64_t resume_at_ns_ = 0;  // when a dry stream is to start again
   bool stalled_ = false;  // the device took no block while the end's fade waited
   SDL_AudioDeviceID device_ = 0;
   bool subsystem_ = false;

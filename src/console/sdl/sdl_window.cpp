@@ -70,7 +70,7 @@ SdlWindow::SdlWindow(bool fullscreen) {
 }
 
 void SdlWindow::Show(const Framebuffer& frame, Rect changed) {
-  shown_ = frame;
+  shown_.CopyFrom(frame, changed);  // the rest is the same already
   if (!window_) return;
   if (Retarget()) {
     RedrawAll();

@@ -29,6 +29,8 @@ class StreamClock {
   [[nodiscard]] static std::int64_t LagFor(int rate, int block_frames);
 
   [[nodiscard]] std::int64_t lag_ns() const { return lag_ns_; }
+  // The sample the next block continues from, unless it is re-anchored.
+  [[nodiscard]] std::int64_t next() const { return next_; }
   // How often Place has re-anchored (the first placement included).
   [[nodiscard]] int anchor_count() const { return anchor_count_; }
 
