@@ -23,10 +23,17 @@ std::string TimeTextAt(std::int64_t ns_of_day) {
   const std::int64_t h = seconds / 3600;
   const std::int64_t m = seconds / 60 % 60;
   const std::int64_t s = seconds % 60;
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", static_cast<int>(h % 100),
-                static_cast<int>(m), static_cast<int>(s));
-  return buf;
+  // Read on every turn of a waiting program's loop: digits by hand, and
+  // short enough to need no allocation.
+  std::string text = "00:00:00";
+  auto put = [&text](std::size_t at, std::int64_t value) {
+    text[at] = static_cast<char>('0' + value / 10);
+    text[at + 1] = static_cast<char>('0' + value % 10);
+  };
+  put(0, h % 100);
+  put(3, m);
+  put(6, s);
+  return text;
 }
 
 std::int64_t NextTimeTextChange(std::int64_t ns_of_day) {

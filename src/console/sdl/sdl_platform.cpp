@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 #include "console/sdl/display_link.h"
 #include "console/sdl/end_signals.h"
@@ -71,10 +72,14 @@ class SdlPlatform : public Platform {
         // On the X socket and the signals together, to the nanosecond: a
         // key, an exposure or a signal ends the wait at once, and a hung-up
         // server is seen here before Xlib reads the end of the stream.
-        const bool woken = link_->Wait(remaining, SignalFd());
+        if (!link_->Wait(remaining, SignalFd())) {
+          // Timed out: the socket has not hung up either (that wakes the
+          // wait), and the next pump need not look again.
+          quiet_ = true;
+          continue;
+        }
         CheckDisplay();
-        if (woken) return;
-        continue;
+        return;
       }
       if (signals_ && signals_->Pending()) return;
       const std::int64_t ms = (remaining - kPreciseSleepNs) / 1'000'000;
@@ -92,9 +97,11 @@ class SdlPlatform : public Platform {
   bool PumpEvents(KeyBuffer& keys) override {
     // A waiting program polls the keys again and again; while nothing has
     // come in on the X socket or the signals since the last pump, SDL's
-    // pump (a dozen system calls) is skipped for one poll of the two. A
-    // present may have read events off the socket, so a pump follows it.
-    if (link_ && !pump_due_ && !link_->Wait(0, SignalFd())) return end_requested_;
+    // pump (a dozen system calls) is skipped for one poll of the two, or
+    // for nothing right after a wait that timed out. A present may have
+    // read events off the socket, so a pump follows it.
+    const bool quiet = std::exchange(quiet_, false);
+    if (link_ && !pump_due_ && (quiet || !link_->Wait(0, SignalFd()))) return end_requested_;
     pump_due_ = false;
     if (signals_ && signals_->Arrived()) end_requested_ = true;
     if (!video_) return end_requested_;
@@ -173,6 +180,7 @@ class SdlPlatform : public Platform {
   std::optional<SdlSpeaker> speaker_;
   bool end_requested_ = false;
   bool pump_due_ = true;  // something may wait in Xlib's or xcb's queues
+  bool quiet_ = false;    // the last wait timed out with nothing to read
 };
 
 }  // namespace

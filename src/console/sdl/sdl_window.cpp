@@ -2,9 +2,12 @@
 #include "console/sdl/sdl_window.h"
 
 #include <algorithm>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "console/palette.h"
+#include "console/sdl/changed_areas.h"
 #include "console/sdl/sdl_platform.h"
 
 namespace velm {
@@ -70,13 +73,17 @@ SdlWindow::SdlWindow(bool fullscreen) {
 }
 
 void SdlWindow::Show(const Framebuffer& frame, Rect changed) {
+  const std::vector<Rect> parts = ChangedAreas(shown_, frame, changed);
   shown_.CopyFrom(frame, changed);  // the rest is the same already
   if (!window_) return;
   if (Retarget()) {
     RedrawAll();
     return;
   }
-  Draw(scaler_.WindowAreaOf(changed));
+  std::vector<Rect> areas;
+  areas.reserve(parts.size());
+  for (const Rect& part : parts) areas.push_back(scaler_.WindowAreaOf(part));
+  Draw(areas);
 }
 
 void SdlWindow::OnWindowEvent(const SDL_WindowEvent& event) {
@@ -124,26 +131,37 @@ bool SdlWindow::Retarget() {
 
 void SdlWindow::RedrawAll() {
   Retarget();
-  Draw({0, 0, scaler_.window_width() - 1, scaler_.window_height() - 1});
+  const Rect all{0, 0, scaler_.window_width() - 1, scaler_.window_height() - 1};
+  Draw(std::span(&all, 1));
 }
 
-void SdlWindow::Draw(Rect area) {
-  if (surface_ == nullptr || area.empty()) return;
+void SdlWindow::Draw(std::span<const Rect> areas) {
+  if (surface_ == nullptr || areas.empty()) return;
   SDL_Surface* target = shadow_ ? shadow_.get() : surface_;
   if (target == surface_ && !ScalerCanDraw(*surface_->format)) return;  // no shadow to be had
   const bool lock = SDL_MUSTLOCK(target);
   if (lock && SDL_LockSurface(target) != 0) return;
-  scaler_.Draw(shown_, colours_, area,
-               PixelTarget{static_cast<std::uint32_t*>(target->pixels), target->pitch / 4, target->w,
-                           target->h});
-  if (lock) SDL_UnlockSurface(target);
-  SDL_Rect rect = ToSdl(area.intersected({0, 0, scaler_.window_width() - 1,
-                                           scaler_.window_height() - 1}));
-  if (shadow_) {
-    SDL_Rect dest = rect;
-    SDL_BlitSurface(shadow_.get(), &rect, surface_, &dest);
+  const PixelTarget pixels{static_cast<std::uint32_t*>(target->pixels), target->pitch / 4,
+                           target->w, target->h};
+  std::vector<SDL_Rect> rects;
+  rects.reserve(areas.size());
+  for (const Rect& area : areas) {
+    const Rect clipped =
+        area.intersected({0, 0, scaler_.window_width() - 1, scaler_.window_height() - 1});
+    if (clipped.empty()) continue;
+    scaler_.Draw(shown_, colours_, clipped, pixels);
+    rects.push_back(ToSdl(clipped));
   }
-  SDL_UpdateWindowSurfaceRects(window_.get(), &rect, 1);
+  if (lock) SDL_UnlockSurface(target);
+  if (rects.empty()) return;
+  if (shadow_) {
+    for (SDL_Rect& rect : rects) {
+      SDL_Rect dest = rect;
+      SDL_BlitSurface(shadow_.get(), &rect, surface_, &dest);
+    }
+  }
+  // One call for all of them: SDL sends each and then waits for the display once.
+  SDL_UpdateWindowSurfaceRects(window_.get(), rects.data(), static_cast<int>(rects.size()));
 }
 
 }  // namespace velm

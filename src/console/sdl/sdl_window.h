@@ -10,6 +10,7 @@
 #include <SDL.h>
 
 #include <memory>
+#include <span>
 
 #include "console/framebuffer.h"
 #include "console/geometry.h"
@@ -50,8 +51,8 @@ class SdlWindow {
   // The surface is null when the window has none (e.g. no pixels).
   bool Retarget();
   void RedrawAll();
-  // Draws the window pixels inside `area` and sends them to the display.
-  void Draw(Rect area);
+  // Draws the window pixels inside `areas` and sends them to the display.
+  void Draw(std::span<const Rect> areas);
 
   std::unique_ptr<SDL_Window, WindowCloser> window_;
   SDL_Surface* surface_ = nullptr;  // owned by the window
