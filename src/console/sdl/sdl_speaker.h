@@ -17,10 +17,12 @@
 // busiest part of a clock that ticks once a second. So on a sound server
 // (SDL's pulseaudio driver, which PipeWire serves too) the callback, once
 // everything queued has been rendered, sleeps until a tone is queued: the
-// stream runs dry, the server plays silence, and the next tone restarts it
-// where the stream clock places it. Devices that want a steady stream (ALSA
-// straight to the hardware, SDL's disk driver, whose file is a timeline) are
-// fed silence as before.
+// stream runs dry and the server plays silence. The first block after that
+// is rendered when it can begin just before the tone and still lie the
+// stream's lag behind the present, so a tick costs one block and is heard
+// as late after its grid time as in a steady stream. Devices that want a
+// steady stream (ALSA straight to the hardware, SDL's disk driver, whose
+// file is a timeline) are fed silence as before.
 #pragma once
 
 #include <SDL.h>

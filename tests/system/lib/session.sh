@@ -253,15 +253,16 @@ sleep_to_phase() {
   done
 }
 
-# Starts a private PulseAudio server with a null sink, listening on a socket
-# in a folder of its own (it runs as root here too, with a warning); sets
-# $pulse_pid and $pulse_env, the environment that points velm to it.
+# Starts a private PulseAudio server NAME ($1) with a null sink, or the sink
+# module and arguments $2, listening on a socket in a folder of its own (it
+# runs as root here too, with a warning); sets $pulse_pid and $pulse_env, the
+# environment that points velm to it.
 start_pulse() {
-  local dir=$work/pulse-$1
+  local dir=$work/pulse-$1 sink=${2:-module-null-sink}
   mkdir -p "$dir"
   HOME=$dir PULSE_RUNTIME_PATH=$dir PULSE_STATE_PATH=$dir XDG_RUNTIME_DIR=$dir \
     pulseaudio -n --daemonize=no --exit-idle-time=-1 --disable-shm --use-pid-file=no \
-    -L module-null-sink -L "module-native-protocol-unix socket=$dir/native auth-anonymous=1" \
+    -L "$sink" -L "module-native-protocol-unix socket=$dir/native auth-anonymous=1" \
     >"$work/pulse-$1.log" 2>&1 &
   pulse_pid=$!
   remember "$pulse_pid"

@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# What a PulseAudio server plays of velm, sample by sample. Between sounds
+# velm lets its stream run dry (the server plays silence) and starts it again
+# just before the next tone, so this checks that nothing is lost or doubled
+# on the way: the server's sink writes everything it plays, silence
+# included, on its own clock into a pipe, and the recording must hold
+#   - the start-up sound (the banner's blips and the chime) whole, ~0.69 s;
+#   - one tick every second, each 3/32 of a clock tick (5.15 ms) long,
+#     383 Hz ticks (several zero crossings) alternating with 55 Hz tocks
+#     (a single pulse), each 1 s after the one before to within 4 ms (the
+#     first comes at once when the clock starts);
+#   - the alarm whole (~6.57 s) at 07:01;
+#   - nothing else (with QUIT the program ends after the alarm).
+# libfaketime sets the wall clock to 07:00:53 at launch; the tail is
+# "07:01 QUIT".
+# Usage: tests/system/pulse_sound_test.sh BUILD_DIR
+set -uo pipefail
+# shellcheck source=lib/session.sh
+source "$(dirname "$0")/lib/session.sh"
+session_init "${1:-}" Xvfb python3 pulseaudio pactl
+
+start_xvfb
+export DISPLAY=$display
+
+fifo=$work/sink.fifo
+mkfifo "$fifo"
+cat "$fifo" >"$work/heard.raw" &
+remember $!
+start_pulse heard "module-pipe-sink file=$fifo format=s16le rate=48000 channels=1 use_system_clock_for_timing=yes"
+velm_env=("${pulse_env[@]}")
+faketime_env "$work/offset.txt"
+set_fake_time "$work/offset.txt" "today 07:00:53" >/dev/null
+start_velm heard 07:01 QUIT
+wait_exit 40 || fail "velm did not end after the alarm"
+[ "$status" -eq 0 ] || fail "velm ended with status $status"
+[ -s "$work/stderr-heard.txt" ] && fail "velm wrote on stderr: $(cat "$work/stderr-heard.txt")"
+sleep 0.5  # the server plays out what it holds
+kill "$pulse_pid"
+wait "$pulse_pid" 2>/dev/null
+
+python3 - "$work/heard.raw" <<'PY' || fail "the sound the server played (above)"
+import array, sys
+samples = array.array("h")
+with open(sys.argv[1], "rb") as f:
+    samples.frombytes(f.read())
+rate = 48000
+# Bursts: runs of sound with no silence of 10 ms or more inside.
+bursts = []
+start = last = None
+for i, x in enumerate(samples):
+    if abs(x) > 200:
+        if start is None:
+            start = i
+        elif i - last > rate // 100:
+            bursts.append((start, last))
+            start = i
+        last = i
+if start is not None:
+    bursts.append((start, last))
+def crossings(b):
+    s, e = b
+    signs = [x > 0 for x in samples[s:e + 1] if abs(x) > 200]
+    return sum(1 for a, b in zip(signs, signs[1:]) if a != b)
+lengths = [(e - s + 1) / rate for s, e in bursts]
+print("%d bursts; %.2f s of recording" % (len(bursts), len(samples) / rate))
+assert len(bursts) >= 6, "too few sounds: %s" % lengths
+assert 0.60 <= lengths[0] <= 0.80, "the start-up sound lasts %.3f s, not ~0.69 s" % lengths[0]
+alarm = len(bursts) - 1
+assert 6.4 <= lengths[alarm] <= 6.8, "the last sound lasts %.3f s, not the alarm's ~6.57 s" % lengths[alarm]
+ticks = bursts[1:alarm]
+assert len(ticks) >= 5, "only %d ticks before the alarm" % len(ticks)
+for b in ticks:
+    ms = (b[1] - b[0] + 1) * 1000 / rate
+    assert 4.6 <= ms <= 5.6, "a tick lasts %.2f ms, not 5.15 ms" % ms
+for a, b in zip(ticks[1:], ticks[2:]):  # the first tick comes at once, not on a turn
+    gap = (b[0] - a[0]) / rate
+    assert abs(gap - 1) <= 0.004, "ticks %.4f s apart, not 1 s" % gap
+kinds = [crossings(b) > 0 for b in ticks]
+assert all(k != n for k, n in zip(kinds, kinds[1:])), "ticks and tocks do not alternate: %s" % kinds
+print("start-up %.3f s, %d ticks, alarm %.3f s" % (lengths[0], len(ticks), lengths[alarm]))
+PY
+echo "PASS: what the sound server played"
