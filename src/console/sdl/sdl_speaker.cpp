@@ -131,6 +131,9 @@ void SdlSpeaker::Queue(const Tone& tone) {
     // when its first block can begin just before the tone's first sample
     // and still lie the stream's lag behind the present.
     resume_at_ns_ = NsOfGrid(tone.start) + stream_.lag_ns() - kResumeLeadNs;
+    resume_sample_ = SampleOfGrid(tone.start, kSampleRate) -
+                     kResumeLeadNs * kSampleRate / kNsPerSecond;
+    resume_due_ = true;
   }
   wave_.Queue(tone);
   if (asleep_) tone_queued_.notify_all();
@@ -177,6 +180,9 @@ void SdlSpeaker::SleepUntilSound(std::unique_lock<std::mutex>& lock) {
     tone_queued_.wait_for(lock, std::chrono::nanoseconds(left));
   }
   asleep_ = false;
+  // A wake-up that comes late (a busy machine) must not cut the tone's start.
+  if (resume_due_ && !ending_) stream_.ResumeAt(resume_sample_);
+  resume_due_ = false;
 }
 
 void SdlSpeaker::Fill(std::int16_t* samples, int count) {

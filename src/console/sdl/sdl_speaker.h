@@ -90,6 +90,8 @@ class SdlSpeaker {
   bool asleep_ = false;           // the callback waits for a tone
   bool ending_ = false;           // the device is about to close: no more sleeping
   std::int64_t resume_at_ns_ = 0;  // when a dry stream is to start again
+  std::int64_t resume_sample_ = 0;  // and the sample its first block begins at
+  bool resume_due_ = false;         // a tone was queued into a dry stream
   bool stalled_ = false;  // the device took no block while the end's fade waited
   SDL_AudioDeviceID device_ = 0;
   bool subsystem_ = false;

@@ -26,6 +26,11 @@ std::int64_t StreamClock::LagFor(int rate, int block_frames) {
   return 2 * static_cast<std::int64_t>(block_frames) * kNsPerSecond / rate + 5'000'000;
 }
 
+void StreamClock::ResumeAt(std::int64_t sample) {
+  next_ = sample;
+  ++anchor_count_;
+}
+
 std::int64_t StreamClock::Place(std::int64_t now_ns, int frames) {
   const std::int64_t expected = SampleAt(now_ns - lag_ns_, rate_);
   const std::int64_t drift = next_ - expected;
