@@ -3,7 +3,8 @@
 #   start-up to the first presented frame (from the exec, in runs of its
 #   own); CPU time, peak RSS and threads over SECONDS of running clock after
 #   start-up; how soon each new second reaches the screen (from VELM_TRACE);
-#   and velm-record's simulated hour and day.
+#   velm-record's simulated hour and day; and what ten bare wake-ups a
+#   second cost here (bench/wakeup_cost), the floor under velm's CPU figure.
 # Usage: bench/window_bench.sh [BUILD_DIR] [SECONDS] [STARTS]
 #   (defaults: build 60 7; BUILD_DIR should be a Release build)
 # Needs Xvfb, xdpyinfo, python3 and xclock (x11-apps); uses a private
@@ -170,3 +171,9 @@ for span in 3600 86400; do
   read -r elapsed kib <"$work/time.txt"
   echo "velm-record, simulated ${span} s with ticking: ${elapsed} s, peak RSS $((kib / 1024)) MiB"
 done
+
+# The floor under velm's CPU figure: the key poll sleeps at most 100 ms, so
+# the program wakes ten times a second even with nothing to do.
+if [ -x "$build/wakeup_cost" ]; then
+  echo "floor on this machine: $("$build/wakeup_cost" 10 10)"
+fi
