@@ -9,7 +9,9 @@
 #     private Xvfb server with SDL's disk audio driver, whose audio thread
 #     runs the speaker's callback beside the program: once to the main loop
 #     and a key (the chime, the sprites and the end with sound queued), once
-#     ended by SIGHUP during the banner.
+#     ended by SIGHUP during the banner; and, when pulseaudio is installed,
+#     once more to a key on a private PulseAudio server, where the callback
+#     sleeps between the ticks and is woken by the program.
 #
 # Usage: tests/tsan/run_tsan.sh [BUILD_DIR]   (default build-tsan in the repository)
 #        make test-tsan
@@ -83,16 +85,17 @@ for _ in $(seq 20); do
 done
 [ -n "$xvfb_pid" ] || { echo "TSan: could not start Xvfb" >&2; exit 1; }
 unset SDL_VIDEODRIVER
-export SDL_AUDIODRIVER=disk
 
-# Runs velm until `how` ends it: "key" after MAIN_LOOP seconds (the banner,
-# chime and sprites take about 10), or "hup" after 2; fails on a report.
+# Runs velm until `how` ends it: "key" or "pulse" after MAIN_LOOP seconds
+# (the banner, chime and sprites take about 10), or "hup" after 2; fails on
+# a report. "pulse" plays into the PulseAudio server at $pulse_socket.
 run_window() {
   local how=$1 status
-  SDL_DISKAUDIOFILE="$logs/audio-$how.raw" "${no_aslr[@]}" "$build/velm" \
-    >/dev/null 2>"$logs/velm-$how.log" &
+  local audio=(SDL_AUDIODRIVER=disk "SDL_DISKAUDIOFILE=$logs/audio-$how.raw")
+  [ "$how" = pulse ] && audio=(SDL_AUDIODRIVER=pulseaudio "PULSE_SERVER=unix:$pulse_socket")
+  env "${audio[@]}" "${no_aslr[@]}" "$build/velm" >/dev/null 2>"$logs/velm-$how.log" &
   velm_pid=$!
-  if [ "$how" = key ]; then
+  if [ "$how" != hup ]; then
     sleep "${MAIN_LOOP:-14}"
     local window
     window=$(xdotool search --name "^VELM Clock & Alarm\$" 2>/dev/null | head -1)
@@ -114,9 +117,16 @@ run_window() {
   local reports
   reports=$(grep -c "WARNING: ThreadSanitizer" "$logs/velm-$how.log" || true)
   local sound
-  sound=$(stat -c %s "$logs/audio-$how.raw" 2>/dev/null || echo 0)
-  echo "TSan: velm ended by $how with status $status, $reports reports," \
-    "$sound bytes through the audio thread"
+  if [ "$how" = pulse ]; then
+    if grep -q "no sound device" "$logs/velm-$how.log"; then
+      echo "TSan: velm found no PulseAudio server: $(cat "$logs/velm-$how.log")" >&2
+      return 1
+    fi
+    sound="sound through PulseAudio"
+  else
+    sound="$(stat -c %s "$logs/audio-$how.raw" 2>/dev/null || echo 0) bytes through the audio thread"
+  fi
+  echo "TSan: velm ended by $how with status $status, $reports reports, $sound"
   if [ "$reports" -gt 0 ] || [ "$status" -ne 0 ]; then
     cat "$logs/velm-$how.log" >&2
     return 1
@@ -124,4 +134,20 @@ run_window() {
 }
 run_window key
 run_window hup
+if command -v pulseaudio >/dev/null; then
+  pulse_dir=$(mktemp -d)
+  pulse_socket=$pulse_dir/native
+  HOME=$pulse_dir PULSE_RUNTIME_PATH=$pulse_dir PULSE_STATE_PATH=$pulse_dir XDG_RUNTIME_DIR=$pulse_dir \
+    pulseaudio -n --daemonize=no --exit-idle-time=-1 --disable-shm --use-pid-file=no \
+    -L module-null-sink -L "module-native-protocol-unix socket=$pulse_socket auth-anonymous=1" \
+    >"$logs/pulse.log" 2>&1 &
+  pulse_pid=$!
+  for _ in $(seq 50); do [ -S "$pulse_socket" ] && break; sleep 0.1; done
+  run_window pulse
+  kill "$pulse_pid" 2>/dev/null
+  wait "$pulse_pid" 2>/dev/null || true
+  rm -rf "$pulse_dir"
+else
+  echo "TSan: pulseaudio is not installed; the PulseAudio run is skipped"
+fi
 echo "TSan: no reports"

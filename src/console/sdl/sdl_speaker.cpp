@@ -188,7 +188,11 @@ void SdlSpeaker::SleepUntilSound(std::unique_lock<std::mutex>& lock) {
 void SdlSpeaker::Fill(std::int16_t* samples, int count) {
   std::span<std::int16_t> out(samples, static_cast<std::size_t>(std::max(count, 0)));
   std::unique_lock lock(mutex_);
-  if (MaySleep()) SleepUntilSound(lock);
+  if (MaySleep()) {
+    SleepUntilSound(lock);
+  } else {
+    resume_due_ = false;  // the stream had not run dry yet: it just goes on
+  }
   const std::int64_t now = clock_.MonotonicNs();
   std::int64_t first = stream_.Place(now, count);
   if (first < 0) {
