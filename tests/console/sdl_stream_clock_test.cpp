@@ -131,6 +131,15 @@ TEST(StreamClock, ADryStreamResumesAtTheSoundUnlessAskedMoreThanABlockLate) {
   }
 }
 
+TEST(StreamClock, ABlockIsDueWhenItsFirstSampleLiesTheLagBehind) {
+  StreamClock clock(kRate, kBlock, StreamClock::LagFor(kRate, kBlock));
+  for (const std::int64_t sample : {0LL, 1LL, 47'999LL, 48'001LL, 144'096LL}) {
+    const std::int64_t due = clock.DueAt(sample);
+    EXPECT_EQ(SampleAt(due - clock.lag_ns()), sample) << sample;
+    EXPECT_EQ(SampleAt(due - 1 - clock.lag_ns()), sample - 1) << sample;
+  }
+}
+
 TEST(StreamClock, BlocksBeforeTheGridsZeroLieBeforeSampleZero) {
   StreamClock clock(kRate, kBlock, StreamClock::LagFor(kRate, kBlock));
   const std::int64_t first = clock.Place(1'000'000, kBlock);  // 1 ms after the platform began

@@ -130,10 +130,8 @@ void SdlSpeaker::Queue(const Tone& tone) {
     // The first tone after the stream has run dry: the stream starts again
     // when its first block can begin just before the tone's first sample
     // and still lie the stream's lag behind the present.
-    resume_at_ns_ = NsOfGrid(tone.start) + stream_.lag_ns() - kResumeLeadNs;
-    resume_sample_ = SampleOfGrid(tone.start, kSampleRate) -
-                     kResumeLeadNs * kSampleRate / kNsPerSecond;
-    resume_due_ = true;
+    resume_sample_ =
+        SampleOfGrid(tone.start, kSampleRate) - kResumeLeadNs * kSampleRate / kNsPerSecond;
   }
   wave_.Queue(tone);
   if (asleep_) tone_queued_.notify_all();
@@ -175,14 +173,14 @@ void SdlSpeaker::SleepUntilSound(std::unique_lock<std::mutex>& lock) {
     // silence while the stream is dry, and the block that starts it again
     // lies where the stream clock would have put it, so the tone is heard
     // as late after its grid time as ever.
-    const std::int64_t left = resume_at_ns_ - clock_.MonotonicNs();
+    const std::int64_t left = stream_.DueAt(*resume_sample_) - clock_.MonotonicNs();
     if (left <= 0) break;
     tone_queued_.wait_for(lock, std::chrono::nanoseconds(left));
   }
   asleep_ = false;
   // A wake-up that comes late (a busy machine) must not cut the tone's start.
-  if (resume_due_ && !ending_) stream_.ResumeAt(resume_sample_);
-  resume_due_ = false;
+  if (resume_sample_ && !ending_) stream_.ResumeAt(*resume_sample_);
+  resume_sample_.reset();
 }
 
 void SdlSpeaker::Fill(std::int16_t* samples, int count) {
@@ -191,7 +189,7 @@ void SdlSpeaker::Fill(std::int16_t* samples, int count) {
   if (MaySleep()) {
     SleepUntilSound(lock);
   } else {
-    resume_due_ = false;  // the stream had not run dry yet: it just goes on
+    resume_sample_.reset();  // the stream had not run dry yet: it just goes on
   }
   const std::int64_t now = clock_.MonotonicNs();
   std::int64_t first = stream_.Place(now, count);

@@ -30,6 +30,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 
 #include "console/sdl/posix_clock.h"
 #include "console/sdl/stream_clock.h"
@@ -89,9 +90,9 @@ class SdlSpeaker {
   bool sleep_when_idle_ = false;  // the device is a sound server's stream
   bool asleep_ = false;           // the callback waits for a tone
   bool ending_ = false;           // the device is about to close: no more sleeping
-  std::int64_t resume_at_ns_ = 0;  // when a dry stream is to start again
-  std::int64_t resume_sample_ = 0;  // and the sample its first block begins at
-  bool resume_due_ = false;         // a tone was queued into a dry stream
+  // Set by a tone queued into a dry stream: where the stream's next block
+  // is to begin.
+  std::optional<std::int64_t> resume_sample_;
   bool stalled_ = false;  // the device took no block while the end's fade waited
   SDL_AudioDeviceID device_ = 0;
   bool subsystem_ = false;

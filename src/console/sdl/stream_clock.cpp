@@ -31,6 +31,14 @@ void StreamClock::ResumeAt(std::int64_t sample) {
   ++anchor_count_;
 }
 
+std::int64_t StreamClock::DueAt(std::int64_t sample) const {
+  // The first nanosecond whose sample (rounded down) is `sample`.
+  const Wide product = static_cast<Wide>(sample) * kNsPerSecond;
+  Wide q = product / rate_;
+  if (product % rate_ != 0 && product > 0) ++q;
+  return static_cast<std::int64_t>(q) + lag_ns_;
+}
+
 std::int64_t StreamClock::Place(std::int64_t now_ns, int frames) {
   const std::int64_t expected = SampleAt(now_ns - lag_ns_, rate_);
   const std::int64_t drift = next_ - expected;

@@ -33,6 +33,10 @@ class StreamClock {
   // dry.
   void ResumeAt(std::int64_t sample);
 
+  // When a block beginning at `sample` is due: the monotonic time at which
+  // that sample lies the lag behind the present.
+  [[nodiscard]] std::int64_t DueAt(std::int64_t sample) const;
+
   // The lag to use for a device block size: two blocks and 5 ms.
   [[nodiscard]] static std::int64_t LagFor(int rate, int block_frames);
 
