@@ -7,42 +7,20 @@
 # resident memory, which must stay flat once the clock runs, and the CPU
 # time.
 # Usage: bench/hour_run.sh [BUILD_DIR] [SECONDS]   (defaults: build 3600)
-# Needs Xvfb and python3. Exits 1 when a second was missed or repeated or
+# Needs Xvfb, xdotool and python3. Exits 1 when a second was missed or repeated or
 # the memory grew by more than 1 MiB after the first minute.
 set -euo pipefail
-build=$(cd "${1:-build}" && pwd)
 seconds=${2:-3600}
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-    kill "${pids[i]}" 2>/dev/null || true
-    wait "${pids[i]}" 2>/dev/null || true
-  done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-display=
-for _ in $(seq 20); do
-  n=$(( 100 + RANDOM % 800 ))
-  { [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; } && continue
-  Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
-  pid=$!
-  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
-  if kill -0 "$pid" 2>/dev/null && [ -e "/tmp/.X11-unix/X$n" ]; then
-    display=:$n
-    pids+=("$pid")
-    break
-  fi
-done
-[ -n "$display" ] || { echo "could not start Xvfb" >&2; exit 1; }
+# shellcheck source=../tests/system/lib/session.sh
+source "$(dirname "$0")/../tests/system/lib/session.sh"
+session_init "${1:-build}" Xvfb xdotool python3
+start_xvfb
 export DISPLAY=$display
 
 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null VELM_TRACE=$work/trace.txt \
   "$build/velm" 2>"$work/stderr.txt" &
 velm=$!
-pids+=("$velm")
+remember "$velm"
 
 cpu_seconds() {  # utime + stime of a process, in seconds
   awk -v hz="$(getconf CLK_TCK)" '{ sub(/^.*\) /, ""); print ($12 + $13) / hz }' "/proc/$1/stat"

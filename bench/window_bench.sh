@@ -7,7 +7,7 @@
 #   second cost here (bench/wakeup_cost), the floor under velm's CPU figure.
 # Usage: bench/window_bench.sh [BUILD_DIR] [SECONDS] [STARTS]
 #   (defaults: build 60 7; BUILD_DIR should be a Release build)
-# Needs Xvfb, xdpyinfo, python3 and xclock (x11-apps); uses a private
+# Needs Xvfb, xdotool, python3 and xclock (x11-apps); uses a private
 # PulseAudio server with a null sink when pulseaudio is installed, else SDL's
 # disk audio driver.
 #
@@ -19,42 +19,22 @@
 # line, written once the first frame has been handed to the X server; each
 # start runs alone, so no other client competes for the server.
 set -euo pipefail
-build=$(cd "${1:-build}" && pwd)
 seconds=${2:-60}
 starts=${3:-7}
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  # Each client ends before the servers it talks to (the last started first).
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-    kill "${pids[i]}" 2>/dev/null || true
-    wait "${pids[i]}" 2>/dev/null || true
-  done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-display=:$(( 90 + RANDOM % 100 ))
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 50); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sleep 0.1; done
+# The system tests' helpers: a private Xvfb and PulseAudio server, a work
+# folder, and the clean-up of whatever was started (the last first).
+# shellcheck source=../tests/system/lib/session.sh
+source "$(dirname "$0")/../tests/system/lib/session.sh"
+session_init "${1:-build}" Xvfb xdotool python3 xclock
+start_xvfb
 export DISPLAY=$display
 
 audio="disk"
 if command -v pulseaudio >/dev/null; then
-  export PULSE_RUNTIME_PATH=$work/pulse PULSE_STATE_PATH=$work/pulse
-  mkdir -p "$work/pulse"
-  pulseaudio -n --daemonize=no --exit-idle-time=-1 --disable-shm \
-    -L module-null-sink -L "module-native-protocol-unix socket=$work/pulse/native" \
-    >"$work/pulse.log" 2>&1 &
-  pids+=($!)
-  for _ in $(seq 50); do [ -S "$work/pulse/native" ] && break; sleep 0.1; done
-  if [ -S "$work/pulse/native" ]; then
-    audio="pulseaudio"
-    export SDL_AUDIODRIVER=pulseaudio PULSE_SERVER=unix:$work/pulse/native
-  fi
-fi
-if [ "$audio" = disk ]; then
+  start_pulse bench
+  audio="pulseaudio"
+  export "${pulse_env[@]}"
+else
   export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null
 fi
 
@@ -78,10 +58,10 @@ done
 # --- The running clock beside xclock --------------------------------------
 VELM_TRACE=$work/trace.txt "$build/velm" &
 velm=$!
-pids+=($velm)
+remember "$velm"
 xclock -update 1 &
 xclock=$!
-pids+=($xclock)
+remember "$xclock"
 
 cpu_ns() {  # nanoseconds on the CPU of every thread of a process
   cat /proc/"$1"/task/*/schedstat | awk '{ s += $1 } END { printf "%d\n", s }'
@@ -105,6 +85,9 @@ velm_rss=$(status_field $velm VmHWM)
 velm_threads=$(status_field $velm Threads)
 xclock_rss=$(status_field $xclock VmHWM)
 xclock_threads=$(status_field $xclock Threads)
+# Both end here, before the servers they talk to.
+kill "$velm" "$xclock"
+wait "$velm" "$xclock" 2>/dev/null || true
 
 python3 - "$work" "$mark" "$seconds" "$starts" \
   "$velm_cpu0" "$velm_cpu1" "$xclock_cpu0" "$xclock_cpu1" \

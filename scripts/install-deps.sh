@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that VELM needs to build, run and test, when
-# any of them is missing. Uses sudo when not run as root.
+# Installs the Debian packages that VELM needs to build, run, test and
+# benchmark, when any of them is missing. Uses sudo when not run as root.
 set -euo pipefail
 
 packages=(
@@ -10,6 +10,7 @@ packages=(
   console-setup-linux
   xvfb xdotool imagemagick x11-utils sox
   faketime pulseaudio pulseaudio-utils openbox wmctrl python3
+  x11-apps  # xclock, the benchmark's yardstick
 )
 
 missing=()

@@ -58,41 +58,22 @@ for tool in Xvfb xdotool; do
     exit 0
   fi
 done
-xvfb_pid=
-velm_pid=
-cleanup() {
-  [ -n "$velm_pid" ] && kill "$velm_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  wait 2>/dev/null
-}
-trap cleanup EXIT
-for _ in $(seq 20); do
-  n=$(( 100 + RANDOM % 400 ))
-  { [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; } && continue
-  Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -noreset >"$logs/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 50); do
-    DISPLAY=":$n" xdotool getmouselocation >/dev/null 2>&1 && break
-    sleep 0.1
-  done
-  if DISPLAY=":$n" xdotool getmouselocation >/dev/null 2>&1; then
-    export DISPLAY=":$n"
-    break
-  fi
-  kill "$xvfb_pid" 2>/dev/null
-  wait "$xvfb_pid" 2>/dev/null || true
-  xvfb_pid=
-done
-[ -n "$xvfb_pid" ] || { echo "TSan: could not start Xvfb" >&2; exit 1; }
+# The system tests' helpers: a private Xvfb and PulseAudio server, and the
+# clean-up of whatever was started.
+# shellcheck source=../system/lib/session.sh
+source "$repo/tests/system/lib/session.sh"
+session_init "$build" Xvfb xdotool
+start_xvfb
+export DISPLAY=$display
 unset SDL_VIDEODRIVER
 
 # Runs velm until `how` ends it: "key" or "pulse" after MAIN_LOOP seconds
 # (the banner, chime and sprites take about 10), or "hup" after 2; fails on
-# a report. "pulse" plays into the PulseAudio server at $pulse_socket.
+# a report. "pulse" plays into the PulseAudio server of $pulse_env.
 run_window() {
   local how=$1 status
   local audio=(SDL_AUDIODRIVER=disk "SDL_DISKAUDIOFILE=$logs/audio-$how.raw")
-  [ "$how" = pulse ] && audio=(SDL_AUDIODRIVER=pulseaudio "PULSE_SERVER=unix:$pulse_socket")
+  [ "$how" = pulse ] && audio=("${pulse_env[@]}")
   env "${audio[@]}" "${no_aslr[@]}" "$build/velm" >/dev/null 2>"$logs/velm-$how.log" &
   velm_pid=$!
   if [ "$how" != hup ]; then
@@ -135,18 +116,8 @@ run_window() {
 run_window key
 run_window hup
 if command -v pulseaudio >/dev/null; then
-  pulse_dir=$(mktemp -d)
-  pulse_socket=$pulse_dir/native
-  HOME=$pulse_dir PULSE_RUNTIME_PATH=$pulse_dir PULSE_STATE_PATH=$pulse_dir XDG_RUNTIME_DIR=$pulse_dir \
-    pulseaudio -n --daemonize=no --exit-idle-time=-1 --disable-shm --use-pid-file=no \
-    -L module-null-sink -L "module-native-protocol-unix socket=$pulse_socket auth-anonymous=1" \
-    >"$logs/pulse.log" 2>&1 &
-  pulse_pid=$!
-  for _ in $(seq 50); do [ -S "$pulse_socket" ] && break; sleep 0.1; done
+  start_pulse tsan
   run_window pulse
-  kill "$pulse_pid" 2>/dev/null
-  wait "$pulse_pid" 2>/dev/null || true
-  rm -rf "$pulse_dir"
 else
   echo "TSan: pulseaudio is not installed; the PulseAudio run is skipped"
 fi
