@@ -9,10 +9,6 @@
 
 namespace velm {
 
-namespace {
-constexpr std::int64_t kMaxSleepNs = 100'000'000;  // a wall-clock step shows within this
-}
-
 Console::Console(Platform& platform, const Font& font, std::string_view command_line)
     : platform_(platform), screen_(font) {
   std::string tail = Utf8ToCp437(command_line);
@@ -24,10 +20,8 @@ Console::Console(Platform& platform, const Font& font, std::string_view command_
 std::string Console::CommandTail() const { return command_tail_; }
 
 std::string Console::TimeOfDay() {
-  std::string text = TimeTextAt(platform_.LocalTimeOfDayNs());
-  if (spin_armed_ && text != spin_time_text_) Disarm();
-  last_time_text_ = text;
-  return text;
+  last_time_text_ = TimeTextAt(platform_.LocalTimeOfDayNs());
+  return last_time_text_;
 }
 
 void Console::Present() {
@@ -46,33 +40,30 @@ void Console::WaitUntil(std::int64_t deadline_ns) {
     Service();
     const std::int64_t now = platform_.MonotonicNs();
     if (now >= deadline_ns) return;
-    platform_.WaitUntil(std::min(deadline_ns, now + kMaxSleepNs));
+    platform_.WaitUntil(deadline_ns);
   }
 }
 
 std::string Console::PollKey() {
   Service();
-  if (auto key = keys_.Pop()) {
-    Disarm();
-    return key->Text();
-  }
-  // A second empty poll with nothing read in between but an unchanged time:
-  // the program is spinning, so sleep until the text can change.
-  if (spin_armed_ && !screen_.IsDirty()) {
-    const std::int64_t wall = platform_.LocalTimeOfDayNs();
-    if (TimeTextAt(wall) == spin_time_text_) {
-      const std::int64_t sleep = std::min(NextTimeTextChange(wall) - wall, kMaxSleepNs);
-      platform_.WaitUntil(platform_.MonotonicNs() + std::max<std::int64_t>(sleep, 0));
-      Service();
-    }
-  }
-  spin_armed_ = true;
-  spin_time_text_ = last_time_text_;
+  if (auto key = keys_.Pop()) return key->Text();
   return {};
 }
 
+void Console::WaitForTimeTextChange() {
+  Service();
+  if (!keys_.empty()) return;
+  // Without a wall-clock notice the platform's wait still ends at the
+  // monotonic instant of the next turn, so a step of the wall clock shows
+  // within a second.
+  const std::int64_t wall = platform_.LocalTimeOfDayNs();
+  if (TimeTextAt(wall) != last_time_text_) return;
+  const std::int64_t sleep = std::max<std::int64_t>(NextTimeTextChange(wall) - wall, 0);
+  platform_.WaitUntil(platform_.MonotonicNs() + sleep);
+  Service();
+}
+
 void Console::PlayTone(int frequency, float duration_ticks) {
-  Disarm();
   if (frequency < 37 || frequency > 32767 || !(duration_ticks >= 0.0f) ||
       duration_ticks > 65535.0f) {
     throw IllegalFunctionCall();
@@ -94,7 +85,6 @@ void Console::PlayTone(int frequency, float duration_ticks) {
 }
 
 void Console::Pause(std::int64_t ns) {
-  Disarm();
   WaitUntil(platform_.MonotonicNs() + ns);
 }
 

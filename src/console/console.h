@@ -40,11 +40,15 @@ class Console {
   std::string TimeOfDay();
 
   // Never waits for a key: "" when none is waiting, else one key's text
-  // (one character, or a zero byte and the scan code). When the program
-  // polls again and again while the time of day stands still, an empty poll
-  // lets the platform sleep until the text can next change, an input event
-  // arrives, or 100 ms pass; the program sees the same states as a spin.
+  // (one character, or a zero byte and the scan code).
   std::string PollKey();
+
+  // Sleeps until the time of day's text may differ from the one last read
+  // (the next half second of the wall clock, or at once when it already
+  // differs), a key or other input arrives, or the platform is asked to
+  // end. A wait for the next second that calls it between its polls sees
+  // the same states as a busy loop, at the cost of one wake-up a second.
+  void WaitForTimeTextChange();
 
   // Queues a square-wave tone (37-32767 Hz, 0-65535 clock ticks) on the tone
   // timer, first waiting while two tones wait to start or the sounding one
@@ -75,10 +79,9 @@ class Console {
   // program when the platform asks for it.
   void Service();
   void Present();
-  // Sleeps until `deadline_ns` (monotonic) in steps of at most 100 ms,
-  // serving input and the screen between steps.
+  // Sleeps until `deadline_ns` (monotonic), serving input and the screen
+  // whenever the platform's wait ends early.
   void WaitUntil(std::int64_t deadline_ns);
-  void Disarm() { spin_armed_ = false; }
 
   Platform& platform_;
   Screen screen_;
@@ -86,11 +89,7 @@ class Console {
   ToneQueue tones_;
   RandomGenerator random_;
   std::string command_tail_;
-  // Spin detection for PollKey: the time text that the program had last read
-  // when it made an empty poll, armed until anything else happens.
-  std::string last_time_text_;
-  std::string spin_time_text_;
-  bool spin_armed_ = false;
+  std::string last_time_text_;  // of the latest TimeOfDay reading
   bool ended_ = false;
   std::function<void()> on_presented_;
 };

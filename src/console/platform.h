@@ -36,7 +36,7 @@ class Platform {
 
   // Blocks until MonotonicNs() reaches `deadline_ns` or an input event may be
   // waiting, whichever comes first. Returns at once for a past deadline.
-  // Callers never ask for more than 100 ms at a time.
+  // A real platform may also return early when the wall clock was set.
   virtual void WaitUntil(std::int64_t deadline_ns) = 0;
 
   // --- Input ------------------------------------------------------------

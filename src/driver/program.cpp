@@ -94,6 +94,8 @@ void Program::WaitForNextSecond() {
     KeyText_ = console_.PollKey();
     if (!KeyText_.empty()) KeyExitPath();
     SecondNumber_ = LeadingNumber(SecondText_);
+    // Where the loop would spin on an unchanged clock, it sleeps instead.
+    if (SecondText_ == LastSecondText_) console_.WaitForTimeTextChange();
   }
 }
 

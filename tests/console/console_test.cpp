@@ -1,5 +1,5 @@
 // The console services on the virtual platform: command tail, key poll,
-// the tone player's waits, the sleep of an idle poll, and the end.
+// the tone player's waits, the wait for the time text to turn, and the end.
 #include "console/console.h"
 
 #include <gtest/gtest.h>
@@ -54,29 +54,46 @@ TEST(Console, KeyBufferDropsKeysBeyondItsCapacity) {
   EXPECT_EQ(taken, static_cast<int>(KeyBuffer::kCapacity));
 }
 
-TEST(Console, IdlePollingSleepsUntilTheTimeTextCanChange) {
-  VirtualPlatform::Script s;
-  s.start_ns_of_day = 8 * 3600 * kSec + 200 * kMs;  // 08:00:00.20
-  Rig rig(s);
-  // A spinning wait: read the time, poll, as the driver does.
-  std::string first = rig.console.TimeOfDay();
-  int polls = 0;
-  while (rig.console.TimeOfDay() == first) {
-    ASSERT_EQ(rig.console.PollKey(), "");
-    ++polls;
+TEST(Console, WaitingForTheTimeTextSleepsUntilItsTurnAndNoLonger) {
+  struct Case {
+    std::int64_t start;  // wall clock at the first reading
+    std::int64_t wake;   // monotonic time at which the text has turned
+  };
+  // The text turns at each half second of the wall clock, so a wait lasts
+  // anything up to a second, and none is cut short at 100 ms.
+  for (const Case& c : {Case{8 * 3600 * kSec + 200 * kMs, 300 * kMs},
+                        Case{8 * 3600 * kSec + 510 * kMs, 990 * kMs},
+                        Case{8 * 3600 * kSec + 499 * kMs, 1 * kMs}}) {
+    VirtualPlatform::Script s;
+    s.start_ns_of_day = c.start;
+    Rig rig(s);
+    const std::string first = rig.console.TimeOfDay();
+    int waits = 0;
+    while (rig.console.TimeOfDay() == first) {
+      ASSERT_EQ(rig.console.PollKey(), "");
+      rig.console.WaitForTimeTextChange();
+      ++waits;
+    }
+    EXPECT_EQ(rig.platform.MonotonicNs(), c.wake) << first;
+    EXPECT_EQ(waits, 1) << first;
+    // The turn has been read: the next wait sleeps for a whole second.
+    rig.console.WaitForTimeTextChange();
+    EXPECT_EQ(rig.platform.MonotonicNs(), c.wake + kSec) << first;
   }
-  EXPECT_EQ(first, "08:00:00");
-  // It turned exactly at the half second, and the poll slept in steps of at
-  // most 100 ms rather than spinning.
-  EXPECT_EQ(rig.platform.MonotonicNs(), 300 * kMs);
-  EXPECT_LE(polls, 5);
-  // Once the change has been read the next poll returns at once.
-  const std::int64_t before = rig.platform.MonotonicNs();
-  rig.console.PollKey();
-  EXPECT_EQ(rig.platform.MonotonicNs(), before);
 }
 
-TEST(Console, AKeyEndsAnIdleSleepAtItsTime) {
+TEST(Console, WaitingForTheTimeTextReturnsAtOnceWhenItHasAlreadyTurned) {
+  VirtualPlatform::Script s;
+  s.start_ns_of_day = 8 * 3600 * kSec + 400 * kMs;
+  s.steps = {{50 * kMs, 3 * kSec}};  // the wall clock is set forward
+  Rig rig(s);
+  rig.console.TimeOfDay();
+  rig.console.Pause(60 * kMs);
+  rig.console.WaitForTimeTextChange();
+  EXPECT_EQ(rig.platform.MonotonicNs(), 60 * kMs);
+}
+
+TEST(Console, AKeyEndsAWaitForTheTimeTextAtItsTime) {
   VirtualPlatform::Script s;
   s.keys = {{37 * kMs, Key::Char(' ')}};
   Rig rig(s);
@@ -84,6 +101,7 @@ TEST(Console, AKeyEndsAnIdleSleepAtItsTime) {
   while (key.empty()) {
     rig.console.TimeOfDay();
     key = rig.console.PollKey();
+    if (key.empty()) rig.console.WaitForTimeTextChange();
   }
   EXPECT_EQ(key, " ");
   EXPECT_EQ(rig.platform.MonotonicNs(), 37 * kMs);
@@ -150,6 +168,7 @@ TEST(Console, TheRecordingsEndStopsTheProgramThroughEndProgram) {
       for (;;) {
         rig.console.TimeOfDay();
         rig.console.PollKey();
+        rig.console.WaitForTimeTextChange();
       },
       ProgramEnded);
   EXPECT_TRUE(rig.platform.ReachedUntil());

@@ -52,7 +52,7 @@ TEST(VirtualPlatform, WaitsStopAtKeysSnapshotsAndTheEnd) {
   script.until_ns = 500 * kMs;
   VirtualPlatform platform(script);
   platform.AddSnapshot(60 * kMs, [](const Framebuffer&) {});
-  // As the console does: take the input, then wait at most 100 ms.
+  // Take the input, then wait in steps of 100 ms.
   KeyBuffer keys;
   std::vector<std::int64_t> stops;
   while (!platform.PumpEvents(keys) && stops.size() < 20) {

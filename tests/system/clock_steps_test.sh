@@ -4,9 +4,9 @@
 # offset mid-run, as NTP, a suspend or the user would:
 #   - steps of +1 h, -1 h and +8 h (a night's suspend, across midnight), each
 #     first with half a second more, so that the seconds digits change with
-#     the step: the readout shows the new time within 100 ms of it (velm
-#     looks at the clock at least that often while it waits; the test allows
-#     20 ms more for a loaded machine), every frame shows the clock of its
+#     the step: the readout shows the new time within a second of it (a step
+#     that sets no clock gives velm no notice, and its wait lasts until the
+#     next turn of the time it knew), every frame shows the clock of its
 #     moment, and nothing stalls except the alarm;
 #   - a step that lands in the alarm's minute sounds the alarm (a ~6.6 s
 #     stall in the trace and the warble's 2000-2121 Hz in the sound), after
@@ -108,9 +108,9 @@ else:
     due = sa + (0.5 - new_wall_at_step) % 1.0
 late = shown[i][0] - due
 print("step A: %s -> %s, shown %.1f ms after it was due" % (before, shown[i][3], late * 1000))
-# velm looks at the clock at least every 100 ms while it waits; 20 ms more
-# allow for a loaded machine.
-if not -0.005 <= late <= 0.120:
+# Without a notice of the step, velm sees it when its wait for the next turn
+# ends: within a second.
+if not -0.005 <= late <= 1.0:
     problems.append("after step A the new time came %.1f ms after it was due" % (late * 1000))
 
 # Nothing stalls but the alarm, which sounds in 08:00 after step B: it is due

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <ctime>
 
@@ -45,18 +46,25 @@ bool DisplayLink::Lost() const {
   return got == 0;
 }
 
-bool DisplayLink::Wait(std::int64_t timeout_ns, int wake_fd) const {
+bool DisplayLink::Wait(std::int64_t timeout_ns, std::span<pollfd> others) const {
+  for (pollfd& other : others) other.revents = 0;
 #if defined(SDL_VIDEO_DRIVER_X11)
   if (QLength(static_cast<Display*>(display_)) > 0) return true;
 #endif
   if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE) return true;
-  pollfd fds[2] = {{fd_, POLLIN | POLLRDHUP, 0}, {wake_fd, POLLIN, 0}};
+  constexpr std::size_t kMaxOthers = 4;
+  std::array<pollfd, 1 + kMaxOthers> fds{};
+  fds[0] = {fd_, POLLIN | POLLRDHUP, 0};
+  const std::size_t count = std::min(others.size(), kMaxOthers);
+  for (std::size_t i = 0; i < count; ++i) fds[1 + i] = {others[i].fd, POLLIN, 0};
   // ppoll, not poll: its timeout is in nanoseconds, so a wait for a
-  // deadline needs no precise sleep after it.
+  // deadline needs no precise sleep after it. A negative fd is skipped.
   const std::int64_t ns = std::max<std::int64_t>(timeout_ns, 0);
   const timespec timeout{static_cast<std::time_t>(ns / 1'000'000'000),
                          static_cast<long>(ns % 1'000'000'000)};
-  return ::ppoll(fds, wake_fd >= 0 ? 2 : 1, &timeout, nullptr) != 0;  // EINTR counts as a wake
+  const int ready = ::ppoll(fds.data(), 1 + count, &timeout, nullptr);
+  for (std::size_t i = 0; i < count; ++i) others[i].revents = fds[1 + i].revents;
+  return ready != 0;  // EINTR counts as a wake
 }
 
 }  // namespace velm

@@ -5,15 +5,17 @@
 // the platform looks at the connection's socket itself: before each SDL call
 // that may read from it (the event pump, the present) it asks whether the
 // server has hung up, and instead of SDL's event wait it waits on the socket
-// together with another descriptor (the ending signals), so that a signal
-// wakes the wait at once. Only for SDL's X11 driver; under any other driver
+// together with other descriptors (the ending signals, the clock's notice),
+// so that any of them wakes the wait at once. Only for SDL's X11 driver; under any other driver
 // there is no link and SDL's own wait serves.
 #pragma once
 
 #include <SDL.h>
+#include <poll.h>
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -29,13 +31,13 @@ class DisplayLink {
   // session ended). Never blocks.
   [[nodiscard]] bool Lost() const;
 
-  // Waits up to `timeout_ns` (to the timer's slack, tens of microseconds
-  // for the waits of up to 100 ms that the platform makes) for the server to
-  // send something or for `wake_fd` (if not -1) to become readable. Returns
-  // at once when Xlib has already read events that wait to be pumped, or
-  // SDL's queue holds some. False when the time ran out with nothing to
-  // read; with a timeout of 0, whether anything waits to be pumped.
-  bool Wait(std::int64_t timeout_ns, int wake_fd) const;
+  // Waits up to `timeout_ns` (to the timer's slack, tens of microseconds)
+  // for the server to send something or for one of `others` to become
+  // readable (their revents say which; an fd of -1 is skipped). Returns at
+  // once when Xlib has already read events that wait to be pumped, or SDL's
+  // queue holds some. False when the time ran out with nothing to read;
+  // with a timeout of 0, whether anything waits.
+  bool Wait(std::int64_t timeout_ns, std::span<pollfd> others = {}) const;
 
   // The display's name, as DISPLAY gave it (":0", "host:1.0").
   [[nodiscard]] const std::string& name() const { return name_; }

@@ -5,12 +5,16 @@
 
 #include <SDL.h>
 
+#include <poll.h>
+
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <utility>
 
+#include "console/sdl/clock_set_notice.h"
 #include "console/sdl/display_link.h"
 #include "console/sdl/end_signals.h"
 #include "console/sdl/posix_clock.h"
@@ -18,20 +22,12 @@
 #include "console/sdl/sdl_speaker.h"
 #include "console/sdl/sdl_video.h"
 #include "console/sdl/sdl_window.h"
+#include "console/sdl/wait_policy.h"
 #include "console/square_wave.h"
 
 namespace velm {
 
 namespace {
-
-// Without an X link, the last stretch before a deadline is slept precisely
-// instead of in SDL's event wait, whose timeout is in whole milliseconds and
-// may run over by up to one.
-constexpr std::int64_t kPreciseSleepNs = 2'000'000;
-
-// Under a display other than X11 the event wait is cut into slices this
-// long, so that an ending signal is noticed this soon.
-constexpr std::int64_t kSignalSliceMs = 10;
 
 // Events the program never looks at; ignoring them keeps them from waking
 // the event wait.
@@ -57,6 +53,7 @@ class SdlPlatform : public Platform {
     SDL_StopTextInput();
     for (Uint32 type : kIgnoredEvents) SDL_EventState(type, SDL_IGNORE);
     link_ = DisplayLink::Of(window_->handle());
+    policy_.emplace(link_.has_value());
     speaker_.emplace(clock_, VolumeFromEnvironment());
   }
   ~SdlPlatform() override { Close(); }
@@ -68,41 +65,50 @@ class SdlPlatform : public Platform {
     for (;;) {
       const std::int64_t remaining = deadline_ns - clock_.MonotonicNs();
       if (remaining <= 0) return;
-      if (link_) {
-        // On the X socket and the signals together, to the nanosecond: a
-        // key, an exposure or a signal ends the wait at once, and a hung-up
-        // server is seen here before Xlib reads the end of the stream.
-        if (!link_->Wait(remaining, SignalFd())) {
-          // Timed out: the socket has not hung up either (that wakes the
-          // wait), and the next pump need not look again.
-          quiet_ = true;
-          continue;
+      const WaitPolicy::Sleep sleep = policy_->NextSleep(remaining);
+      switch (sleep.kind) {
+        case WaitPolicy::SleepKind::kWatchDisplay: {
+          // The X socket, the signals and the clock's notice together, to
+          // the nanosecond; a hung-up server is seen here before Xlib reads
+          // the end of the stream.
+          std::array<pollfd, 2> others{{{SignalFd(), POLLIN, 0}, {clock_set_.fd(), POLLIN, 0}}};
+          const bool woken = link_->Wait(sleep.ns, others);
+          policy_->Watched(woken);
+          if (!woken) continue;  // the socket has not hung up either: that wakes it
+          if ((others[1].revents & POLLIN) != 0 && !clock_set_.Take() &&
+              (others[0].revents & POLLIN) == 0 && !link_->Wait(0)) {
+            continue;  // the notice's timer fired without a set: nothing to see
+          }
+          CheckDisplay();
+          return;
         }
-        CheckDisplay();
-        return;
+        case WaitPolicy::SleepKind::kSdlWait:
+          if (signals_ && signals_->Pending()) return;
+          if (!video_) {
+            clock_.SleepUntil(deadline_ns);
+            return;
+          }
+          if (SDL_WaitEventTimeout(nullptr, static_cast<int>(sleep.ns / 1'000'000)) == 1) return;
+          break;
+        case WaitPolicy::SleepKind::kPreciseSleep:
+          clock_.SleepUntil(deadline_ns);
+          return;
       }
-      if (signals_ && signals_->Pending()) return;
-      const std::int64_t ms = (remaining - kPreciseSleepNs) / 1'000'000;
-      if (ms < 1 || !video_) {
-        clock_.SleepUntil(deadline_ns);
-        return;
-      }
-      // SDL's own wait cannot watch the signals: short slices let one be
-      // seen within kSignalSliceMs.
-      const int slice = static_cast<int>(std::min<std::int64_t>(ms, kSignalSliceMs));
-      if (SDL_WaitEventTimeout(nullptr, slice) == 1) return;
     }
   }
 
   bool PumpEvents(KeyBuffer& keys) override {
-    // A waiting program polls the keys again and again; while nothing has
-    // come in on the X socket or the signals since the last pump, SDL's
-    // pump (a dozen system calls) is skipped for one poll of the two, or
-    // for nothing right after a wait that timed out. A present may have
-    // read events off the socket, so a pump follows it.
-    const bool quiet = std::exchange(quiet_, false);
-    if (link_ && !pump_due_ && (quiet || !link_->Wait(0, SignalFd()))) return end_requested_;
-    pump_due_ = false;
+    switch (policy_->NextPump()) {
+      case WaitPolicy::Pump::kSkip:
+        return end_requested_;
+      case WaitPolicy::Pump::kIfInputWaits: {
+        std::array<pollfd, 1> signal{{{SignalFd(), POLLIN, 0}}};
+        if (!link_->Wait(0, signal)) return end_requested_;
+        break;
+      }
+      case WaitPolicy::Pump::kNow:
+        break;
+    }
     if (signals_ && signals_->Arrived()) end_requested_ = true;
     if (!video_) return end_requested_;
     CheckDisplay();
@@ -132,7 +138,7 @@ class SdlPlatform : public Platform {
   void Present(const Framebuffer& frame, Rect changed) override {
     CheckDisplay();
     if (window_) window_->Show(frame, changed);
-    pump_due_ = true;
+    policy_->Presented();
     // The sound device opens once the first frame is shown, not before it.
     if (speaker_) speaker_->Start();
   }
@@ -155,6 +161,7 @@ class SdlPlatform : public Platform {
     if (!link_ || !link_->Lost()) return;
     const std::string name = link_->name();
     link_.reset();
+    policy_->StopWatching();
     if (window_) window_->Abandon();
     if (video_) video_->Abandon();
     throw PlatformError("lost the display " + name + " (its X server closed the connection)");
@@ -165,6 +172,7 @@ class SdlPlatform : public Platform {
   // Releases the sound device, the window and SDL, in that order, then
   // gives the signals back.
   void Close() {
+    if (policy_) policy_->StopWatching();
     link_.reset();
     speaker_.reset();
     window_.reset();
@@ -178,9 +186,9 @@ class SdlPlatform : public Platform {
   std::optional<SdlWindow> window_;
   std::optional<DisplayLink> link_;  // X11 only
   std::optional<SdlSpeaker> speaker_;
+  std::optional<WaitPolicy> policy_;
+  ClockSetNotice clock_set_;
   bool end_requested_ = false;
-  bool pump_due_ = true;  // something may wait in Xlib's or xcb's queues
-  bool quiet_ = false;    // the last wait timed out with nothing to read
 };
 
 }  // namespace

@@ -101,6 +101,7 @@ void SdlWindow::OnWindowEvent(const SDL_WindowEvent& event) {
 }
 
 void SdlWindow::Abandon() {
+  if (sender_) sender_->Abandon();
   static_cast<void>(window_.release());
   surface_ = nullptr;
 }
@@ -117,6 +118,7 @@ bool SdlWindow::Retarget() {
   }
   surface_ = surface;
   surface_format_ = surface->format->format;
+  sender_ = X11Sender::Of(window_.get());
   scaler_.Resize(surface->w, surface->h);
   shadow_.reset();
   if (ScalerCanDraw(*surface->format)) {
@@ -160,8 +162,10 @@ void SdlWindow::Draw(std::span<const Rect> areas) {
       SDL_BlitSurface(shadow_.get(), &rect, surface_, &dest);
     }
   }
-  // One call for all of them: SDL sends each and then waits for the display once.
-  SDL_UpdateWindowSurfaceRects(window_.get(), rects.data(), static_cast<int>(rects.size()));
+  if (!sender_ || !sender_->Send(*surface_, rects)) {
+    // One call for all of them: SDL sends each and then waits for the display once.
+    SDL_UpdateWindowSurfaceRects(window_.get(), rects.data(), static_cast<int>(rects.size()));
+  }
 }
 
 }  // namespace velm

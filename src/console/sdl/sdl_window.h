@@ -10,11 +10,13 @@
 #include <SDL.h>
 
 #include <memory>
+#include <optional>
 #include <span>
 
 #include "console/framebuffer.h"
 #include "console/geometry.h"
 #include "console/sdl/scaler.h"
+#include "console/sdl/x11_sender.h"
 
 namespace velm {
 
@@ -63,6 +65,7 @@ class SdlWindow {
   Framebuffer shown_;
   Scaler scaler_;
   TargetColours colours_;
+  std::optional<X11Sender> sender_;  // X11 only
 };
 
 }  // namespace velm

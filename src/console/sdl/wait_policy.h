@@ -1,0 +1,56 @@
+// When the SDL platform sleeps, for how long, and when it pumps SDL's
+// events: the decisions, apart from the calls that carry them out.
+//
+// A wait lasts until its deadline (the next turn of the time text, up to a
+// second away), unless input, a signal or a clock set ends it sooner. On
+// X11 the platform watches the display's socket itself and sleeps the whole
+// wait in one call; under any other display SDL's own event wait serves, in
+// short slices so that an ending signal is seen soon, with a precise sleep
+// for the last stretch that its whole milliseconds would overshoot.
+//
+// SDL's event pump costs a dozen system calls, so it is skipped when the
+// display cannot have sent anything: right after a wait that timed out, or
+// when a look at the socket finds nothing. A present may read events off
+// the socket into Xlib's queue, so a pump always follows one.
+#pragma once
+
+#include <cstdint>
+
+namespace velm {
+
+class WaitPolicy {
+ public:
+  enum class SleepKind {
+    kWatchDisplay,  // poll the display, the signals and the clock notice
+    kSdlWait,       // SDL_WaitEventTimeout for a slice, in whole ms
+    kPreciseSleep,  // a plain sleep to the deadline
+  };
+  struct Sleep {
+    SleepKind kind;
+    std::int64_t ns;
+    friend bool operator==(const Sleep&, const Sleep&) = default;
+  };
+  enum class Pump { kSkip, kIfInputWaits, kNow };
+
+  explicit WaitPolicy(bool display_watched) : display_watched_(display_watched) {}
+
+  // The next sleep of a wait with `remaining_ns` (> 0) left.
+  [[nodiscard]] Sleep NextSleep(std::int64_t remaining_ns) const;
+
+  // What the next event pump does.
+  Pump NextPump();
+
+  void Presented() { pump_due_ = true; }
+  // A sleep of the display's watch ended: `woken` when something became
+  // readable, false when its time ran out.
+  void Watched(bool woken) { quiet_ = !woken; }
+  // The display is no longer watched (it was lost).
+  void StopWatching() { display_watched_ = false; }
+
+ private:
+  bool display_watched_;
+  bool pump_due_ = true;  // something may wait in Xlib's or xcb's queues
+  bool quiet_ = false;    // the last sleep timed out with nothing to read
+};
+
+}  // namespace velm

@@ -1,0 +1,47 @@
+// Sends the window's changed pixels to an X server without waiting for it.
+//
+// SDL's window surface update ends every present with XSync, a round trip
+// that costs the program a second wake-up in each second of an idle clock.
+// On X11 the pixels that SDL's surface holds are sent instead with
+// XPutImage, which copies them into the request, and a flush: nothing is
+// shared with the server, so nothing has to wait for it to finish reading.
+// Under any other display SDL's own update serves.
+#pragma once
+
+#include <SDL.h>
+
+#include <memory>
+#include <optional>
+#include <span>
+
+namespace velm {
+
+class X11Sender {
+ public:
+  // A sender for `window` when SDL drives it through X11 and its surface's
+  // pixels match the window's visual; nothing otherwise.
+  [[nodiscard]] static std::optional<X11Sender> Of(SDL_Window* window);
+
+  // Sends `rects` of `surface` (the window's surface) to the window and
+  // flushes them out. False, with nothing sent, when the surface does not
+  // keep a pixel in 32 bits.
+  bool Send(const SDL_Surface& surface, std::span<const SDL_Rect> rects) const;
+
+  // The display has gone: forgets the server's resources without freeing
+  // them (which would make Xlib end the process).
+  void Abandon() { static_cast<void>(gc_.release()); }
+
+ private:
+  struct GcFreer {
+    void* display;
+    void operator()(void* gc) const;
+  };
+  X11Sender(void* display, unsigned long window, int depth, void* gc);
+
+  void* display_;  // the Xlib Display, owned by SDL
+  unsigned long window_;
+  int depth_;
+  std::unique_ptr<void, GcFreer> gc_;
+};
+
+}  // namespace velm
