@@ -1,9 +1,8 @@
 // What waking up costs on this machine: a thread that does nothing but wake
 // RATE times a second from a timed ppoll (the wait the window's idle loop
 // makes) for SECONDS, and the CPU time that took, per wake-up and per
-// minute. The key poll's 100 ms limit on a sleep means ten such wake-ups a
-// second whatever the program does, so this is the floor under velm's
-// figure; window_bench.sh prints it beside xclock's.
+// minute. A clock wakes at least once a second, so this is the floor under
+// its figure; window_bench.sh prints it beside velm's and xclock's.
 // Usage: wakeup_cost [RATE] [SECONDS]   (defaults: 10 10)
 #include <poll.h>
 

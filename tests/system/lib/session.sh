@@ -29,7 +29,10 @@ session_init() {
 }
 
 session_cleanup() {
-  local p
+  # Runs on every exit, also of scripts under `set -e`: a process that has
+  # already ended must not stop the clean-up before the servers are gone.
+  set +e
+  local p i
   [ -n "${velm_pid:-}" ] && kill -KILL "$velm_pid" 2>/dev/null
   # velm runs started by background subshells leave their pid in a file.
   for p in "$work"/*.pid; do
@@ -37,11 +40,19 @@ session_cleanup() {
   done
   # Newest first: velm runs and probes before the servers they talk to.
   for (( i=${#started_pids[@]}-1; i>=0; i-- )); do
-    p=${started_pids[i]}
-    kill "$p" 2>/dev/null
+    kill "${started_pids[i]}" 2>/dev/null
   done
+  # A server that does not end on SIGTERM within two seconds is killed.
+  for _ in $(seq 20); do
+    local alive=0
+    for p in "${started_pids[@]}"; do kill -0 "$p" 2>/dev/null && alive=1; done
+    [ "$alive" -eq 0 ] && break
+    sleep 0.1
+  done
+  for p in "${started_pids[@]}"; do kill -KILL "$p" 2>/dev/null; done
   wait 2>/dev/null
   if [ -n "${KEEP_WORK:-}" ]; then echo "kept $work" >&2; else rm -rf "$work"; fi
+  return 0
 }
 
 # Remembers a background process for the clean-up.
