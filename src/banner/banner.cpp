@@ -44,9 +44,6 @@ constexpr int kExampleColour = 12;
 
 constexpr int kRuleColour = 8;
 constexpr int kBoxColour = 4;
-constexpr int kSolid = -1;  // line style: every pixel
-constexpr int kLineKind = 0;
-constexpr int kOutlineKind = 1;
 
 }  // namespace
 
@@ -70,7 +67,7 @@ void Banner::ShowBanner() {
     screen.PrintText(banner_text::kProductLine[i], true);
   }
 
-  screen.DrawLine(100, 230, 540, 230, kRuleColour, kSolid, kLineKind);
+  screen.DrawLine(100, 230, 540, 230, kRuleColour, kSolidStyle, LineKind::kLine);
 
   SweepBoxes();
 
@@ -91,7 +88,7 @@ void Banner::SweepBoxes() {
   float x = 80;
   while (x >= 0) {
     y += 1;
-    screen.DrawLine(x, y, 639 - x, 500 - y, kBoxColour, kSolid, kOutlineKind);
+    screen.DrawLine(x, y, 639 - x, 500 - y, kBoxColour, kSolidStyle, LineKind::kOutline);
     console_.PlayTone(static_cast<int>(RoundHalfEven(BannerPitch(y))), kBannerToneDuration);
     x -= 3;
   }

@@ -15,8 +15,6 @@
 namespace velm {
 namespace {
 
-constexpr int kXor = 4;
-
 // Where the two pictures are drawn and captured.
 constexpr Rect kComputerCorner{0, 0, 40, 40};
 constexpr Rect kBellCorner{0, 70, 40, 140};
@@ -46,7 +44,7 @@ void Pictograms::DrawComputer() {
   Screen& screen = console_.screen();
   screen.PlotPoint(0, 40, 14);  // the case
   screen.RunDrawMacro("r40u10l40d10");
-  screen.DrawLine(13, 27, 27, 16, 1, -1, 2);  // the glass
+  screen.DrawLine(13, 27, 27, 16, 1, kSolidStyle, LineKind::kFilledBox);  // the glass
   screen.PlotPoint(10, 29, 14);  // the monitor around it
   screen.RunDrawMacro("r20u15l20d15");
   screen.PlotPoint(8, 34, 10);  // three lamps on the case
@@ -75,14 +73,14 @@ void Pictograms::BuildPictograms() {
                       kComputerCorner.y2, ComputerImage_);
   screen.CaptureImage(kBellCorner.x1, kBellCorner.y1, kBellCorner.x2, kBellCorner.y2,
                       BellImage_);
-  screen.PutImage(kComputerCorner.x1, kComputerCorner.y1, ComputerImage_, kXor);
-  screen.PutImage(kBellCorner.x1, kBellCorner.y1, BellImage_, kXor);
+  screen.PutImage(kComputerCorner.x1, kComputerCorner.y1, ComputerImage_, PutAction::kXor);
+  screen.PutImage(kBellCorner.x1, kBellCorner.y1, BellImage_, PutAction::kXor);
   for (const Point& p : kPairPlaces) {
-    screen.PutImage(static_cast<float>(p.x), static_cast<float>(p.y), ComputerImage_, kXor);
+    screen.PutImage(static_cast<float>(p.x), static_cast<float>(p.y), ComputerImage_, PutAction::kXor);
   }
   for (const Point& p : kPairPlaces) {
     screen.PutImage(static_cast<float>(p.x), static_cast<float>(p.y + kBellBelowComputer),
-                    BellImage_, kXor);
+                    BellImage_, PutAction::kXor);
   }
 }
 
@@ -95,21 +93,21 @@ void Pictograms::FlashSprites() {
     const float y1 = kFlashHeight * console_.NextRandom();
     const float x2 = kFlashWidth * console_.NextRandom();
     const float y2 = kFlashHeight * console_.NextRandom();
-    screen.PutImage(x1, y1, ComputerImage_, kXor);
-    screen.PutImage(x2, y2, BellImage_, kXor);
+    screen.PutImage(x1, y1, ComputerImage_, PutAction::kXor);
+    screen.PutImage(x2, y2, BellImage_, PutAction::kXor);
     const float x3 = kFlashWidth * console_.NextRandom();
     const float y3 = kFlashHeight * console_.NextRandom();
     const float x4 = kFlashWidth * console_.NextRandom();
     const float y4 = kFlashHeight * console_.NextRandom();
-    screen.PutImage(x3, y3, ComputerImage_, kXor);
-    screen.PutImage(x4, y4, BellImage_, kXor);
+    screen.PutImage(x3, y3, ComputerImage_, PutAction::kXor);
+    screen.PutImage(x4, y4, BellImage_, PutAction::kXor);
     // The images stay up for about one clock tick, shown as they stand.
     console_.Pause(kFlashPauseNs);
     // The same puts again take every image off and restore the screen.
-    screen.PutImage(x1, y1, ComputerImage_, kXor);
-    screen.PutImage(x2, y2, BellImage_, kXor);
-    screen.PutImage(x3, y3, ComputerImage_, kXor);
-    screen.PutImage(x4, y4, BellImage_, kXor);
+    screen.PutImage(x1, y1, ComputerImage_, PutAction::kXor);
+    screen.PutImage(x2, y2, BellImage_, PutAction::kXor);
+    screen.PutImage(x3, y3, ComputerImage_, PutAction::kXor);
+    screen.PutImage(x4, y4, BellImage_, PutAction::kXor);
   }
 }
 

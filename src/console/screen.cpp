@@ -141,22 +141,25 @@ void Screen::PlotPoint(float x, float y, int colour) {
   PlacePen(p.x, p.y);
 }
 
-void Screen::DrawLine(float x1, float y1, float x2, float y2, int colour, int style, int kind) {
+void Screen::DrawLine(float x1, float y1, float x2, float y2, int colour, int style,
+                      LineKind kind) {
   const Point a = ToPoint(x1, y1);
   const Point b = ToPoint(x2, y2);
   const std::uint8_t c = CheckedColour(colour);
-  if (style < -32768 || style > 65535 || kind < 0 || kind > 2) throw IllegalFunctionCall();
+  const bool known_kind = kind == LineKind::kLine || kind == LineKind::kOutline ||
+                          kind == LineKind::kFilledBox;
+  if (style < -32768 || style > 65535 || !known_kind) throw IllegalFunctionCall();
   const auto pattern = static_cast<std::uint16_t>(style & 0xFFFF);
   drawing_colour_ = c;
   ScreenPainter painter = Painter();
   switch (kind) {
-    case 0:
+    case LineKind::kLine:
       painter.Line(a, b, c, pattern);
       break;
-    case 1:
+    case LineKind::kOutline:
       painter.BoxOutline(a, b, c, pattern);
       break;
-    default:
+    case LineKind::kFilledBox:
       painter.FilledBox(a, b, c);
       break;
   }
@@ -200,9 +203,9 @@ void Screen::CaptureImage(float x1, float y1, float x2, float y2, ImageBuffer& i
   PlacePen(b.x, b.y);
 }
 
-void Screen::PutImage(float x, float y, const ImageBuffer& image, int action) {
+void Screen::PutImage(float x, float y, const ImageBuffer& image, PutAction action) {
   const Point at = ToPoint(x, y);
-  if (action != 4 || image.width <= 0 || image.height <= 0 ||
+  if (action != PutAction::kXor || image.width <= 0 || image.height <= 0 ||
       image.pixels.size() != static_cast<std::size_t>(image.width) * image.height) {
     throw IllegalFunctionCall();
   }

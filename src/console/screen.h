@@ -25,6 +25,17 @@ namespace velm {
 
 class ScreenPainter;
 
+// What DrawLine draws between its two corners; the numbers are the ones the
+// console's callers have always passed.
+enum class LineKind { kLine = 0, kOutline = 1, kFilledBox = 2 };
+
+// How PutImage combines an image with the screen: exclusive or is the one
+// action there is.
+enum class PutAction { kXor = 4 };
+
+// The line style that draws every pixel.
+inline constexpr int kSolidStyle = -1;
+
 // Aspect of the screen's pixels: circles are r across and r * a down, and
 // rotated macro moves scale their vertical part by a.
 inline constexpr float kAspect = 187.0f / 256.0f;
@@ -72,11 +83,12 @@ class Screen {
   // leave the pen, both fractions one half, at (x, y), or at (x2, y2) for a
   // line or rectangle.
   void PlotPoint(float x, float y, int colour);
-  // kind 0 line, 1 rectangle outline, 2 filled rectangle; ends included,
+  // A line, a rectangle's outline or a filled rectangle; ends included,
   // corners in any order. style (-32768..65535) is a 16-bit pattern taken bit
   // 15 first along a line or clockwise round an outline from its top-left
-  // corner; -1 draws every pixel. A filled rectangle is always solid.
-  void DrawLine(float x1, float y1, float x2, float y2, int colour, int style, int kind);
+  // corner; kSolidStyle (-1) draws every pixel. A filled rectangle is always
+  // solid.
+  void DrawLine(float x1, float y1, float x2, float y2, int colour, int style, LineKind kind);
   // Radius rounded (0-32767); a closed, thin, 8-connected outline r across
   // and round(r * a) down, following the ellipse r by r * a in between, so
   // that the outlines of radii r and r + 3 never touch.
@@ -90,10 +102,10 @@ class Screen {
   // y1 <= y2, all on the screen); the pen goes to (x2, y2), the drawing
   // colour stays.
   void CaptureImage(float x1, float y1, float x2, float y2, ImageBuffer& image);
-  // Action 4 only: exclusive-ors the image's colour numbers onto the screen,
-  // top-left at (x, y); the image must lie wholly on the screen and hold
-  // colours 0-15. The pen goes to (x, y), the drawing colour stays.
-  void PutImage(float x, float y, const ImageBuffer& image, int action);
+  // Exclusive-ors the image's colour numbers onto the screen (the only
+  // action), top-left at (x, y); the image must lie wholly on the screen and
+  // hold colours 0-15. The pen goes to (x, y), the drawing colour stays.
+  void PutImage(float x, float y, const ImageBuffer& image, PutAction action);
   // The draw macro language (see draw_macro.h): U D L R E H n, C n, TA n,
   // N; blanks and ';' skipped, either case; a number is digits with an
   // optional sign or "=" and a variable reference. Moves before a faulty

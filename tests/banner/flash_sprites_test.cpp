@@ -110,7 +110,7 @@ TEST(FlashSprites, LeavesTheScreenExactlyAsItFoundIt) {
        }},
       {"bright white", [](BannerRig& rig) {
          rig.pictograms.BuildPictograms();
-         rig.screen().DrawLine(0, 0, 639, 349, 15, -1, 2);
+         rig.screen().DrawLine(0, 0, 639, 349, 15, kSolidStyle, LineKind::kFilledBox);
        }},
       {"banner and clock face", [](BannerRig& rig) {
          rig.banner.ShowBanner();

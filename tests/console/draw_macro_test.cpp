@@ -204,7 +204,7 @@ TEST_F(MacroTest, RedrawingAHandInTheFaceColourErasesExactly) {
   for (const float angle : {360.0f, 329.5f, 318.0f, 200.5f, 96.0f, -45.0f, -359.5f}) {
     const std::array<MacroVariable, 1> vars{{{"HourAngle", &angle}}};
     screen.SetScreenMode(9);
-    screen.DrawLine(0, 0, 639, 349, 1, -1, 2);
+    screen.DrawLine(0, 0, 639, 349, 1, kSolidStyle, LineKind::kFilledBox);
     Start(101, 70, 1);
     const Framebuffer face = screen.Frame();
     for (const char* colour : {"C 2", "C 1"}) {

@@ -102,7 +102,7 @@ struct ScreenTest : ::testing::Test {
 // --- mode, clearing and colours -------------------------------------------
 
 TEST_F(ScreenTest, SetScreenModeResetsPixelsColoursPenAngleAndCursor) {
-  screen.DrawLine(0, 0, 639, 349, 3, -1, 2);
+  screen.DrawLine(0, 0, 639, 349, 3, kSolidStyle, LineKind::kFilledBox);
   screen.SetTextColour(4);
   screen.RunDrawMacro("C6TA90R5");
   screen.MoveCursor(7, 9);
@@ -160,16 +160,16 @@ TEST_F(ScreenTest, ValuesOutOfRangeThrowAndChangeNothing) {
       {"point y -32769", [&] { screen.PlotPoint(1, -32769, 1); }},
       {"point NaN", [&] { screen.PlotPoint(nan, 1, 1); }},
       {"point infinite", [&] { screen.PlotPoint(1, inf, 1); }},
-      {"line kind 3", [&] { screen.DrawLine(1, 1, 5, 5, 1, -1, 3); }},
-      {"line kind -1", [&] { screen.DrawLine(1, 1, 5, 5, 1, -1, -1); }},
-      {"line style 65536", [&] { screen.DrawLine(1, 1, 5, 5, 1, 65536, 0); }},
-      {"line style -32769", [&] { screen.DrawLine(1, 1, 5, 5, 1, -32769, 0); }},
-      {"line colour -1", [&] { screen.DrawLine(1, 1, 5, 5, -1, -1, 0); }},
-      {"line end 1e9", [&] { screen.DrawLine(1, 1, 1e9f, 5, 1, -1, 0); }},
-      {"line start -1e30", [&] { screen.DrawLine(-1e30f, 1, 5, 5, 1, -1, 0); }},
+      {"line kind 3", [&] { screen.DrawLine(1, 1, 5, 5, 1, kSolidStyle, static_cast<LineKind>(3)); }},
+      {"line kind -1", [&] { screen.DrawLine(1, 1, 5, 5, 1, kSolidStyle, static_cast<LineKind>(-1)); }},
+      {"line style 65536", [&] { screen.DrawLine(1, 1, 5, 5, 1, 65536, LineKind::kLine); }},
+      {"line style -32769", [&] { screen.DrawLine(1, 1, 5, 5, 1, -32769, LineKind::kLine); }},
+      {"line colour -1", [&] { screen.DrawLine(1, 1, 5, 5, -1, kSolidStyle, LineKind::kLine); }},
+      {"line end 1e9", [&] { screen.DrawLine(1, 1, 1e9f, 5, 1, kSolidStyle, LineKind::kLine); }},
+      {"line start -1e30", [&] { screen.DrawLine(-1e30f, 1, 5, 5, 1, kSolidStyle, LineKind::kLine); }},
       {"circle radius 1e38", [&] { screen.DrawCircle(50, 50, 3e38f, 1); }},
       {"fill x NaN", [&] { screen.FloodFill(nan, 50, 1); }},
-      {"put y infinite", [&] { screen.PutImage(0, -inf, image, 4); }},
+      {"put y infinite", [&] { screen.PutImage(0, -inf, image, PutAction::kXor); }},
       {"circle radius -1", [&] { screen.DrawCircle(50, 50, -1, 1); }},
       {"circle radius 40000", [&] { screen.DrawCircle(50, 50, 40000, 1); }},
       {"circle colour 16", [&] { screen.DrawCircle(50, 50, 5, 16); }},
@@ -179,12 +179,12 @@ TEST_F(ScreenTest, ValuesOutOfRangeThrowAndChangeNothing) {
       {"capture inverted y", [&] { screen.CaptureImage(0, 10, 5, 9, image); }},
       {"capture off the right", [&] { screen.CaptureImage(630, 0, 640, 5, image); }},
       {"capture off the top", [&] { screen.CaptureImage(0, -1, 5, 5, image); }},
-      {"put action 3", [&] { screen.PutImage(0, 0, image, 3); }},
-      {"put off the bottom", [&] { screen.PutImage(0, 347, image, 4); }},
-      {"put off the left", [&] { screen.PutImage(-1, 0, image, 4); }},
-      {"put empty image", [&] { screen.PutImage(0, 0, ImageBuffer{}, 4); }},
-      {"put colour 16", [&] { screen.PutImage(0, 0, bad_colours, 4); }},
-      {"put short pixels", [&] { screen.PutImage(0, 0, bad_size, 4); }},
+      {"put action 3", [&] { screen.PutImage(0, 0, image, static_cast<PutAction>(3)); }},
+      {"put off the bottom", [&] { screen.PutImage(0, 347, image, PutAction::kXor); }},
+      {"put off the left", [&] { screen.PutImage(-1, 0, image, PutAction::kXor); }},
+      {"put empty image", [&] { screen.PutImage(0, 0, ImageBuffer{}, PutAction::kXor); }},
+      {"put colour 16", [&] { screen.PutImage(0, 0, bad_colours, PutAction::kXor); }},
+      {"put short pixels", [&] { screen.PutImage(0, 0, bad_size, PutAction::kXor); }},
   };
   screen.PlotPoint(200, 100, 7);
   const Framebuffer before = screen.Frame();
@@ -204,7 +204,7 @@ TEST_F(ScreenTest, ValuesOutOfRangeThrowAndChangeNothing) {
 // --- text ------------------------------------------------------------------
 
 TEST_F(ScreenTest, ACharacterReplacesItsCellWithGlyphAndZero) {
-  screen.DrawLine(0, 0, 639, 349, 6, -1, 2);
+  screen.DrawLine(0, 0, 639, 349, 6, kSolidStyle, LineKind::kFilledBox);
   screen.SetTextColour(13);
   screen.MoveCursor(3, 5);
   screen.PrintText("A", false);
@@ -295,16 +295,16 @@ TEST_F(ScreenTest, EachOperationSetsDrawingColourAndPenAsDocumented) {
   };
   const std::vector<Case> cases = {
       {"point", [&] { screen.PlotPoint(12.5f, 13.5f, 3); }, 3, {12, 14}},
-      {"line", [&] { screen.DrawLine(1, 2, 30.5f, 40.4f, 4, -1, 0); }, 4, {30, 40}},
-      {"box", [&] { screen.DrawLine(50, 60, 10, 20, 5, -1, 1); }, 5, {10, 20}},
-      {"filled box", [&] { screen.DrawLine(5, 5, 8, 9, 6, -1, 2); }, 6, {8, 9}},
+      {"line", [&] { screen.DrawLine(1, 2, 30.5f, 40.4f, 4, kSolidStyle, LineKind::kLine); }, 4, {30, 40}},
+      {"box", [&] { screen.DrawLine(50, 60, 10, 20, 5, kSolidStyle, LineKind::kOutline); }, 5, {10, 20}},
+      {"filled box", [&] { screen.DrawLine(5, 5, 8, 9, 6, kSolidStyle, LineKind::kFilledBox); }, 6, {8, 9}},
       {"circle", [&] { screen.DrawCircle(101.5f, 70.5f, 10, 7); }, 7, {102, 70}},
       {"fill", [&] { screen.FloodFill(300, 300, 8, 2); }, 8, {300, 300}},
       {"fill at border", [&] { screen.FloodFill(300, 300, 9, 8); }, 9, {300, 300}},
       {"fill off screen", [&] { screen.FloodFill(-5, 700, 10); }, 10, {-5, 700}},
       // Capture and put move the pen but keep the drawing colour.
       {"capture", [&] { screen.CaptureImage(2, 3, 20, 21, image); }, 10, {20, 21}},
-      {"put", [&] { screen.PutImage(100, 110, image, 4); }, 10, {100, 110}},
+      {"put", [&] { screen.PutImage(100, 110, image, PutAction::kXor); }, 10, {100, 110}},
   };
   for (const Case& c : cases) {
     screen.RunDrawMacro("TA30R3");  // leave the fractions off one half
@@ -338,7 +338,7 @@ TEST_F(ScreenTest, LinesAreConnectedIncludeBothEndsAndKeepToTheIdealLine) {
   };
   for (const auto& [a, b] : lines) {
     screen.ClearScreen();
-    screen.DrawLine(a.x, a.y, b.x, b.y, 2, -1, 0);
+    screen.DrawLine(a.x, a.y, b.x, b.y, 2, kSolidStyle, LineKind::kLine);
     const auto pixels = PixelsOf(2);
     const int n = std::max(std::abs(b.x - a.x), std::abs(b.y - a.y));
     EXPECT_EQ(pixels.size(), static_cast<std::size_t>(n + 1)) << a.x << "," << a.y;
@@ -368,7 +368,7 @@ TEST_F(ScreenTest, LinesAreConnectedIncludeBothEndsAndKeepToTheIdealLine) {
 TEST_F(ScreenTest, LinesFarOffTheScreenAreClippedToTheSamePixels) {
   // The visible part of a long line equals the same line drawn from points
   // on it near the screen: the clipping moves no pixel.
-  screen.DrawLine(-32768, -16384, 32766, 16383, 3, -1, 0);
+  screen.DrawLine(-32768, -16384, 32766, 16383, 3, kSolidStyle, LineKind::kLine);
   const auto far = PixelsOf(3);
   ASSERT_FALSE(far.empty());
   for (const auto& [x, y] : far) {
@@ -382,45 +382,45 @@ TEST_F(ScreenTest, LinesFarOffTheScreenAreClippedToTheSamePixels) {
   EXPECT_EQ(BoundsOf(3), (Rect{0, 0, 639, 320}));
 
   screen.ClearScreen();
-  screen.DrawLine(-30000, 200, 30000, 200, 4, -1, 0);
+  screen.DrawLine(-30000, 200, 30000, 200, 4, kSolidStyle, LineKind::kLine);
   EXPECT_EQ(BoundsOf(4), (Rect{0, 200, 639, 200}));
   EXPECT_EQ(PixelsOf(4).size(), 640U);
 }
 
 TEST_F(ScreenTest, LineStyleIsASixteenBitPatternFromBit15) {
-  screen.DrawLine(0, 5, 31, 5, 1, 0xF0F0, 0);
+  screen.DrawLine(0, 5, 31, 5, 1, 0xF0F0, LineKind::kLine);
   for (int x = 0; x < 32; ++x) EXPECT_EQ(At(x, 5), (x % 8) < 4 ? 1 : 0) << x;
-  screen.DrawLine(0, 7, 31, 7, 2, 0x8001, 0);
+  screen.DrawLine(0, 7, 31, 7, 2, 0x8001, LineKind::kLine);
   EXPECT_EQ(PixelsOf(2), (std::set<std::pair<int, int>>{{0, 7}, {15, 7}, {16, 7}, {31, 7}}));
   // A negative style is the same 16 bits: -32768 is 0x8000.
-  screen.DrawLine(0, 9, 40, 9, 3, -32768, 0);
+  screen.DrawLine(0, 9, 40, 9, 3, -32768, LineKind::kLine);
   EXPECT_EQ(PixelsOf(3), (std::set<std::pair<int, int>>{{0, 9}, {16, 9}, {32, 9}}));
 }
 
 TEST_F(ScreenTest, BoxOutlineRunsItsPatternClockwiseRoundTheCorners) {
   // Perimeter of (0,0)-(9,9): top 10 pixels, right 9, bottom 9, left 8.
   // One bit in 16: pixels 0, 16 and 32 of the walk.
-  screen.DrawLine(9, 9, 0, 0, 5, 0x8000, 1);
+  screen.DrawLine(9, 9, 0, 0, 5, 0x8000, LineKind::kOutline);
   EXPECT_EQ(PixelsOf(5), (std::set<std::pair<int, int>>{{0, 0}, {9, 7}, {0, 4}}));
 }
 
 TEST_F(ScreenTest, BoxKindsCoverOutlineOrAllPixelsCornersIncluded) {
-  screen.DrawLine(30, 20, 10, 5, 4, -1, 1);
+  screen.DrawLine(30, 20, 10, 5, 4, kSolidStyle, LineKind::kOutline);
   EXPECT_EQ(BoundsOf(4), (Rect{10, 5, 30, 20}));
   EXPECT_EQ(PixelsOf(4).size(), static_cast<std::size_t>(2 * 21 + 2 * 14));
   EXPECT_EQ(At(20, 12), 0);
 
-  screen.DrawLine(100, 200, 110, 204, 6, 0x0001, 2);  // the style does not thin a fill
+  screen.DrawLine(100, 200, 110, 204, 6, 0x0001, LineKind::kFilledBox);  // the style does not thin a fill
   EXPECT_EQ(PixelsOf(6).size(), static_cast<std::size_t>(11 * 5));
   EXPECT_EQ(BoundsOf(6), (Rect{100, 200, 110, 204}));
 
   // Degenerate outlines are single lines, each pixel once.
   screen.ClearScreen();
-  screen.DrawLine(5, 5, 5, 9, 7, 0xAAAA, 1);
+  screen.DrawLine(5, 5, 5, 9, 7, 0xAAAA, LineKind::kOutline);
   EXPECT_EQ(PixelsOf(7), (std::set<std::pair<int, int>>{{5, 5}, {5, 7}, {5, 9}}));
 
   // A huge filled box covers the screen (and does not take its full size).
-  screen.DrawLine(-32768, -32768, 32767, 32767, 9, -1, 2);
+  screen.DrawLine(-32768, -32768, 32767, 32767, 9, kSolidStyle, LineKind::kFilledBox);
   EXPECT_EQ(PixelsOf(9).size(), static_cast<std::size_t>(kScreenWidth * kScreenHeight));
 }
 
@@ -514,7 +514,7 @@ TEST_F(ScreenTest, TheTwoRimsNeverTouchAndLeaveAClosedRingBetweenThem) {
 // --- flood fill ------------------------------------------------------------
 
 TEST_F(ScreenTest, FillNeverCrossesADiagonalStep) {
-  screen.DrawLine(0, 0, 349, 349, 4, -1, 0);  // pure diagonal steps
+  screen.DrawLine(0, 0, 349, 349, 4, kSolidStyle, LineKind::kLine);  // pure diagonal steps
   screen.FloodFill(400, 10, 2, 4);
   EXPECT_EQ(At(10, 300), 0);
   EXPECT_EQ(At(11, 10), 2);
@@ -526,8 +526,8 @@ TEST_F(ScreenTest, FillNeverCrossesADiagonalStep) {
 }
 
 TEST_F(ScreenTest, FillPassesThroughPixelsAlreadyInThePaintColour) {
-  screen.DrawLine(10, 10, 100, 60, 4, -1, 1);  // border box
-  screen.DrawLine(50, 11, 50, 59, 1, -1, 0);   // a wall in the paint colour
+  screen.DrawLine(10, 10, 100, 60, 4, kSolidStyle, LineKind::kOutline);  // border box
+  screen.DrawLine(50, 11, 50, 59, 1, kSolidStyle, LineKind::kLine);   // a wall in the paint colour
   screen.DrawCircle(30, 30, 8, 1);             // and a ring in it
   screen.FloodFill(20, 20, 1, 4);
   for (int y = 11; y <= 59; ++y)
@@ -538,7 +538,7 @@ TEST_F(ScreenTest, FillPassesThroughPixelsAlreadyInThePaintColour) {
 }
 
 TEST_F(ScreenTest, FillWithoutBorderStopsAtThePaintColour) {
-  screen.DrawLine(10, 10, 40, 30, 3, -1, 1);
+  screen.DrawLine(10, 10, 40, 30, 3, kSolidStyle, LineKind::kOutline);
   screen.PlotPoint(20, 20, 5);  // another colour inside is painted over
   screen.FloodFill(15, 15, 3);
   EXPECT_EQ(At(20, 20), 3);
@@ -547,7 +547,7 @@ TEST_F(ScreenTest, FillWithoutBorderStopsAtThePaintColour) {
 }
 
 TEST_F(ScreenTest, FillFromABorderPixelOrOffTheScreenDoesNothing) {
-  screen.DrawLine(10, 10, 40, 30, 3, -1, 1);
+  screen.DrawLine(10, 10, 40, 30, 3, kSolidStyle, LineKind::kOutline);
   const Framebuffer before = screen.Frame();
   (void)screen.TakeDirty();
   screen.FloodFill(10, 20, 6, 3);
@@ -562,7 +562,7 @@ TEST_F(ScreenTest, FillCoversAWholeMazeWithoutRecursing) {
   // worst case for a recursive fill.
   for (int y = 1; y < kScreenHeight; y += 2) {
     const int gap = (y / 2) % 2 == 0 ? kScreenWidth - 1 : 0;
-    screen.DrawLine(0, y, 639, y, 4, -1, 0);
+    screen.DrawLine(0, y, 639, y, 4, kSolidStyle, LineKind::kLine);
     screen.PlotPoint(gap, y, 0);
   }
   screen.FloodFill(0, 0, 2, 4);
@@ -574,7 +574,7 @@ TEST_F(ScreenTest, FillCoversAWholeMazeWithoutRecursing) {
 TEST_F(ScreenTest, FaceMarkerAndHubFillsStayInsideTheirOutlines) {
   // A white dot in a black outline on the blue face, and the black hub in a
   // white one: each fill covers only its interior.
-  screen.DrawLine(0, 0, 639, 349, 1, -1, 2);
+  screen.DrawLine(0, 0, 639, 349, 1, kSolidStyle, LineKind::kFilledBox);
   screen.DrawCircle(101, 21.079546f, 3.1363637f, 0);
   screen.FloodFill(101, 21.079546f, 15, 0);
   EXPECT_EQ(BoundsOf(15), (Rect{99, 20, 103, 22}));
@@ -613,20 +613,20 @@ TEST_F(ScreenTest, PutWithExclusiveOrTwiceRestoresTheScreen) {
     for (int x = 0; x < 41; ++x) screen.PlotPoint(x, y, (x * 3 + y) % 16);
   ImageBuffer image;
   screen.CaptureImage(0, 0, 40, 40, image);
-  for (int y = 100; y < 300; ++y) screen.DrawLine(0, y, 639, y, y % 16, -1, 0);
+  for (int y = 100; y < 300; ++y) screen.DrawLine(0, y, 639, y, y % 16, kSolidStyle, LineKind::kLine);
 
   // Onto itself: the rectangle turns to 0, corners included.
-  screen.PutImage(0, 0, image, 4);
+  screen.PutImage(0, 0, image, PutAction::kXor);
   for (int y = 0; y < 41; ++y)
     for (int x = 0; x < 41; ++x) ASSERT_EQ(At(x, y), 0);
 
   const Framebuffer before = screen.Frame();
   const std::vector<Point> places = {{120, 110}, {130, 125}, {599, 309}, {120, 110}};
-  for (const Point p : places) screen.PutImage(p.x, p.y, image, 4);
+  for (const Point p : places) screen.PutImage(p.x, p.y, image, PutAction::kXor);
   EXPECT_FALSE(screen.Frame() == before);
   ASSERT_NE(image.at(1, 1), 0);
   EXPECT_EQ(At(600, 310), image.at(1, 1) ^ before.at(600, 310));
-  for (auto it = places.rbegin(); it != places.rend(); ++it) screen.PutImage(it->x, it->y, image, 4);
+  for (auto it = places.rbegin(); it != places.rend(); ++it) screen.PutImage(it->x, it->y, image, PutAction::kXor);
   EXPECT_TRUE(screen.Frame() == before);
 }
 
