@@ -35,9 +35,9 @@ void DrawHand(Screen& screen, float colour, std::int16_t length, std::int16_t ta
 
 }  // namespace
 
-void ClockHands::DrawHourMinuteHands() {
-  const ClockGeometry& g = geometry_;
+void ClockHands::DrawHourMinuteHands(const ClockGeometry& g, HandTime time) {
   Screen& screen = console_.screen();
+  time_ = time;
 
   DrawHand(screen, g.FaceColour, g.HourLength, g.HandTail, "OldHourAngle", OldHourAngle_);
   HourAngle_ = 360.0f - (30.0f * time_.HourValue + time_.MinuteValue / 2.0f);
@@ -51,8 +51,7 @@ void ClockHands::DrawHourMinuteHands() {
   OldMinuteAngle_ = MinuteAngle_;
 }
 
-void ClockHands::DrawSecondHand() {
-  const ClockGeometry& g = geometry_;
+void ClockHands::DrawSecondHand(const ClockGeometry& g, Readouts& readouts, float CentreColumn) {
   Screen& screen = console_.screen();
   // Both bounds included, on the unrounded angles.
   const auto within = [](float angle, float target, float below, float above) {
@@ -64,15 +63,15 @@ void ClockHands::DrawSecondHand() {
   SecondAngle_ = 360.0f - 6.0f * OldSecondValue_;
   DrawHand(screen, g.FaceColour, g.SecondLength, g.SecondTail, "SecondAngle", SecondAngle_);
   // The erase may have crossed the minute or hour hand: draw them again.
-  if (within(SecondAngle_, MinuteAngle_, 1, 3)) DrawHourMinuteHands();
-  if (within(SecondAngle_, HourAngle_, 3, 3)) DrawHourMinuteHands();
+  if (within(SecondAngle_, MinuteAngle_, 1, 3)) DrawHourMinuteHands(g, time_);
+  if (within(SecondAngle_, HourAngle_, 3, 3)) DrawHourMinuteHands(g, time_);
 
   OldSecondValue_ = SecondValue_;
   SecondAngle_ = 360.0f - 6.0f * SecondValue_;
   DrawHand(screen, g.SecondColour, g.SecondLength, g.SecondTail, "SecondAngle", SecondAngle_);
   // Where the second hand lies on the minute or hour hand, those stay on top.
-  if (within(SecondAngle_, MinuteAngle_, 3, 3)) DrawHourMinuteHands();
-  if (within(SecondAngle_, HourAngle_, 3, 3)) DrawHourMinuteHands();
+  if (within(SecondAngle_, MinuteAngle_, 3, 3)) DrawHourMinuteHands(g, time_);
+  if (within(SecondAngle_, HourAngle_, 3, 3)) DrawHourMinuteHands(g, time_);
 
   // The hub: a white ring filled black; both leave the pen at the centre.
   screen.DrawCircle(g.CentreX, g.CentreY, g.MarkerRadius * 0.75f,
@@ -80,7 +79,7 @@ void ClockHands::DrawSecondHand() {
   screen.FloodFill(g.CentreX, g.CentreY, static_cast<int>(RoundHalfEven(g.Black)),
                    static_cast<int>(RoundHalfEven(g.White)));
 
-  readouts_.ShowTwelveHour();
+  readouts.ShowTwelveHour(CentreColumn);
 }
 
 }  // namespace velm

@@ -25,7 +25,7 @@ struct HandMacros {
 [[nodiscard]] HandMacros MakeHandMacros(float colour, std::int16_t length, std::int16_t tail,
                                         std::string_view angle_name);
 
-// The driver's hour and minute values, read by DrawHourMinuteHands.
+// The hour and minute values that the hour and minute hands show.
 struct HandTime {
   float HourValue = 0;    // 0-24
   float MinuteValue = 0;  // 0-59
@@ -33,14 +33,15 @@ struct HandTime {
 
 class ClockHands {
  public:
-  ClockHands(Console& console, const ClockGeometry& geometry, const HandTime& time,
-             Readouts& readouts)
-      : console_(console), geometry_(geometry), time_(time), readouts_(readouts) {}
+  explicit ClockHands(Console& console) : console_(console) {}
 
-  void DrawHourMinuteHands();
+  // Moves the hour and minute hands to `time`, which is kept for the
+  // repairs that the second hand makes.
+  void DrawHourMinuteHands(const ClockGeometry& geometry, HandTime time);
   // Reads the seconds itself, moves the second hand, repairs the hands it
-  // lies on, redraws the hub and ends with the 12-hour readout.
-  void DrawSecondHand();
+  // crosses (at the time they last showed), redraws the hub and ends with
+  // the 12-hour readout of `readouts`, centred on `CentreColumn`.
+  void DrawSecondHand(const ClockGeometry& geometry, Readouts& readouts, float CentreColumn);
 
   [[nodiscard]] float SecondAngle() const { return SecondAngle_; }
   [[nodiscard]] float HourAngle() const { return HourAngle_; }
@@ -48,9 +49,7 @@ class ClockHands {
 
  private:
   Console& console_;
-  const ClockGeometry& geometry_;
-  const HandTime& time_;
-  Readouts& readouts_;
+  HandTime time_;  // as the hour and minute hands were last drawn
   float SecondValue_ = 0;
   float OldSecondValue_ = 0;
   float SecondAngle_ = 0;

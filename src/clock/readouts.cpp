@@ -18,20 +18,20 @@ void Readouts::FormatTwelveHour() {
   TwelveHourText_ = hour_text + LastChars(TwelveHourText_, 6) + suffix;
 }
 
-void Readouts::CentreOnRow() {
+void Readouts::CentreOnRow(float CentreColumn) {
   Screen& screen = console_.screen();
-  const float column = CentreColumn_ - static_cast<float>(CentreText_.size()) / 2.0f;
+  const float column = CentreColumn - static_cast<float>(CentreText_.size()) / 2.0f;
   // A column of 0 or less would ring the console bell (character 7); this
   // console has no bell to ring, and the cursor move below then stops the
   // program with IllegalFunctionCall. No text the program builds gets here.
   screen.MoveCursor(screen.CursorRow(), static_cast<int>(RoundHalfEven(column)));
 }
 
-void Readouts::ShowTwelveHour() {
+void Readouts::ShowTwelveHour(float CentreColumn) {
   console_.screen().MoveCursor(2, 1);
   FormatTwelveHour();
   CentreText_ = TwelveHourText_;
-  CentreOnRow();
+  CentreOnRow(CentreColumn);
   console_.screen().PrintText(CentreText_, false);
 }
 

@@ -12,16 +12,15 @@ namespace velm {
 
 class Readouts {
  public:
-  // `CentreColumn` is the driver's; it is read on every centring.
-  Readouts(Console& console, const float& CentreColumn)
-      : console_(console), CentreColumn_(CentreColumn) {}
+  explicit Readouts(Console& console) : console_(console) {}
 
   // TwelveHourText <- a fresh time of day as " h:mm:ssam" / " hh:mm:sspm".
   void FormatTwelveHour();
-  // Moves the cursor on its row to the column that centres CentreText.
-  void CentreOnRow();
-  // Row 2: the 12-hour text, centred on CentreColumn.
-  void ShowTwelveHour();
+  // Moves the cursor on its row to the column that centres CentreText on
+  // `CentreColumn`.
+  void CentreOnRow(float CentreColumn);
+  // Row 2: the 12-hour text, centred on `CentreColumn`.
+  void ShowTwelveHour(float CentreColumn);
   // Row 3 from column 29: "Alarm: " in colour 11, then the alarm text in 12
   // with a line end. Leaves the text colour at 12.
   void ShowAlarmLine(std::string_view AlarmText);
@@ -29,11 +28,9 @@ class Readouts {
   void ShowTwentyFourHour();
 
   [[nodiscard]] const std::string& TwelveHourText() const { return TwelveHourText_; }
-  [[nodiscard]] const std::string& CentreText() const { return CentreText_; }
 
  private:
   Console& console_;
-  const float& CentreColumn_;
   std::string TwelveHourText_;
   std::string CentreText_;
 };

@@ -10,9 +10,7 @@ namespace velm {
 
 Program::Program(Console& console)
     : console_(console),
-      face_(console),
-      readouts_(console, CentreColumn_),
-      hands_(console, face_.Geometry(), hand_time_, readouts_),
+      clock_(console),
       effects_(console),
       pictograms_(console),
       banner_(console, pictograms_) {}
@@ -31,13 +29,6 @@ void Program::ReadTime() {
   MinuteText_ = MidChars(CurrentTime_, 4, 2);
 }
 
-void Program::UpdateAllHands() {
-  hands_.DrawSecondHand();
-  hand_time_.HourValue = LeadingNumber(CurrentTime_);
-  hand_time_.MinuteValue = LeadingNumber(MinuteText_);
-  hands_.DrawHourMinuteHands();
-}
-
 void Program::Main() {
   Screen& screen = console_.screen();
   const std::string tail = console_.CommandTail();
@@ -54,18 +45,15 @@ void Program::Main() {
     screen.PrintText("Quiet", true);
   }
   screen.SetTextColour(15);
-  CentreColumn_ = 40;
   banner_.ShowBanner();
   effects_.PlayChime();
   pictograms_.FlashSprites();
-  face_.DrawFace();
-  TickPitch_ = 383;
-  TockPitch_ = 55;
-  if (options_.AlarmSet) readouts_.ShowAlarmLine(options_.AlarmText);
+  clock_.face().DrawFace();
+  if (options_.AlarmSet) clock_.readouts().ShowAlarmLine(options_.AlarmText);
 
   for (;;) {
     ReadTime();
-    UpdateAllHands();
+    hand_time_ = clock_.UpdateAllHands(CurrentTime_, MinuteText_, CentreColumn);
     WaitForNextSecond();
 
     const std::size_t n = options_.AlarmText.size();
@@ -76,11 +64,11 @@ void Program::Main() {
     LastSecondText_ = SecondText_;
     if (!options_.QuietMode) {
       const bool odd = std::fmod(SecondNumber_, 2.0f) != 0.0f;
-      const float pitch = odd ? TockPitch_ : TickPitch_;
+      const float pitch = odd ? TockPitch : TickPitch;
       console_.PlayTone(static_cast<int>(RoundHalfEven(pitch)), kTickTockDuration);
     }
-    hands_.DrawSecondHand();
-    readouts_.ShowTwentyFourHour();
+    clock_.DrawSecondHand(CentreColumn);
+    clock_.readouts().ShowTwentyFourHour();
     if (!options_.QuietMode && MidChars(console_.TimeOfDay(), 7, 2) == "00" &&
         MidChars(console_.TimeOfDay(), 4, 2) == "00") {
       effects_.PlayChime();
@@ -91,8 +79,8 @@ void Program::Main() {
 void Program::WaitForNextSecond() {
   while (SecondText_ == LastSecondText_) {
     SecondText_ = LastChars(console_.TimeOfDay(), 2);
-    KeyText_ = console_.PollKey();
-    if (!KeyText_.empty()) KeyExitPath();
+    const std::string KeyText = console_.PollKey();
+    if (!KeyText.empty()) KeyExitPath();
     SecondNumber_ = LeadingNumber(SecondText_);
     // Where the loop would spin on an unchanged clock, it sleeps instead.
     if (SecondText_ == LastSecondText_) console_.WaitForTimeTextChange();

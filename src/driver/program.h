@@ -11,9 +11,7 @@
 
 #include "banner/banner.h"
 #include "banner/pictograms.h"
-#include "clock/face.h"
-#include "clock/hands.h"
-#include "clock/readouts.h"
+#include "clock/clock_display.h"
 #include "console/console.h"
 #include "driver/options.h"
 #include "sound/effects.h"
@@ -28,12 +26,9 @@ class Program {
   // status, 0. IllegalFunctionCall passes through to the caller.
   int Run();
 
-  [[nodiscard]] const Options& options() const { return options_; }
-
  private:
   void Main();
   void ReadTime();
-  void UpdateAllHands();
   // Busy-waits for the seconds digits to change; a key takes the key exit path.
   void WaitForNextSecond();
   [[noreturn]] void KeyExitPath();
@@ -41,20 +36,19 @@ class Program {
 
   Console& console_;
   Options options_;
-  float CentreColumn_ = 40;
-  float TickPitch_ = 0;
-  float TockPitch_ = 0;
+  // Fixed for the whole run: the column the 12-hour readout is centred on,
+  // and the pitches of the even and odd seconds.
+  static constexpr float CentreColumn = 40;
+  static constexpr float TickPitch = 383;
+  static constexpr float TockPitch = 55;
   std::string CurrentTime_;
   std::string MinuteText_;
-  HandTime hand_time_;  // HourValue, MinuteValue
+  HandTime hand_time_;  // HourValue, MinuteValue, as UpdateAllHands last set them
   std::string SecondText_;
   std::string LastSecondText_;
-  std::string KeyText_;
   float SecondNumber_ = 0;
 
-  ClockFace face_;
-  Readouts readouts_;
-  ClockHands hands_;
+  ClockDisplay clock_;
   SoundEffects effects_;
   Pictograms pictograms_;
   Banner banner_;

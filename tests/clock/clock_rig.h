@@ -7,9 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "clock/face.h"
-#include "clock/hands.h"
-#include "clock/readouts.h"
+#include "clock/clock_display.h"
 #include "console/console.h"
 #include "console/font.h"
 #include "console/framebuffer.h"
@@ -42,15 +40,17 @@ struct ClockRig {
   Screen& screen() { return console.screen(); }
   [[nodiscard]] std::uint8_t at(int x, int y) const { return console.screen().Frame().at(x, y); }
 
-  // The driver's UpdateAllHands for the time now: the second hand, then the
-  // hour and minute values from the same reading, then those two hands.
+  // UpdateAllHands for the time now, as the driver makes it.
   void UpdateAllHands() {
     const std::string now = console.TimeOfDay();
-    hands.DrawSecondHand();
-    time.HourValue = LeadingNumber(now);
-    time.MinuteValue = LeadingNumber(MidChars(now, 4, 2));
-    hands.DrawHourMinuteHands();
+    time = clock.UpdateAllHands(now, MidChars(now, 4, 2), CentreColumn);
   }
+  void DrawSecondHand() { clock.DrawSecondHand(CentreColumn); }
+  void DrawHourMinuteHands() { clock.DrawHourMinuteHands(time); }
+  void ShowTwelveHour() { clock.readouts().ShowTwelveHour(CentreColumn); }
+  [[nodiscard]] const ClockGeometry& geometry() const { return clock.face().Geometry(); }
+  [[nodiscard]] const ClockHands& hands() const { return clock.hands(); }
+  Readouts& readouts() { return clock.readouts(); }
   // Lets simulated time run on by `ns` (the wall clock moves with it).
   void Advance(std::int64_t ns) { console.Pause(ns); }
 
@@ -80,9 +80,7 @@ struct ClockRig {
   Console console;
   float CentreColumn = 40;
   HandTime time;
-  ClockFace face{console};
-  Readouts readouts{console, CentreColumn};
-  ClockHands hands{console, face.Geometry(), time, readouts};
+  ClockDisplay clock{console};
 };
 
 }  // namespace velm::test

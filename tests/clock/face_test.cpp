@@ -21,8 +21,8 @@ constexpr int kTick = 13;  // the ticks cross the rims, so they bound regions to
 
 TEST(ClockFace, GeometryFollowsItsRules) {
   ClockRig rig;
-  rig.face.DrawFace();
-  const ClockGeometry& g = rig.face.Geometry();
+  rig.clock.face().DrawFace();
+  const ClockGeometry& g = rig.geometry();
   struct Real {
     const char* name;
     float value;
@@ -51,7 +51,7 @@ TEST(ClockFace, GeometryFollowsItsRules) {
 
 TEST(ClockFace, LeavesThePenAtTheCentreAndTheTextColourMagenta) {
   ClockRig rig;
-  rig.face.DrawFace();
+  rig.clock.face().DrawFace();
   EXPECT_EQ(rig.screen().Pen(), (PenPosition{101, 70, 128, 128}));
   EXPECT_EQ(rig.screen().TextColour(), 5);
   EXPECT_EQ(rig.screen().DrawingColour(), 1);
@@ -99,7 +99,7 @@ Rect RimAround(const ClockRig& rig, const Region& region) {
 
 TEST(ClockFace, RimsEncloseTheDiscAndLeaveABlackRingBetweenThem) {
   ClockRig rig;
-  rig.face.DrawFace();
+  rig.clock.face().DrawFace();
   const Region outside = GrowFrom(rig, {0, 0});
   const Region disc = GrowFrom(rig, {101, 70});
 
@@ -140,7 +140,7 @@ TEST(ClockFace, RimsEncloseTheDiscAndLeaveABlackRingBetweenThem) {
 
 TEST(ClockFace, MarkersAreWhiteDotsWithLightMagentaTicksOutward) {
   ClockRig rig;
-  rig.face.DrawFace();
+  rig.clock.face().DrawFace();
   struct Marker {
     Point centre;
     Point outward;  // one pixel step towards the tick
@@ -172,7 +172,7 @@ TEST(ClockFace, MarkersAreWhiteDotsWithLightMagentaTicksOutward) {
 
 TEST(ClockFace, NumeralsStandInTheirCellsOutsideTheOuterRim) {
   ClockRig rig;
-  rig.face.DrawFace();
+  rig.clock.face().DrawFace();
   const Region outside = GrowFrom(rig, {0, 0});
   struct Numeral {
     int row;

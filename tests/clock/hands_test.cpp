@@ -121,15 +121,15 @@ TEST(ClockHands, HourHandStandsAtItsAngleAsTheMacroRoundsIt) {
                         Case{24, 0, 0}}) {   // -360
     SCOPED_TRACE(testing::Message() << c.hour << ":" << c.minute);
     ClockRig rig;
-    rig.face.DrawFace();
+    rig.clock.face().DrawFace();
     rig.time.HourValue = c.hour;
     rig.time.MinuteValue = c.minute;
     // The first drawing erases both hands straight up, across the new hour
     // hand; the second, as in every later pass, erases at the same angles.
-    rig.hands.DrawHourMinuteHands();
-    rig.hands.DrawHourMinuteHands();
-    const ClockGeometry& g = rig.face.Geometry();
-    const auto minute = HandPixels(rig.font, rig.hands.MinuteAngle(), g.MinuteLength, g.HandTail);
+    rig.DrawHourMinuteHands();
+    rig.DrawHourMinuteHands();
+    const ClockGeometry& g = rig.geometry();
+    const auto minute = HandPixels(rig.font, rig.hands().MinuteAngle(), g.MinuteLength, g.HandTail);
     std::vector<Point> expected;
     for (Point p : HandPixels(rig.font, c.drawn_at, g.HourLength, g.HandTail)) {
       if (std::find(minute.begin(), minute.end(), p) == minute.end()) expected.push_back(p);
@@ -146,9 +146,9 @@ TEST(ClockHands, HourHandStandsAtItsAngleAsTheMacroRoundsIt) {
 
 TEST(ClockHands, ErasingInTheFaceColourRestoresThePlainFace) {
   ClockRig rig;
-  rig.face.DrawFace();
+  rig.clock.face().DrawFace();
   const Framebuffer plain = rig.screen().Frame();
-  const ClockGeometry& g = rig.face.Geometry();
+  const ClockGeometry& g = rig.geometry();
   for (float angle : {360.0f, 0.0f, 6.0f, 330.0f, 329.5f, 328.5f, 56.0f, 52.5f, 187.5f, -90.0f,
                       -172.5f, -360.0f}) {
     for (auto [length, tail] : {std::pair{g.HourLength, g.HandTail},
@@ -165,12 +165,12 @@ TEST(ClockHands, ErasingInTheFaceColourRestoresThePlainFace) {
 // the tick's DrawSecondHand at `t`, the next pass, then the tick's
 // DrawSecondHand once more (after which the check is made).
 void RunUpToSecondHandAt(ClockRig& rig) {
-  rig.face.DrawFace();
+  rig.clock.face().DrawFace();
   rig.UpdateAllHands();
   rig.Advance(kSec);
-  rig.hands.DrawSecondHand();
+  rig.DrawSecondHand();
   rig.UpdateAllHands();
-  rig.hands.DrawSecondHand();
+  rig.DrawSecondHand();
 }
 
 bool InHub(Point p) { return p.x >= 99 && p.x <= 103 && p.y >= 69 && p.y <= 71; }
@@ -191,8 +191,8 @@ TEST(ClockHands, TheMinuteOrHourHandStaysOnTopOfTheSecondHandExceptInTheAfternoo
     SCOPED_TRACE(testing::Message() << c.h << ":" << c.m << ":" << c.s);
     ClockRig rig(At(c.h, c.m, c.s) - kSec);
     RunUpToSecondHandAt(rig);
-    ASSERT_FLOAT_EQ(rig.hands.HourAngle(), c.hour_angle);
-    const ClockGeometry& g = rig.face.Geometry();
+    ASSERT_FLOAT_EQ(rig.hands().HourAngle(), c.hour_angle);
+    const ClockGeometry& g = rig.geometry();
     const float minute_angle = 360.0f - 6.0f * static_cast<float>(c.m);
     const float second_angle = 360.0f - 6.0f * static_cast<float>(c.s);
     const auto minute = HandPixels(rig.font, minute_angle, g.MinuteLength, g.HandTail);
@@ -226,15 +226,15 @@ TEST(ClockHands, ErasingTheSecondHandFromAnotherHandDrawsThatHandAgain) {
                         Case{3, 0, 16, false}}) {  // from 15, on the hour hand at 270
     SCOPED_TRACE(testing::Message() << c.h << ":" << c.m << ":" << c.s);
     ClockRig rig(At(c.h, c.m, c.s) - kSec);
-    rig.face.DrawFace();
+    rig.clock.face().DrawFace();
     rig.UpdateAllHands();
     rig.Advance(kSec);
-    rig.hands.DrawSecondHand();
-    const ClockGeometry& g = rig.face.Geometry();
+    rig.DrawSecondHand();
+    const ClockGeometry& g = rig.geometry();
     const float minute_angle = 360.0f - 6.0f * static_cast<float>(c.m);
     const auto minute = HandPixels(rig.font, minute_angle, g.MinuteLength, g.HandTail);
-    const auto hour = HandPixels(rig.font, rig.hands.HourAngle(), g.HourLength, g.HandTail);
-    const auto second = HandPixels(rig.font, rig.hands.SecondAngle(), g.SecondLength,
+    const auto hour = HandPixels(rig.font, rig.hands().HourAngle(), g.HourLength, g.HandTail);
+    const auto second = HandPixels(rig.font, rig.hands().SecondAngle(), g.SecondLength,
                                    g.SecondTail);
     const auto on = [](const std::vector<Point>& hand, Point p) {
       return std::find(hand.begin(), hand.end(), p) != hand.end();
@@ -252,8 +252,8 @@ TEST(ClockHands, ErasingTheSecondHandFromAnotherHandDrawsThatHandAgain) {
 TEST(ClockHands, TheFirstSecondHandOfARunRedrawsNoOtherHand) {
   // Hour and minute angles are still 0 and the second angle 6-360: no test holds.
   ClockRig rig(At(10, 0, 0));
-  rig.face.DrawFace();
-  rig.hands.DrawSecondHand();
+  rig.clock.face().DrawFace();
+  rig.DrawSecondHand();
   for (int y = 0; y < 140; ++y) {
     for (int x = 0; x < 200; ++x) {
       ASSERT_NE(rig.at(x, y), 2) << "hour hand pixel at " << x << "," << y;
@@ -270,12 +270,12 @@ TEST(ClockHands, HourValue24DrawsLikeMidnight) {
   float angles[2];
   for (int i = 0; i < 2; ++i) {
     ClockRig rig;
-    rig.face.DrawFace();
+    rig.clock.face().DrawFace();
     rig.time.HourValue = i == 0 ? 24.0f : 0.0f;
     rig.time.MinuteValue = 0;
-    rig.hands.DrawHourMinuteHands();
+    rig.DrawHourMinuteHands();
     frames[i] = rig.screen().Frame();
-    angles[i] = rig.hands.HourAngle();
+    angles[i] = rig.hands().HourAngle();
   }
   EXPECT_FLOAT_EQ(angles[0], -360);
   EXPECT_FLOAT_EQ(angles[1], 360);

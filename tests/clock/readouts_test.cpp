@@ -24,8 +24,8 @@ TEST(Readouts, TwelveHourTextFromTheTimeOfDay) {
                         // The day's last half second reads 24:00:00.
                         {At(23, 59, 59, 500), " 12:00:00pm"}}) {
     ClockRig rig(c.at);
-    rig.readouts.FormatTwelveHour();
-    EXPECT_EQ(rig.readouts.TwelveHourText(), c.text);
+    rig.readouts().FormatTwelveHour();
+    EXPECT_EQ(rig.readouts().TwelveHourText(), c.text);
   }
 }
 
@@ -44,7 +44,7 @@ TEST(Readouts, TwelveHourReadoutEndsInColumn44OnRow2) {
     rig.screen().MoveCursor(2, 31);
     rig.screen().PrintText("################", false);  // columns 31-46
     rig.screen().SetTextColour(5);
-    rig.readouts.ShowTwelveHour();
+    rig.ShowTwelveHour();
     EXPECT_TRUE(rig.TextShows(2, c.first_column, c.text, 5));
     // The cells beside it keep what was there.
     EXPECT_TRUE(rig.CellShows(2, c.first_column - 1, '#', 3));
@@ -57,10 +57,10 @@ TEST(Readouts, NothingOfTheLongerTextStaysWhenTheHourShrinks) {
   for (std::int64_t at : {At(12, 59, 59), At(23, 59, 59)}) {
     ClockRig rig(at);
     rig.screen().SetTextColour(5);
-    rig.readouts.ShowTwelveHour();
-    ASSERT_EQ(rig.readouts.TwelveHourText().size(), 11u);
+    rig.ShowTwelveHour();
+    ASSERT_EQ(rig.readouts().TwelveHourText().size(), 11u);
     rig.Advance(kSec);
-    rig.readouts.ShowTwelveHour();
+    rig.ShowTwelveHour();
     const std::string now = at == At(12, 59, 59) ? "1:00:00pm" : "0:00:00am";
     // Column 34 still holds the leading blank of the longer text.
     EXPECT_TRUE(rig.TextShows(2, 34, "  " + now, 5)) << now;
@@ -69,7 +69,7 @@ TEST(Readouts, NothingOfTheLongerTextStaysWhenTheHourShrinks) {
 
 TEST(Readouts, AlarmLineStandsOnRow3InItsTwoColours) {
   ClockRig rig;
-  rig.readouts.ShowAlarmLine("07:30");
+  rig.readouts().ShowAlarmLine("07:30");
   EXPECT_TRUE(rig.TextShows(3, 29, "Alarm: ", 11));
   EXPECT_TRUE(rig.TextShows(3, 36, "07:30", 12));
   EXPECT_TRUE(rig.CellShows(3, 41, ' ', 0));
@@ -78,7 +78,7 @@ TEST(Readouts, AlarmLineStandsOnRow3InItsTwoColours) {
   EXPECT_EQ(rig.screen().CursorColumn(), 1);
 
   ClockRig word;  // a text that is no time is shown unchanged
-  word.readouts.ShowAlarmLine("QUIT ");
+  word.readouts().ShowAlarmLine("QUIT ");
   EXPECT_TRUE(word.TextShows(3, 29, "Alarm: ", 11));
   EXPECT_TRUE(word.TextShows(3, 36, "QUIT ", 12));
 }
@@ -88,22 +88,22 @@ TEST(Readouts, TwentyFourHourReadoutIsAFreshTimeOnRow4) {
   rig.screen().SetTextColour(5);
   rig.screen().MoveCursor(4, 36);
   rig.screen().PrintText("XXXXXXXX", false);
-  rig.readouts.ShowTwentyFourHour();
+  rig.readouts().ShowTwentyFourHour();
   EXPECT_TRUE(rig.TextShows(4, 36, "07:30:05", 5));
   EXPECT_EQ(rig.screen().CursorRow(), 4);  // no line end
   EXPECT_EQ(rig.screen().CursorColumn(), 44);
   rig.Advance(kSec);
-  rig.readouts.ShowTwentyFourHour();
+  rig.readouts().ShowTwentyFourHour();
   EXPECT_TRUE(rig.TextShows(4, 36, "07:30:06", 5));
 }
 
 TEST(Readouts, PrintInColour12WithAnAlarmLineAnd5Without) {
   for (bool alarm : {false, true}) {
     ClockRig rig(At(13, 5, 9));
-    rig.face.DrawFace();  // leaves the text colour at 5
-    if (alarm) rig.readouts.ShowAlarmLine("07:30");
-    rig.hands.DrawSecondHand();  // ends with the 12-hour readout
-    rig.readouts.ShowTwentyFourHour();
+    rig.clock.face().DrawFace();  // leaves the text colour at 5
+    if (alarm) rig.readouts().ShowAlarmLine("07:30");
+    rig.DrawSecondHand();  // ends with the 12-hour readout
+    rig.readouts().ShowTwentyFourHour();
     const int colour = alarm ? 12 : 5;
     EXPECT_TRUE(rig.TextShows(2, 35, " 1:05:09pm", colour)) << alarm;
     EXPECT_TRUE(rig.TextShows(4, 36, "13:05:09", colour)) << alarm;
@@ -125,10 +125,10 @@ TEST(Readouts, CentringLeftOfColumn1StopsTheProgram) {
     rig.CentreColumn = c.centre;
     rig.screen().SetTextColour(5);
     if (c.legal) {
-      rig.readouts.ShowTwelveHour();
+      rig.ShowTwelveHour();
       EXPECT_TRUE(rig.TextShows(2, 1, " 12:00:00pm", 5));
     } else {
-      EXPECT_THROW(rig.readouts.ShowTwelveHour(), IllegalFunctionCall);
+      EXPECT_THROW(rig.ShowTwelveHour(), IllegalFunctionCall);
       // The bell shows nothing and the text was not printed.
       for (int x = 0; x < 640; ++x) {
         for (int y = 14; y < 28; ++y) ASSERT_EQ(rig.at(x, y), 0) << x << "," << y;
