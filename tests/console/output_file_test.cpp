@@ -1,6 +1,6 @@
 // Atomic output files: the final path holds either the old content or all
 // of the new, and no temporary file is left behind.
-#include "console/virtual/atomic_file.h"
+#include "console/virtual/output_file.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-class AtomicFileTest : public ::testing::Test {
+class OutputFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = std::filesystem::path(::testing::TempDir()) /
@@ -43,7 +43,7 @@ class AtomicFileTest : public ::testing::Test {
   std::filesystem::path dir_;
 };
 
-TEST_F(AtomicFileTest, WritesAndReplacesWholeFiles) {
+TEST_F(OutputFileTest, WritesAndReplacesWholeFiles) {
   const auto path = dir_ / "frame.png";
   WriteFileAtomically(path, Text("first"));
   EXPECT_EQ(Read(path), "first");
@@ -57,7 +57,7 @@ TEST_F(AtomicFileTest, WritesAndReplacesWholeFiles) {
   EXPECT_NE(perms & std::filesystem::perms::others_read, std::filesystem::perms::none);
 }
 
-TEST_F(AtomicFileTest, FailureBeforeTheEndLeavesTheOldFileAndNoTemporary) {
+TEST_F(OutputFileTest, FailureBeforeTheEndLeavesTheOldFileAndNoTemporary) {
   const auto path = dir_ / "tones.csv";
   WriteFileAtomically(path, Text("old"));
   struct Stop {};
@@ -69,24 +69,24 @@ TEST_F(AtomicFileTest, FailureBeforeTheEndLeavesTheOldFileAndNoTemporary) {
                Stop);
   EXPECT_EQ(Read(path), "old");
   {
-    AtomicFile dropped(dir_ / "never.wav");
+    OutputFile dropped(dir_ / "never.wav");
     dropped.Write(Text("RIFF"));
     EXPECT_EQ(Names().size(), 2u);  // the temporary exists while writing
   }
   EXPECT_EQ(Names(), std::vector<std::string>{"tones.csv"});
 }
 
-TEST_F(AtomicFileTest, MovedFileCommitsOnce) {
-  AtomicFile first(dir_ / "a.txt");
+TEST_F(OutputFileTest, MovedFileCommitsOnce) {
+  OutputFile first(dir_ / "a.txt");
   first.Write(Text("moved"));
-  AtomicFile second = std::move(first);
+  OutputFile second = std::move(first);
   second.Commit();
   EXPECT_EQ(Read(dir_ / "a.txt"), "moved");
   EXPECT_THROW(second.Write(Text("late")), FileWriteError);
   EXPECT_EQ(Names(), std::vector<std::string>{"a.txt"});
 }
 
-TEST_F(AtomicFileTest, MissingFolderIsAnErrorNamingThePath) {
+TEST_F(OutputFileTest, MissingFolderIsAnErrorNamingThePath) {
   const auto path = dir_ / "absent" / "x.png";
   try {
     WriteFileAtomically(path, Text("x"));
