@@ -96,5 +96,44 @@ TEST_F(OutputFileTest, MissingFolderIsAnErrorNamingThePath) {
   }
 }
 
+// The temporary name stays within the folder's name limit, whatever the
+// final name's length, and is never cut inside a UTF-8 character.
+TEST(TemporaryName, FitsTheNameLimit) {
+  struct Case {
+    std::string name;
+    long name_max;
+    std::string expected;
+  };
+  const std::string long_name(250, 'a');
+  const Case cases[] = {
+      {"x.png", 255, "x.png.tmp-XXXXXX"},
+      {long_name, 255, std::string(244, 'a') + ".tmp-XXXXXX"},
+      {std::string(244, 'a'), 255, std::string(244, 'a') + ".tmp-XXXXXX"},
+      // A two-byte character that would be cut in half is left out whole.
+      {std::string(243, 'a') + "\xc3\xa9.png", 255, std::string(243, 'a') + ".tmp-XXXXXX"},
+      {"abc", 14, "abc.tmp-XXXXXX"},
+      {"abcd", 14, "abc.tmp-XXXXXX"},
+  };
+  for (const Case& c : cases) {
+    const std::string got = TemporaryName(c.name, c.name_max);
+    EXPECT_EQ(got, c.expected) << c.name.size() << " bytes";
+    EXPECT_LE(static_cast<long>(got.size()), c.name_max);
+  }
+}
+
+TEST_F(OutputFileTest, AFolderIsNoOutputAndALinkIsWrittenThrough) {
+  EXPECT_THROW((void)OutputTarget::Of(dir_), NotAnOutput);
+  WriteFileAtomically(dir_ / "target.txt", Text("old"));
+  std::filesystem::create_symlink("target.txt", dir_ / "link.txt");
+  WriteFileAtomically(dir_ / "link.txt", Text("new"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir_ / "link.txt"));
+  EXPECT_EQ(Read(dir_ / "target.txt"), "new");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"link.txt", "target.txt"}));
+  // The long name a temporary suffix would push past the limit.
+  const std::string longest(255, 'z');
+  WriteFileAtomically(dir_ / longest, Text("long"));
+  EXPECT_EQ(Read(dir_ / longest), "long");
+}
+
 }  // namespace
 }  // namespace velm

@@ -413,13 +413,16 @@ TEST_F(VelmRecordBinary, ASignalLeavesEveryPathAsItWas) {
     const pid_t pid = Start({"--until", "+40000", "--wav", "speaker.wav", "--tones", "tones.csv"});
     // Until the WAV's temporary file holds some megabytes.
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    for (bool growing = false; !growing && std::chrono::steady_clock::now() < give_up;) {
+    bool growing = false;
+    while (!growing && std::chrono::steady_clock::now() < give_up) {
       for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
+        std::error_code gone;  // the file may be renamed or removed meanwhile
         growing |= entry.path().filename().string().starts_with("speaker.wav.tmp-") &&
-                   std::filesystem::file_size(entry.path()) > (4u << 20);
+                   std::filesystem::file_size(entry.path(), gone) > (4u << 20) && !gone;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+    EXPECT_TRUE(growing) << "the WAV was not being written";
     ::kill(pid, signal);
     const Outcome o = Wait(pid);
     EXPECT_EQ(o.status, 128 + signal) << o.err;
