@@ -5,12 +5,13 @@
 #include <array>
 #include <cctype>
 #include <functional>
-#include <map>
 #include <set>
 
 #include "console/code_page.h"
+#include "console/square_wave.h"
 #include "console/time_of_day.h"
 #include "console/utf8.h"
+#include "console/virtual/wav_writer.h"
 
 namespace velm {
 
@@ -197,6 +198,10 @@ RecordOptions ParseRecordArguments(std::span<const std::string> args) {
       options.help = true;
       continue;
     }
+    if (arg == "--version") {
+      options.version = true;
+      continue;
+    }
     // "--name=value" or "--name value".
     std::string_view name = arg;
     std::optional<std::string_view> inline_value;
@@ -275,18 +280,20 @@ RecordOptions ParseRecordArguments(std::span<const std::string> args) {
     options.snaps.push_back({timed.time.OffsetFrom(start), file, timed.time_text});
   }
 
-  // Two outputs into one file would leave only the later one.
-  std::map<std::string, std::string> owners;
-  auto claim = [&owners](const std::filesystem::path& file, const std::string& what) {
-    const std::string key = file.lexically_normal().string();
-    const auto [it, fresh] = owners.emplace(key, what);
-    if (!fresh) throw UsageError(Quoted(file.string()) + " is named for both " + it->second + " and " + what);
-  };
-  for (const SnapRequest& snap : options.snaps) claim(snap.file, "--snap " + snap.time_text);
-  if (options.final_png) claim(*options.final_png, "--final");
-  if (options.tones_csv) claim(*options.tones_csv, "--tones");
-  if (options.wav) claim(*options.wav, "--wav");
-  if (options.gif) claim(*options.gif, "--gif");
+  // What would only fail once the run is over is refused before it.
+  for (const SnapRequest& snap : options.snaps) {
+    if (snap.at_ns > options.until_ns) {
+      throw UsageError("--snap " + Quoted(snap.time_text) + " (" +
+                       ClockWithHundredths((start + snap.at_ns) % kNsPerDay) +
+                       ") lies after --until (" +
+                       ClockWithHundredths((start + options.until_ns) % kNsPerDay) + ")");
+    }
+  }
+  if (options.wav && MostSamplesOfRun(options.until_ns, kSampleRate) > kMaxWavSamples) {
+    throw UsageError("--wav: a run of " + std::to_string(options.until_ns / kNsPerSec) +
+                     " s is too long for a WAV file (at most " +
+                     std::to_string(kMaxWavSamples / kSampleRate) + " s); give an earlier --until");
+  }
   return options;
 }
 

@@ -35,8 +35,10 @@ inline constexpr std::string_view kRecordUsage =
     "  --gif FILE         write an animated GIF of the screen, every frame at its true time\n"
     "  --step TIME=OFFSET step the simulated wall clock by OFFSET (+SECONDS or -SECONDS,\n"
     "                     decimals allowed) at TIME (repeatable)\n"
+    "  --help, --version  print this text, or the version, and do nothing else\n"
     "TIME is HH:MM:SS or HH:MM:SS.hh (a time of day, the first at or after the start,\n"
-    "passing midnight if need be) or +SECONDS (decimals allowed) from the start.\n";
+    "passing midnight if need be) or +SECONDS (decimals allowed) from the start.\n"
+    "A FILE of - is standard output; a FIFO or a device is written straight into.\n";
 
 // The longest span any TIME or OFFSET may give: 31 days.
 inline constexpr std::int64_t kMaxRecordSpanNs = 31LL * 86'400 * 1'000'000'000;
@@ -90,14 +92,19 @@ struct RecordOptions {
   std::optional<std::filesystem::path> gif;
   std::string command_tail;  // the arguments after the options, joined by single blanks
   bool help = false;         // --help or -h: print the usage and do nothing else
+  bool version = false;      // --version: print the version and do nothing else
   friend bool operator==(const RecordOptions&, const RecordOptions&) = default;
 };
 
 // Reads the arguments after the program name. Options come first, as
 // "--opt VALUE" or "--opt=VALUE"; the first argument that does not begin
 // with '-' (or everything after "--") starts the command tail. --start,
-// --until, --final, --tones, --wav and --gif may each be given once, and no file
-// may be named for two outputs. Throws UsageError.
+// --until, --final, --tones, --wav and --gif may each be given once. What can
+// be known before the run is checked here: no --snap TIME lies after
+// --until, and with --wav the run cannot be longer than a WAV can hold
+// (MostSamplesOfRun of --until at most kMaxWavSamples). Whether two outputs
+// name one file is for the file system to say (OutputTarget). Throws
+// UsageError.
 [[nodiscard]] RecordOptions ParseRecordArguments(std::span<const std::string> args);
 
 }  // namespace velm

@@ -1,21 +1,23 @@
-// The recording run and the writing of its files.
+// The recording run, its in-memory form and the velm-record command.
 #include "recorder.h"
 
+#include <cerrno>
+#include <cstring>
 #include <exception>
-#include <filesystem>
 #include <ostream>
 
 #include "console/console.h"
 #include "console/errors.h"
-#include "console/square_wave.h"
 #include "console/time_of_day.h"
-#include "console/virtual/atomic_file.h"
-#include "console/virtual/png_image.h"
-#include "console/virtual/tone_log.h"
 #include "console/virtual/virtual_platform.h"
-#include "console/virtual/wav_writer.h"
 #include "driver/program.h"
 #include "gif_animation.h"
+#include "interrupt_signals.h"
+#include "recording_outputs.h"
+
+#ifndef VELM_VERSION
+#define VELM_VERSION "unknown"
+#endif
 
 namespace velm {
 
@@ -30,15 +32,15 @@ VirtualPlatform::Script ScriptOf(const RecordOptions& options) {
   return script;
 }
 
-// Runs `write`; a failure is reported on `err` and turns `status` to 1.
-template <typename Write>
-void Attempt(const std::filesystem::path& file, int& status, std::ostream& err, Write write) {
-  try {
-    write();
-  } catch (const std::exception& e) {
-    err << "velm-record: " << file.string() << ": " << e.what() << '\n';
-    status = 1;
-  }
+// Flushes `out` (standard output); a failure is reported on `err` and
+// gives status 1, else `status` stands.
+int CheckedFlush(std::ostream& out, std::ostream& err, int status) {
+  errno = 0;
+  out.flush();
+  if (out) return status;
+  const int error = errno != 0 ? errno : EIO;
+  err << "velm-record: cannot write standard output (" << std::strerror(error) << ")\n";
+  return 1;
 }
 
 }  // namespace
@@ -55,23 +57,17 @@ std::string RecordResult::EndLine() const {
   return {};
 }
 
-RecordResult RunRecording(const RecordOptions& options, const Font& font,
-                          const PresentObserver& observer) {
+RecordResult Record(const RecordOptions& options, const Font& font, const RecordingHooks& hooks) {
   RecordResult result;
-  result.snapshots.resize(options.snaps.size());
   VirtualPlatform platform(ScriptOf(options));
-  for (std::size_t i = 0; i < options.snaps.size(); ++i) {
-    platform.AddSnapshot(options.snaps[i].at_ns,
-                         [&result, i](const Framebuffer& frame) { result.snapshots[i] = frame; });
+  if (hooks.snapshot) {
+    for (std::size_t i = 0; i < options.snaps.size(); ++i) {
+      platform.AddSnapshot(options.snaps[i].at_ns,
+                           [&hooks, i](const Framebuffer& frame) { hooks.snapshot(i, frame); });
+    }
   }
-  std::optional<GifAnimation> gif;
-  if (options.gif) gif.emplace(AppendTo(result.gif));
-  if (gif || observer) {
-    platform.OnPresent([&gif, &observer](const Framebuffer& frame, Rect changed, std::int64_t at_ns) {
-      if (gif) gif->Add(frame, changed, at_ns);
-      if (observer) observer(frame, changed, at_ns);
-    });
-  }
+  if (hooks.present) platform.OnPresent(hooks.present);
+  if (hooks.tone) platform.OnFinalTones(hooks.tone, hooks.tones_through);
 
   Console console(platform, font, options.command_tail);
   Program program(console);
@@ -86,68 +82,67 @@ RecordResult RunRecording(const RecordOptions& options, const Font& font,
     platform.Present(console.screen().Frame(), kScreenRect);
     platform.TakeDueSnapshots();
   }
+  platform.FinishTones();
   result.end_ns = platform.MonotonicNs();
   result.end_time_of_day_ns = platform.LocalTimeOfDayNs();
-  result.tones = platform.ToneLog();
+  if (!hooks.tone) result.tones = platform.ToneLog();
   result.final_frame = console.screen().Frame();
-  if (gif) gif->Finish(result.end_ns);
   return result;
 }
 
-void CheckOutputsWritable(const RecordOptions& options) {
-  std::vector<std::filesystem::path> files;
-  for (const SnapRequest& snap : options.snaps) files.push_back(snap.file);
-  for (const auto& file : {options.final_png, options.tones_csv, options.wav, options.gif}) {
-    if (file) files.push_back(*file);
+RecordResult RunRecording(const RecordOptions& options, const Font& font, const PresentObserver& observer) {
+  std::vector<std::optional<Framebuffer>> snapshots(options.snaps.size());
+  std::vector<std::uint8_t> gif_bytes;
+  std::optional<GifAnimation> gif;
+  if (options.gif) gif.emplace(AppendTo(gif_bytes));
+  RecordingHooks hooks;
+  hooks.snapshot = [&snapshots](std::size_t i, const Framebuffer& frame) { snapshots[i] = frame; };
+  if (gif || observer) {
+    hooks.present = [&gif, &observer](const Framebuffer& frame, Rect changed, std::int64_t at_ns) {
+      if (gif) gif->Add(frame, changed, at_ns);
+      if (observer) observer(frame, changed, at_ns);
+    };
   }
-  for (const auto& file : files) {
-    std::error_code error;
-    if (std::filesystem::is_directory(file, error)) {
-      throw FileWriteError("cannot write " + file.string() + " (it is a folder)");
-    }
-    const AtomicFile probe(file);  // its temporary file goes when it does
-  }
+  RecordResult result = Record(options, font, hooks);
+  if (gif) gif->Finish(result.end_ns);
+  result.snapshots = std::move(snapshots);
+  result.gif = std::move(gif_bytes);
+  return result;
 }
 
-int WriteRecording(const RecordOptions& options, const RecordResult& result, std::ostream& err) {
-  int status = 0;
-  for (std::size_t i = 0; i < options.snaps.size(); ++i) {
-    const SnapRequest& snap = options.snaps[i];
-    if (!result.snapshots[i]) {
-      err << "velm-record: " << snap.file.string() << " not written: --snap " << snap.time_text
-          << " lies after the end of the run at " << ClockWithHundredths(result.end_time_of_day_ns)
-          << '\n';
-      status = 1;
-      continue;
-    }
-    Attempt(snap.file, status, err, [&] { WriteIndexedPng(snap.file, *result.snapshots[i]); });
-  }
-  if (options.final_png) {
-    Attempt(*options.final_png, status, err, [&] { WriteIndexedPng(*options.final_png, result.final_frame); });
-  }
-  if (options.tones_csv) {
-    Attempt(*options.tones_csv, status, err, [&] {
-      WriteFileAtomically(*options.tones_csv,
-                          [&](const ByteSink& sink) { WriteToneLogCsv(result.tones, sink); });
-    });
-  }
-  if (options.wav) {
-    Attempt(*options.wav, status, err, [&] {
-      const std::int64_t samples = ToneLogSampleCount(result.tones, result.end_ns, kSampleRate);
-      if (samples > kMaxWavSamples) {
-        // Refused before a temporary file is made.
-        throw WavError("the sound is too long for a WAV file (at most " +
-                       std::to_string(kMaxWavSamples / kSampleRate) + " seconds)");
+int RecordToFiles(const RecordOptions& options, const Font& font, std::ostream& out, std::ostream& err,
+                  InterruptSignals* signals) {
+  const auto interrupted = [&err](const Interrupted& e) {
+    err << "velm-record: " << e.what() << '\n';
+    return e.exit_status();
+  };
+  try {
+    try {
+      RecordingOutputs outputs(options, signals != nullptr ? signals->fd() : -1, err);
+      const RecordResult result = Record(options, font, outputs.Hooks([signals] {
+        if (signals != nullptr) signals->ThrowIfArrived();
+      }));
+      if (result.ending == RecordEnding::kIllegalFunctionCall) {
+        err << IllegalFunctionCall().what() << '\n';  // as velm itself reports it
       }
-      WriteFileAtomically(*options.wav, [&](const ByteSink& sink) {
-        WriteToneLogWav(result.tones, samples, sink);
-      });
-    });
+      const int status = outputs.Finish(result);
+      if (result.ending == RecordEnding::kIllegalFunctionCall) return 1;
+      (outputs.UsesStdout() ? err : out) << result.EndLine() << '\n';
+      return status;
+    } catch (const OutputCancelled&) {
+      // A wait on a reader ended for a signal, which is still pending.
+      if (signals != nullptr) signals->ThrowIfArrived();
+      throw;
+    }
+  } catch (const Interrupted& e) {
+    return interrupted(e);
+  } catch (const NotAnOutput& e) {
+    err << "velm-record: " << e.what() << '\n';
+    return 2;
+  } catch (const std::exception& e) {
+    err << "velm-record: " << e.what() << '\n';
+    return 1;
   }
-  if (options.gif) {
-    Attempt(*options.gif, status, err, [&] { WriteFileAtomically(*options.gif, result.gif); });
-  }
-  return status;
 }
 
 int RecordMain(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
@@ -158,26 +153,23 @@ int RecordMain(std::span<const std::string> args, std::ostream& out, std::ostrea
     err << "velm-record: " << e.what() << '\n' << kRecordUsage;
     return 2;
   }
-  if (options.help) {
-    out << kRecordUsage;
-    return 0;
+  if (options.help || options.version) {
+    out << (options.help ? std::string(kRecordUsage) : std::string("velm-record " VELM_VERSION "\n"));
+    return CheckedFlush(out, err, 0);
   }
+  std::optional<Font> font;
   try {
-    const Font font = Font::Load(FontPathFromEnvironment());
-    CheckOutputsWritable(options);
-    const RecordResult result = RunRecording(options, font);
-    if (result.ending == RecordEnding::kIllegalFunctionCall) {
-      err << IllegalFunctionCall().what() << '\n';  // as velm itself reports it
-    }
-    const int status = WriteRecording(options, result, err);
-    if (result.ending == RecordEnding::kIllegalFunctionCall) return 1;
-    out << result.EndLine() << '\n';
-    out.flush();
-    return status;
+    font = Font::Load(FontPathFromEnvironment());
   } catch (const std::exception& e) {
     err << "velm-record: " << e.what() << '\n';
     return 1;
   }
+  int status = 0;
+  {
+    InterruptSignals signals;
+    status = RecordToFiles(options, *font, out, err, &signals);
+  }
+  return CheckedFlush(out, err, status);
 }
 
 }  // namespace velm

@@ -1,27 +1,33 @@
 // velm-record as library functions: run the program on the virtual
-// platform as the options script it, then write the requested files.
+// platform as the options script it, and write the requested files as the
+// run goes.
 //
-// RunRecording does the run and keeps everything in memory, so tests call it
-// in-process; WriteRecording puts the files in place (each atomically);
-// RecordMain is the whole command, from arguments to exit status.
+// Record does the run and hands out what it makes as it makes it (the
+// snapshots, every presented screen, the tones once final), keeping none of
+// it, so memory does not grow with the run or the number of snapshots.
+// RunRecording collects all of that in memory, for tests; RecordToFiles
+// writes the files (see recording_outputs.h); RecordMain is the whole
+// command, from arguments to exit status.
 //
 // Exit status of RecordMain: 0 when the run ended or stopped and every
 // requested file was written; 2 for a malformed command line (message and
-// usage on stderr); 1 when the font cannot be loaded, an output cannot be
-// written, a snapshot's TIME lies after the end of the run (nothing is
-// written for it), or the program stopped with "Illegal function call".
-// After an "Illegal function call" the files are still written from the
-// state at that moment (the screen as drawn so far, the tones cut there),
-// which is what one needs to see the fault. The "ended at" / "stopped at"
-// line is printed whenever the program ended or stopped, even when a file
-// then fails, so stdout always tells how the run went.
+// usage on stderr) or an output that cannot be one (a folder, two outputs
+// in one file), found before the run; 1 when the font cannot be loaded, an
+// output cannot be written, a snapshot's TIME lies after the end of a run
+// that ended before --until (nothing is written for it), standard output
+// cannot be written, or the program stopped with "Illegal function call";
+// 128 + the signal's number when SIGINT, SIGTERM or SIGHUP stopped it
+// (see interrupt_signals.h). After an "Illegal function call" the files are
+// still written from the state at that moment (the screen as drawn so far,
+// the tones cut there), which is what one needs to see the fault. The
+// "ended at" / "stopped at" line is printed whenever the program ended or
+// stopped, even when a file then fails, so one always learns how the run
+// went: on stdout, or on stderr when an output goes to stdout.
 //
 // A snapshot shows everything the program drew up to and at its TIME (one
-// at the very end equals the final screen). The GIF is made in memory during
-// the run and written with the other files after it. The WAV is rendered at the
+// at the very end equals the final screen). The WAV is rendered at the
 // default volume, never VELM_VOLUME, so the files depend only on the
-// arguments; a sound longer than a WAV can hold (about 12.4 hours) is
-// refused with status 1 after the run.
+// arguments.
 #pragma once
 
 #include <cstdint>
@@ -40,6 +46,8 @@
 
 namespace velm {
 
+class InterruptSignals;
+
 enum class RecordEnding {
   kEnded,                // through EndProgram (a key, or the alarm with QUIT)
   kStopped,              // the --until time came first
@@ -50,13 +58,13 @@ struct RecordResult {
   RecordEnding ending = RecordEnding::kEnded;
   std::int64_t end_ns = 0;              // simulated time from the start when the run ended
   std::int64_t end_time_of_day_ns = 0;  // the simulated wall clock then
-  std::vector<Tone> tones;              // the tone log (see VirtualPlatform::ToneLog)
   Framebuffer final_frame;              // the screen when the run ended
-  // One per RecordOptions::snaps, in that order; none when its TIME lies
-  // after the end of the run.
+  // Filled by RunRecording only: the tone log (see VirtualPlatform::ToneLog);
+  // one snapshot per RecordOptions::snaps, in that order, none when its
+  // TIME lies after the end of the run; the animated GIF of the run (see
+  // gif_animation.h) when the options ask for one.
+  std::vector<Tone> tones;
   std::vector<std::optional<Framebuffer>> snapshots;
-  // The animated GIF of the run (see gif_animation.h) when the options ask
-  // for one, else empty.
   std::vector<std::uint8_t> gif;
 
   // "ended at HH:MM:SS.hh" or "stopped at HH:MM:SS.hh"; empty after an
@@ -67,20 +75,34 @@ struct RecordResult {
 // Called with every presented frame, its changed region and its time.
 using PresentObserver = std::function<void(const Framebuffer&, Rect, std::int64_t at_ns)>;
 
+// What a run hands out as it goes; any may be empty. An exception thrown by
+// one stops the run and passes through Record.
+struct RecordingHooks {
+  // The screen as it stands at the TIME of options.snaps[index].
+  std::function<void(std::size_t index, const Framebuffer&)> snapshot;
+  PresentObserver present;
+  // The tone log, each tone once final, in order; then `tones_through`
+  // (see VirtualPlatform::OnFinalTones). At the end every tone is handed
+  // over, then `tones_through` with the end of the last.
+  std::function<void(const Tone&)> tone;
+  std::function<void(std::int64_t boundary)> tones_through;
+};
+
 // Runs a fresh program on a virtual platform with the options' start, keys,
 // steps, snapshots and end, and the options' command tail. Files are not
 // touched. Exceptions other than IllegalFunctionCall pass through.
+RecordResult Record(const RecordOptions& options, const Font& font, const RecordingHooks& hooks);
+
+// Record with everything kept in the result (see RecordResult).
 [[nodiscard]] RecordResult RunRecording(const RecordOptions& options, const Font& font,
                                         const PresentObserver& observer = {});
 
-// Fails with FileWriteError when a file could not be created beside one of
-// the requested outputs (or names a folder), so a long run is not made for
-// nothing. Creates nothing that stays.
-void CheckOutputsWritable(const RecordOptions& options);
-
-// Writes the requested files from a run; each is written whole or not at
-// all. Reports each problem on `err` and returns 0 or 1.
-int WriteRecording(const RecordOptions& options, const RecordResult& result, std::ostream& err);
+// Records with the requested files written as the run goes, the end line
+// on `out` (or on `err` when an output is "-"), each problem on `err`.
+// `signals`, when given, can stop the run. Returns the exit status (see
+// above).
+int RecordToFiles(const RecordOptions& options, const Font& font, std::ostream& out, std::ostream& err,
+                  InterruptSignals* signals = nullptr);
 
 // The velm-record command: `args` are the arguments after the program name.
 // The font comes from FontPathFromEnvironment().

@@ -7,6 +7,9 @@
 // allocation.
 #include "console/font.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -92,9 +95,19 @@ std::vector<std::uint8_t> Gunzip(Bytes bytes, const std::string& name) {
 }
 
 std::vector<std::uint8_t> ReadFile(const std::string& path) {
-  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
-                                                             std::fclose);
-  if (!file) Fail(path, std::string("cannot open (") + std::strerror(errno) + ")");
+  // Opened without waiting, so a FIFO or a terminal named by mistake is
+  // refused at once rather than read from for ever.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) Fail(path, std::string("cannot open (") + std::strerror(errno) + ")");
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(::fdopen(fd, "rb"), std::fclose);
+  if (!file) {
+    ::close(fd);
+    Fail(path, std::string("cannot open (") + std::strerror(errno) + ")");
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    Fail(path, S_ISDIR(st.st_mode) ? "is a folder, not a font file" : "is not a regular file");
+  }
   std::vector<std::uint8_t> bytes;
   constexpr std::size_t kChunk = 64u << 10;
   for (;;) {

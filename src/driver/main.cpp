@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
     velm::Console console(*platform, font, tail);
     std::optional<velm::FrameTrace> trace;
     if (const char* path = std::getenv("VELM_TRACE"); path != nullptr && *path != '\0') {
-      trace.emplace(path, console);
+      trace.emplace(path, console, [](const std::string& line) { std::fprintf(stderr, "velm: %s\n", line.c_str()); });
       console.OnPresented([&trace] { trace->Record(); });
     }
     velm::Program program(console);

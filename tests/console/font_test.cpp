@@ -4,6 +4,7 @@
 #include "console/font.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -349,6 +350,20 @@ TEST_F(FontFile, LoadOfMissingFileOrFolderNamesThePath) {
     } catch (const FontError& e) {
       EXPECT_NE(std::string(e.what()).find(path.string()), std::string::npos) << e.what();
     }
+  }
+}
+
+// A FIFO (which would block an open or a read for ever), like any file that
+// is not a regular one, is refused at once, in one line naming it.
+TEST_F(FontFile, WhatIsNotARegularFileIsRefusedAtOnce) {
+  const auto fifo = dir_ / "font.fifo";
+  std::filesystem::remove(fifo);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  try {
+    Font::Load(fifo.string());
+    ADD_FAILURE() << "no FontError";
+  } catch (const FontError& e) {
+    EXPECT_EQ(std::string(e.what()), fifo.string() + ": is not a regular file");
   }
 }
 

@@ -349,23 +349,35 @@ TEST(SquareWave, TheLevelFollowsTheVolumeAndNeverClips) {
   }
 }
 
-TEST(VolumeFromEnvironment, ReadsAWholePercentageElseTheDefault) {
+TEST(VolumeFromEnvironment, ReadsAWholePercentageElseSaysTheDefaultIsUsed) {
   struct Case {
     std::optional<std::string> text;
     int volume;
+    bool refused;  // a line on stderr says 20 is used instead
   };
   const std::optional<std::string> unset;
-  for (const Case& c : {Case{unset, kDefaultVolumePercent}, {"0", 0}, {"100", 100}, {"40", 40},
-                        {" 7 ", 7}, {"101", kDefaultVolumePercent}, {"-5", kDefaultVolumePercent},
-                        {"+5", kDefaultVolumePercent}, {"50%", kDefaultVolumePercent},
-                        {"loud", kDefaultVolumePercent}, {"", kDefaultVolumePercent},
-                        {"1e2", kDefaultVolumePercent}, {"99999999999", kDefaultVolumePercent}}) {
+  for (const Case& c : {Case{unset, kDefaultVolumePercent, false}, {"0", 0, false}, {"100", 100, false},
+                        {"40", 40, false}, {" 7 ", 7, false}, {"101", kDefaultVolumePercent, true},
+                        {"-1", kDefaultVolumePercent, true}, {"-5", kDefaultVolumePercent, true},
+                        {"+5", kDefaultVolumePercent, true}, {"50%", kDefaultVolumePercent, true},
+                        {"abc", kDefaultVolumePercent, true}, {"", kDefaultVolumePercent, true},
+                        {"  ", kDefaultVolumePercent, true}, {"1e99", kDefaultVolumePercent, true},
+                        {"1e2", kDefaultVolumePercent, true}, {"99999999999", kDefaultVolumePercent, true}}) {
+    const std::string shown = c.text.value_or("(unset)");
+    const VolumeChoice choice = ParseVolume(c.text ? c.text->c_str() : nullptr);
+    EXPECT_EQ(choice.percent, c.volume) << shown;
+    EXPECT_EQ(!choice.complaint.empty(), c.refused) << shown << ": " << choice.complaint;
     if (c.text) {
       setenv("VELM_VOLUME", c.text->c_str(), 1);
     } else {
       unsetenv("VELM_VOLUME");
     }
-    EXPECT_EQ(VolumeFromEnvironment(), c.volume) << c.text.value_or("(unset)");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(VolumeFromEnvironment(), c.volume) << shown;
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, c.refused ? "velm: VELM_VOLUME=\"" + *c.text + "\" is not a level from 0 to 100; 20 is used\n"
+                              : "")
+        << shown;
   }
   unsetenv("VELM_VOLUME");
 }

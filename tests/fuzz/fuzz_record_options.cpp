@@ -6,21 +6,22 @@
 // Input: the arguments, separated by NUL bytes.
 //
 // Checked on success: the start is a time of day, every TIME lies in
-// 0..31 days from the start and every OFFSET within 31 days, no file is
-// named for two outputs, and a list that begins with a non-option is all
-// command tail. A usage message is not empty and holds no control bytes
+// 0..31 days from the start and every OFFSET within 31 days, no --snap
+// lies after --until, a --wav run fits in a WAV, every output has a name,
+// and a list that begins with a non-option is all command tail. A usage message is not empty and holds no control bytes
 // (it goes to a terminal). A parsed time of day prints back as its text.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "console/square_wave.h"
 #include "console/time_of_day.h"
+#include "console/virtual/wav_writer.h"
 #include "fuzz_check.h"
 #include "record_options.h"
 
@@ -79,19 +80,16 @@ void CheckOptions(const velm::RecordOptions& options, const std::vector<std::str
     FUZZ_CHECK(step.offset_ns >= -kMaxRecordSpanNs && step.offset_ns <= kMaxRecordSpanNs,
                "a --step OFFSET lies within 31 days");
   }
-  std::set<std::string> files;
-  const auto claim = [&files](const std::filesystem::path& file) {
-    FUZZ_CHECK(!file.empty(), "an output file has a name");
-    FUZZ_CHECK(files.insert(file.lexically_normal().string()).second,
-               "no file is named for two outputs");
-  };
   for (const auto& snap : options.snaps) {
     FUZZ_CHECK(InSpan(snap.at_ns), "a --snap lies within 31 days");
-    claim(snap.file);
+    FUZZ_CHECK(snap.at_ns <= options.until_ns, "no --snap lies after --until");
+    FUZZ_CHECK(!snap.file.empty(), "an output file has a name");
   }
   for (const auto& file : {options.final_png, options.tones_csv, options.wav, options.gif}) {
-    if (file) claim(*file);
+    FUZZ_CHECK(!file || !file->empty(), "an output file has a name");
   }
+  FUZZ_CHECK(!options.wav || velm::MostSamplesOfRun(options.until_ns, velm::kSampleRate) <= velm::kMaxWavSamples,
+             "a --wav run fits in a WAV file");
 
   if (!args.empty() && (args.front().empty() || args.front().front() != '-')) {
     velm::RecordOptions expected;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <regex>
 #include <sstream>
 
 #include "recorder.h"
@@ -161,6 +162,7 @@ TEST(RecordArguments, TableOfCommandLines) {
   const Case cases[] = {
       {{}, RecordOptions{}},
       {{"--help"}, With([](RecordOptions& o) { o.help = true; })},
+      {{"--version"}, With([](RecordOptions& o) { o.version = true; })},
       {{"--start", "08:00:00", "--until", "08:01:30"}, With([](RecordOptions& o) {
          o.start_ns_of_day = 8 * kHour;
          o.until_ns = 90 * kSec;
@@ -183,6 +185,21 @@ TEST(RecordArguments, TableOfCommandLines) {
        })},
       {{"--snap", "+5=a=b.png", "--snap=12:00:01=c.png"}, With([](RecordOptions& o) {
          o.snaps = {{5 * kSec, "a=b.png", "+5"}, {1 * kSec, "c.png", "12:00:01"}};
+       })},
+      // A snapshot at --until itself is the final screen.
+      {{"--until", "+5", "--snap", "12:00:05=a.png"}, With([](RecordOptions& o) {
+         o.until_ns = 5 * kSec;
+         o.snaps = {{5 * kSec, "a.png", "12:00:05"}};
+       })},
+      // The longest run a WAV can hold (12 h 25 min 39 s at 48000 Hz).
+      {{"--wav", "w.wav", "--until", "+44739"}, With([](RecordOptions& o) {
+         o.wav = "w.wav";
+         o.until_ns = 44739 * kSec;
+       })},
+      // Which outputs share a file is for the file system to say.
+      {{"--final", "x.png", "--snap", "+1=x.png"}, With([](RecordOptions& o) {
+         o.final_png = "x.png";
+         o.snaps = {{1 * kSec, "x.png", "+1"}};
        })},
       {{"--step", "+2=-0.5", "--step", "12:00:10=+3600"}, With([](RecordOptions& o) {
          o.steps = {{2 * kSec, -500 * kMs}, {10 * kSec, kHour}};
@@ -226,11 +243,12 @@ TEST(RecordArguments, TableOfCommandLines) {
       {{"--step", "+3=5"}, std::nullopt},
       {{"--step", "+3=+2678401"}, std::nullopt},
       {{"--final", ""}, std::nullopt},
-      {{"--final", "x.png", "--snap", "+1=x.png"}, std::nullopt},
-      {{"--final", "./out/x.png", "--wav", "out/x.png"}, std::nullopt},
       {{"--gif", "a.gif", "--gif", "b.gif"}, std::nullopt},
-      {{"--gif", "x.png", "--final", "x.png"}, std::nullopt},
-      {{"--snap", "+1=s.png", "--snap", "+2=s.png"}, std::nullopt},
+      // What would fail only after the run is refused before it.
+      {{"--snap", "+61=late.png"}, std::nullopt},
+      {{"--until", "12:00:10", "--snap", "12:00:10.01=late.png"}, std::nullopt},
+      {{"--wav", "w.wav", "--until", "+44740"}, std::nullopt},
+      {{"--until", "+86400", "--wav", "w.wav"}, std::nullopt},
   };
   for (const Case& c : cases) {
     std::string line;
@@ -252,13 +270,25 @@ TEST(RecordArguments, TableOfCommandLines) {
   }
 }
 
-TEST(RecordArguments, HelpPrintsTheUsageOnStdout) {
-  std::ostringstream out;
-  std::ostringstream err;
-  const std::vector<std::string> args = {"--help"};
-  EXPECT_EQ(RecordMain(args, out, err), 0);
-  EXPECT_EQ(out.str(), kRecordUsage);
-  EXPECT_EQ(err.str(), "");
+TEST(RecordArguments, HelpAndVersionPrintOnStdout) {
+  // The version is the project's, "MAJOR.MINOR.PATCH".
+  const std::pair<std::string, std::string> cases[] = {
+      {"--help", std::string(kRecordUsage)},
+      {"-h", std::string(kRecordUsage)},
+      {"--version", "velm-record [0-9]+\\.[0-9]+\\.[0-9]+\n"},
+  };
+  for (const auto& [arg, text] : cases) {
+    std::ostringstream out;
+    std::ostringstream err;
+    const std::vector<std::string> args = {arg};
+    EXPECT_EQ(RecordMain(args, out, err), 0) << arg;
+    if (arg == "--version") {
+      EXPECT_TRUE(std::regex_match(out.str(), std::regex(text))) << out.str();
+    } else {
+      EXPECT_EQ(out.str(), text);
+    }
+    EXPECT_EQ(err.str(), "");
+  }
 }
 
 }  // namespace

@@ -1,19 +1,21 @@
 // The recording in-process: how a run ends and the line it prints, the
 // wall clock under steps, snapshots against the end, the tone log's shape,
-// any command tail at all, and the files WriteRecording puts in place.
+// any command tail at all, and the files RecordToFiles writes as it goes.
 #include "recorder.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 
-#include "console/virtual/atomic_file.h"
+#include "console/virtual/output_file.h"
 #include "console/virtual/png_image.h"
 #include "console/virtual/tone_log.h"
 #include "console/virtual/wav_writer.h"
+#include "console/font.h"
 #include "console/square_wave.h"
 #include "support/virtual_run.h"
 
@@ -101,11 +103,14 @@ TEST(Recorder, StepsMoveTheWallClockButNoTimeGivenOnTheCommandLine) {
 }
 
 TEST(Recorder, SnapshotsUpToTheEndAreTakenAndLaterOnesAreNot) {
-  const RecordResult r =
-      VirtualRun().Snap("+0").Snap("+20").Snap("+30").Snap("12:00:30").Snap("+30.01").Until("+30").Run();
-  ASSERT_EQ(r.snapshots.size(), 5u);
+  const RecordResult r = VirtualRun().Snap("+0").Snap("+20").Snap("+30").Snap("12:00:30").Until("+30").Run();
+  ASSERT_EQ(r.snapshots.size(), 4u);
   ASSERT_TRUE(r.snapshots[0] && r.snapshots[1] && r.snapshots[2] && r.snapshots[3]);
-  EXPECT_FALSE(r.snapshots[4]);
+  // A program that ends before --until takes no snapshot after its end.
+  const RecordResult ended = VirtualRun().Snap("+5").Snap("+30").Key("+10").Until("+60").Run();
+  ASSERT_EQ(ended.ending, RecordEnding::kEnded);
+  EXPECT_TRUE(ended.snapshots[0]);
+  EXPECT_FALSE(ended.snapshots[1]);
   // One at the end is the final screen; the clock moved on meanwhile.
   EXPECT_EQ(*r.snapshots[2], r.final_frame);
   EXPECT_EQ(*r.snapshots[3], r.final_frame);
@@ -163,81 +168,109 @@ TEST(Recorder, AnyCommandTailRunsToItsEnd) {
   }
 }
 
-TEST(RecorderFiles, EachRequestedFileHoldsTheRun) {
+// The files as RecordToFiles writes them during the run, against the same
+// run kept in memory: a snapshot, the final screen, the tone log, the WAV
+// (streamed, yet the same bytes as one rendered from the whole log) and the
+// GIF. The run holds the hourly chime and the alarm, whose tones are
+// queued ahead of time.
+TEST(RecorderFiles, FilesWrittenAsTheRunGoesHoldTheWholeRun) {
   const auto folder = ScratchFolder("files");
-  RecordOptions options = VirtualRun().Snap("+5").Until("+12").Options();
+  RecordOptions options = VirtualRun().Start("12:59:57").Tail("13:00:03").Snap("+5").Until("+16").Options();
   options.snaps[0].file = folder / "at5.png";
   options.final_png = folder / "final.png";
   options.tones_csv = folder / "tones.csv";
   options.wav = folder / "speaker.wav";
+  options.gif = folder / "screen.gif";
   const RecordResult r = test::RunVirtual(options);
+  std::ostringstream out;
   std::ostringstream err;
-  ASSERT_EQ(WriteRecording(options, r, err), 0) << err.str();
+  ASSERT_EQ(RecordToFiles(options, Font::Load(FontPathFromEnvironment()), out, err), 0) << err.str();
   EXPECT_EQ(err.str(), "");
-  EXPECT_EQ(FilesIn(folder), (std::vector<std::string>{"at5.png", "final.png", "speaker.wav", "tones.csv"}));
+  EXPECT_EQ(out.str(), r.EndLine() + "\n");
+  EXPECT_EQ(FilesIn(folder),
+            (std::vector<std::string>{"at5.png", "final.png", "screen.gif", "speaker.wav", "tones.csv"}));
 
   EXPECT_EQ(ReadIndexedPng(folder / "final.png").image, ImageOf(r.final_frame));
   EXPECT_EQ(ReadIndexedPng(folder / "at5.png").image, ImageOf(*r.snapshots[0]));
   const auto csv = ReadBytes(folder / "tones.csv");
   EXPECT_EQ(ParseToneLogCsv(std::string(csv.begin(), csv.end())), r.tones);
+  ASSERT_GT(r.tones.size(), 30u);  // the chime, the alarm's first tones, the ticks
   // The speaker from sample 0 to the end of the run, or the last tone's end.
-  const auto wav = ReadBytes(folder / "speaker.wav");
   const std::int64_t samples = ToneLogSampleCount(r.tones, r.end_ns, kSampleRate);
-  EXPECT_GE(samples, 12 * kSampleRate);
-  EXPECT_EQ(wav.size(), kWavHeaderBytes + 2 * static_cast<std::size_t>(samples));
+  EXPECT_GE(samples, 16 * kSampleRate);
+  std::vector<std::uint8_t> whole;
+  WriteToneLogWav(r.tones, samples, AppendTo(whole));
+  EXPECT_TRUE(ReadBytes(folder / "speaker.wav") == whole);
+  EXPECT_TRUE(ReadBytes(folder / "screen.gif") == r.gif);
   std::filesystem::remove_all(folder);
 }
 
-TEST(RecorderFiles, ASnapshotAfterTheEndIsReportedAndNotWritten) {
+// A WAV into a stream cannot have its header corrected at the end: it
+// announces the longest the run can last and is filled with silence after
+// an earlier end; a file lasts as the run did.
+TEST(RecorderFiles, AWavStreamAnnouncesTheLengthOfUntil) {
+  RecordOptions options = VirtualRun().Key("+12").Until("+30").Options();
+  const RecordResult r = test::RunVirtual(options);
+  ASSERT_EQ(r.ending, RecordEnding::kEnded);
+  const std::int64_t announced = MostSamplesOfRun(options.until_ns, kSampleRate);
+  std::vector<std::uint8_t> streamed;
+  {
+    ToneLogWavStream stream(AppendTo(streamed), {}, announced);
+    for (const Tone& tone : r.tones) stream.Add(tone);
+    stream.Finish(r.end_ns);
+  }
+  std::vector<std::uint8_t> expected;
+  WriteToneLogWav(r.tones, announced, AppendTo(expected));
+  EXPECT_TRUE(streamed == expected);
+  EXPECT_EQ(streamed.size(), kWavHeaderBytes + 2 * static_cast<std::size_t>(announced));
+  EXPECT_GT(announced, ToneLogSampleCount(r.tones, r.end_ns, kSampleRate));
+}
+
+TEST(RecorderFiles, ASnapshotAfterAnEarlyEndIsReportedAndNotWritten) {
   const auto folder = ScratchFolder("late");
-  RecordOptions options = VirtualRun().Snap("+3").Snap("+8").Until("+5").Options();
+  // The key ends the run at about 12:00:11, before the second snapshot.
+  RecordOptions options = VirtualRun().Snap("+3").Snap("+40").Key("+10").Until("+60").Options();
   options.snaps[0].file = folder / "early.png";
   options.snaps[1].file = folder / "late.png";
   options.final_png = folder / "final.png";
+  std::ostringstream out;
   std::ostringstream err;
-  EXPECT_EQ(WriteRecording(options, test::RunVirtual(options), err), 1);
+  EXPECT_EQ(RecordToFiles(options, Font::Load(FontPathFromEnvironment()), out, err), 1);
   EXPECT_NE(err.str().find("late.png"), std::string::npos) << err.str();
-  EXPECT_NE(err.str().find("+8"), std::string::npos) << err.str();
+  EXPECT_NE(err.str().find("+40"), std::string::npos) << err.str();
+  EXPECT_TRUE(out.str().starts_with("ended at 12:00:1")) << out.str();
   EXPECT_EQ(FilesIn(folder), (std::vector<std::string>{"early.png", "final.png"}));
   std::filesystem::remove_all(folder);
 }
 
-TEST(RecorderFiles, AFileThatCannotBeWrittenLeavesNothingAndTheOthersAreWritten) {
+TEST(RecorderFiles, AnOutputThatCannotBeMadeStopsTheRunBeforeItStarts) {
   const auto folder = ScratchFolder("unwritable");
   const auto blocker = folder / "not-a-folder";
   std::ofstream(blocker) << "x";
-  RecordOptions options = VirtualRun().Until("+3").Options();
-  options.final_png = blocker / "final.png";  // inside a plain file
-  options.tones_csv = folder / "missing" / "tones.csv";
-  options.wav = folder / "speaker.wav";
-  EXPECT_THROW(CheckOutputsWritable(options), FileWriteError);
-  std::ostringstream err;
-  EXPECT_EQ(WriteRecording(options, test::RunVirtual(options), err), 1);
-  EXPECT_NE(err.str().find("final.png"), std::string::npos) << err.str();
-  EXPECT_NE(err.str().find("tones.csv"), std::string::npos) << err.str();
-  EXPECT_EQ(FilesIn(folder), (std::vector<std::string>{"not-a-folder", "speaker.wav"}));
-  // A folder where a file should go is refused before the run.
-  options = VirtualRun().Options();
-  options.final_png = folder;
-  EXPECT_THROW(CheckOutputsWritable(options), FileWriteError);
-  EXPECT_EQ(FilesIn(folder), (std::vector<std::string>{"not-a-folder", "speaker.wav"}));
-  std::filesystem::remove_all(folder);
-}
-
-TEST(RecorderFiles, TooLongASoundForAWavLeavesTheOldFile) {
-  const auto folder = ScratchFolder("long");
-  const auto wav = folder / "speaker.wav";
-  std::ofstream(wav) << "old";
-  RecordOptions options;
-  options.wav = wav;
-  RecordResult r;
-  r.ending = RecordEnding::kStopped;
-  r.end_ns = 13 * 3600 * kSec;  // beyond what a RIFF size can count
-  std::ostringstream err;
-  EXPECT_EQ(WriteRecording(options, r, err), 1);
-  EXPECT_NE(err.str().find("too long"), std::string::npos) << err.str();
-  EXPECT_EQ(ReadBytes(wav), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
-  EXPECT_EQ(FilesIn(folder), (std::vector<std::string>{"speaker.wav"}));
+  struct Case {
+    const char* what;
+    std::function<void(RecordOptions&)> set;
+    int status;
+  };
+  const Case cases[] = {
+      {"inside a plain file", [&](RecordOptions& o) { o.final_png = blocker / "final.png"; }, 1},
+      {"in a missing folder", [&](RecordOptions& o) { o.tones_csv = folder / "missing" / "tones.csv"; }, 1},
+      {"a snapshot in a missing folder", [&](RecordOptions& o) { o.snaps = {{kSec, folder / "missing" / "s.png", "+1"}}; }, 1},
+      {"a folder", [&](RecordOptions& o) { o.final_png = folder; }, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RecordOptions options = VirtualRun().Until("+3").Options();
+    options.wav = folder / "speaker.wav";
+    c.set(options);
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(RecordToFiles(options, Font::Load(FontPathFromEnvironment()), out, err), c.status);
+    EXPECT_EQ(out.str(), "");  // no run was made
+    const std::string message = err.str();
+    EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+    EXPECT_EQ(FilesIn(folder), (std::vector<std::string>{"not-a-folder"}));
+  }
   std::filesystem::remove_all(folder);
 }
 

@@ -7,6 +7,8 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +16,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iostream>
 #include <iterator>
 #include <thread>
 
@@ -35,6 +39,12 @@ std::string ReadText(const std::filesystem::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// Where the program's standard output goes.
+struct Stdout {
+  std::string path;          // a file or device to open for writing; empty: a capture file
+  bool closed_pipe = false;  // a pipe whose reading end is already closed
+};
+
 class VelmRecordBinary : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -52,9 +62,10 @@ class VelmRecordBinary : public ::testing::Test {
     if (!folder_.empty()) std::filesystem::remove_all(folder_);
   }
 
-  // Runs velm-record with `args` exactly as given (no shell) in the scratch
-  // folder, with `env` added to the environment ("NAME=value").
-  Outcome Run(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+  // Starts velm-record with `args` exactly as given (no shell) in the
+  // scratch folder, with `env` added to the environment ("NAME=value").
+  pid_t Start(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
+              const Stdout& to = {}) {
     std::vector<std::string> environment = env;
     for (char** e = environ; *e != nullptr; ++e) {
       const std::string entry = *e;
@@ -71,11 +82,18 @@ class VelmRecordBinary : public ::testing::Test {
     for (std::string& a : argv_text) argv.push_back(a.data());
     argv.push_back(nullptr);
 
-    const std::string out_path = (folder_ / ".stdout").string();
+    const std::string out_path = to.path.empty() ? (folder_ / ".stdout").string() : to.path;
     const std::string err_path = (folder_ / ".stderr").string();
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int pipe_fds[2] = {-1, -1};
+    if (to.closed_pipe) {
+      EXPECT_EQ(::pipe2(pipe_fds, O_CLOEXEC), 0);
+      ::close(pipe_fds[0]);
+      posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
+    } else {
+      posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    }
     posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const std::string cwd = std::filesystem::current_path();
     std::filesystem::current_path(folder_);
@@ -83,11 +101,19 @@ class VelmRecordBinary : public ::testing::Test {
     const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     std::filesystem::current_path(cwd);
     posix_spawn_file_actions_destroy(&actions);
-    Outcome outcome;
+    if (pipe_fds[1] >= 0) ::close(pipe_fds[1]);
     if (spawned != 0) {
       ADD_FAILURE() << "cannot start " << program_;
-      return outcome;
+      return -1;
     }
+    return pid;
+  }
+
+  // Waits for a started velm-record; `status` is its exit status, or -1
+  // when a signal ended it.
+  Outcome Wait(pid_t pid) {
+    Outcome outcome;
+    if (pid < 0) return outcome;
     // A guard against a hang, so the test fails rather than stalls.
     int wait_status = 0;
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(120);
@@ -101,11 +127,18 @@ class VelmRecordBinary : public ::testing::Test {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     if (WIFEXITED(wait_status)) outcome.status = WEXITSTATUS(wait_status);
+    const auto out_path = folder_ / ".stdout";
+    const auto err_path = folder_ / ".stderr";
     outcome.out = ReadText(out_path);
     outcome.err = ReadText(err_path);
     std::filesystem::remove(out_path);
     std::filesystem::remove(err_path);
     return outcome;
+  }
+
+  Outcome Run(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
+              const Stdout& to = {}) {
+    return Wait(Start(args, env, to));
   }
 
   // The files in the scratch folder (hidden ones aside).
@@ -137,7 +170,8 @@ TEST_F(VelmRecordBinary, ExitStatusAndTheLinePrinted) {
       {{"--key", "+5=f1", "--until", "+30"}, 0, "ended at 12:00:0*", ""},
       {{"--until", "+20", "--", "12:00:05", "quit"}, 0, "ended at 12:00:1*", ""},
       {{"--help"}, 0, std::string(kRecordUsage), ""},
-      {{"--until", "+61.5", "--snap", "+70=late.png"}, 1, "stopped at 12:01:01.50\n", "late.png"},
+      {{"--until", "+61.5", "--snap", "+70=late.png"}, 2, "", "lies after --until"},
+      {{"--key", "+10", "--snap", "+50=late.png"}, 1, "ended at 12:00:1*", "late.png not written"},
       {{"--until", "25:00:00"}, 2, "", std::string(kRecordUsage)},
       {{"--nonsense"}, 2, "", "--nonsense"},
       {{"--key"}, 2, "", "--key needs a value"},
@@ -243,6 +277,241 @@ TEST_F(VelmRecordBinary, AnyCommandTailRunsAndEnds) {
     EXPECT_TRUE(o.out.starts_with("stopped at ") || o.out.starts_with("ended at ")) << o.out;
     EXPECT_EQ(Files(), std::vector<std::string>{"f.png"});
   }
+}
+
+// A device node of our own in the scratch folder (the machine's /dev is
+// never touched): a copy of /dev/null (1, 3) or /dev/full (1, 7). False
+// when this user may not make one.
+bool MakeDevice(const std::filesystem::path& path, unsigned minor) {
+  return ::mknod(path.c_str(), S_IFCHR | 0600, makedev(1, minor)) == 0;
+}
+
+// Every kind of path an output may name, as one table: what is there
+// before, what the run must leave there. The output is the tone log of a
+// short run, compared with the same log written to a fresh file.
+TEST_F(VelmRecordBinary, EveryKindOfOutputPathIsWrittenWithoutDamage) {
+  const std::vector<std::string> run = {"--until", "+3", "--tones"};
+  auto with = [&run](const std::string& file) {
+    std::vector<std::string> args = run;
+    args.push_back(file);
+    return args;
+  };
+  const Outcome reference = Run(with("reference.csv"));
+  ASSERT_EQ(reference.status, 0) << reference.err;
+  const std::string expected = ReadText(folder_ / "reference.csv");
+  ASSERT_TRUE(expected.starts_with("start,frequency,length\n")) << expected;
+  std::filesystem::remove(folder_ / "reference.csv");
+
+  struct Case {
+    const char* kind;
+    std::string path;                    // as given to --tones
+    std::function<bool()> prepare;       // false: cannot be made here (skipped)
+    int status;
+    std::string err;                     // text stderr holds ("" for nothing)
+    std::function<void(const Outcome&)> check;
+  };
+  const auto is_fifo = [this](const char* name) { return std::filesystem::is_fifo(folder_ / name); };
+  std::string fifo_got;
+  std::thread fifo_reader;
+  const Case cases[] = {
+      {"missing", "new.csv", [] { return true; }, 0, "",
+       [&](const Outcome&) { EXPECT_EQ(ReadText(folder_ / "new.csv"), expected); }},
+      {"regular, replaced atomically with its permissions", "old.csv",
+       [&] {
+         std::ofstream(folder_ / "old.csv") << "old";
+         std::filesystem::permissions(folder_ / "old.csv", std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+         return true;
+       },
+       0, "",
+       [&](const Outcome&) {
+         EXPECT_EQ(ReadText(folder_ / "old.csv"), expected);
+         EXPECT_EQ(std::filesystem::status(folder_ / "old.csv").permissions(),
+                   std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+       }},
+      {"a symbolic link, written through to its target", "link.csv",
+       [&] {
+         std::ofstream(folder_ / "target.csv") << "old";
+         std::filesystem::create_symlink("target.csv", folder_ / "link.csv");
+         return true;
+       },
+       0, "",
+       [&](const Outcome&) {
+         EXPECT_TRUE(std::filesystem::is_symlink(folder_ / "link.csv"));
+         EXPECT_EQ(std::filesystem::read_symlink(folder_ / "link.csv"), "target.csv");
+         EXPECT_EQ(ReadText(folder_ / "target.csv"), expected);
+       }},
+      {"a link to a file not made yet", "dangling.csv",
+       [&] {
+         std::filesystem::create_symlink("made.csv", folder_ / "dangling.csv");
+         return true;
+       },
+       0, "",
+       [&](const Outcome&) {
+         EXPECT_TRUE(std::filesystem::is_symlink(folder_ / "dangling.csv"));
+         EXPECT_EQ(ReadText(folder_ / "made.csv"), expected);
+       }},
+      {"a FIFO, written straight into, in order", "pipe.csv",
+       [&] {
+         if (::mkfifo((folder_ / "pipe.csv").c_str(), 0600) != 0) return false;
+         fifo_reader = std::thread([this, &fifo_got] { fifo_got = ReadText(folder_ / "pipe.csv"); });
+         return true;
+       },
+       0, "",
+       [&](const Outcome&) {
+         fifo_reader.join();
+         EXPECT_EQ(fifo_got, expected);
+         EXPECT_TRUE(is_fifo("pipe.csv"));
+       }},
+      {"a character device (a copy of /dev/null)", "null", [&] { return MakeDevice(folder_ / "null", 3); }, 0, "",
+       [&](const Outcome&) { EXPECT_TRUE(std::filesystem::is_character_file(folder_ / "null")); }},
+      {"a device that refuses the bytes (a copy of /dev/full)", "full",
+       [&] { return MakeDevice(folder_ / "full", 7); }, 1, "No space left on device",
+       [&](const Outcome&) { EXPECT_TRUE(std::filesystem::is_character_file(folder_ / "full")); }},
+      {"a folder, refused before the run", "folder",
+       [&] { return std::filesystem::create_directory(folder_ / "folder"); }, 2, "folder is a folder",
+       [&](const Outcome& o) {
+         EXPECT_EQ(o.out, "");
+         EXPECT_TRUE(std::filesystem::is_empty(folder_ / "folder"));
+       }},
+      {"-, standard output", "-", [] { return true; }, 0, "stopped at 12:00:03.00\n",
+       [&](const Outcome& o) { EXPECT_EQ(o.out, expected); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    for (const auto& entry : std::filesystem::directory_iterator(folder_)) std::filesystem::remove_all(entry.path());
+    if (!c.prepare()) {
+      std::cout << "skipped (cannot be made here): " << c.kind << "\n";
+      continue;
+    }
+    const auto before = Files();
+    const Outcome o = Run(with(c.path));
+    EXPECT_EQ(o.status, c.status) << o.err;
+    if (c.err.empty()) {
+      EXPECT_EQ(o.err, "");
+    } else {
+      EXPECT_NE(o.err.find(c.err), std::string::npos) << o.err;
+    }
+    if (c.status == 0 && c.path != "-") {
+      EXPECT_EQ(o.out, "stopped at 12:00:03.00\n");
+    }
+    c.check(o);
+    // No temporary file stays; only a missing target has been added.
+    std::vector<std::string> after = Files();
+    std::erase_if(after, [](const std::string& name) { return name == "new.csv" || name == "made.csv"; });
+    EXPECT_EQ(after, before);
+  }
+}
+
+// SIGTERM, SIGINT or SIGHUP while a long WAV is being written: the
+// temporary files go, the paths keep what they held, and the exit status
+// is 128 + the signal. Also while an output waits for a FIFO's reader.
+TEST_F(VelmRecordBinary, ASignalLeavesEveryPathAsItWas) {
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(sigabbrev_np(signal));
+    std::ofstream(folder_ / "speaker.wav") << "old";
+    std::ofstream(folder_ / "tones.csv") << "old";
+    const pid_t pid = Start({"--until", "+40000", "--wav", "speaker.wav", "--tones", "tones.csv"});
+    // Until the WAV's temporary file holds some megabytes.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    bool growing = false;
+    while (!growing && std::chrono::steady_clock::now() < give_up) {
+      for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
+        std::error_code gone;  // the file may be renamed or removed meanwhile
+        growing |= entry.path().filename().string().starts_with("speaker.wav.tmp-") &&
+                   std::filesystem::file_size(entry.path(), gone) > (4u << 20) && !gone;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_TRUE(growing) << "the WAV was not being written";
+    ::kill(pid, signal);
+    const Outcome o = Wait(pid);
+    EXPECT_EQ(o.status, 128 + signal) << o.err;
+    EXPECT_EQ(o.err, std::string("velm-record: interrupted by SIG") + sigabbrev_np(signal) + "\n");
+    EXPECT_EQ(Files(), (std::vector<std::string>{"speaker.wav", "tones.csv"}));
+    EXPECT_EQ(ReadText(folder_ / "speaker.wav"), "old");
+    EXPECT_EQ(ReadText(folder_ / "tones.csv"), "old");
+  }
+  ASSERT_EQ(::mkfifo((folder_ / "nobody.gif").c_str(), 0600), 0);
+  const pid_t pid = Start({"--tones", "tones.csv", "--gif", "nobody.gif"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ::kill(pid, SIGTERM);
+  const Outcome o = Wait(pid);
+  EXPECT_EQ(o.status, 128 + SIGTERM) << o.err;
+  EXPECT_EQ(Files(), (std::vector<std::string>{"nobody.gif", "speaker.wav", "tones.csv"}));
+  EXPECT_EQ(ReadText(folder_ / "tones.csv"), "old");
+}
+
+// Two outputs naming one file, however the names are written: refused
+// before the run. Two into a null device lose nothing, and are allowed.
+TEST_F(VelmRecordBinary, TwoOutputsInOneFileAreFoundByTheFileNotTheName) {
+  std::filesystem::create_directory(folder_ / "real");
+  std::filesystem::create_directory_symlink("real", folder_ / "alias");
+  std::ofstream(folder_ / "a.png") << "old";
+  std::filesystem::create_hard_link(folder_ / "a.png", folder_ / "hard.png");
+  const bool have_null = MakeDevice(folder_ / "null", 3);
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+  };
+  const Case cases[] = {
+      {{"--final", "same.png", "--snap", "+1=" + (folder_ / "same.png").string()}, 2},
+      {{"--final", "./x/../same.png", "--gif", "same.png"}, 2},
+      {{"--gif", "alias/x.png", "--final", "real/x.png"}, 2},
+      {{"--final", "a.png", "--snap", "+2=hard.png"}, 2},
+      {{"--snap", "+1=s.png", "--snap", "+2=s.png"}, 2},
+      {{"--final", "-", "--tones", "-"}, 2},
+      {{"--final", "real/x.png", "--gif", "alias/y.gif"}, 0},
+  };
+  for (const Case& c : cases) {
+    std::string line;
+    for (const std::string& a : c.args) line += " " + a;
+    SCOPED_TRACE(line);
+    const Outcome o = Run(c.args);
+    EXPECT_EQ(o.status, c.status) << o.err;
+    if (c.status == 2) {
+      EXPECT_NE(o.err.find("name one file"), std::string::npos) << o.err;
+      EXPECT_EQ(ReadText(folder_ / "a.png"), "old");
+      EXPECT_FALSE(std::filesystem::exists(folder_ / "same.png"));
+      EXPECT_TRUE(std::filesystem::is_empty(folder_ / "real"));
+    }
+  }
+  if (have_null) {
+    const Outcome o = Run({"--final", "null", "--gif", "null", "--wav", "null"});
+    EXPECT_EQ(o.status, 0) << o.err;
+  }
+}
+
+TEST_F(VelmRecordBinary, ANameOfTheLongestLengthIsWritten) {
+  const std::string name = std::string(246, 'n') + ".png";  // 250 bytes
+  const Outcome o = Run({"--until", "+2", "--final", name, "--snap", "+1=" + std::string(251, 's')});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(Files(), (std::vector<std::string>{name, std::string(251, 's')}));
+}
+
+// Standard output that cannot be written: a pipe whose reader is gone, and
+// a full device of our own.
+TEST_F(VelmRecordBinary, AStandardOutputThatFailsIsReported) {
+  const bool have_full = MakeDevice(folder_ / "full", 7);
+  for (const Stdout& to : {Stdout{"", true}, Stdout{have_full ? (folder_ / "full").string() : "", false}}) {
+    if (!to.closed_pipe && !have_full) continue;
+    SCOPED_TRACE(to.closed_pipe ? "a closed pipe" : "a full device");
+    const std::string reason = to.closed_pipe ? "Broken pipe" : "No space left on device";
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--until", "+1"}, {"--help"}, {"--version"}, {"--until", "+1", "--final", "-"}}) {
+      SCOPED_TRACE(args[0] + " " + args.back());
+      const Outcome o = Run(args, {}, to);
+      EXPECT_EQ(o.status, 1) << o.err;
+      EXPECT_NE(o.err.find("standard output (" + reason + ")"), std::string::npos) << o.err;
+    }
+  }
+}
+
+TEST_F(VelmRecordBinary, AFontThatIsNotARegularFileIsRefusedInOneLine) {
+  ASSERT_EQ(::mkfifo((folder_ / "font.fifo").c_str(), 0600), 0);
+  const Outcome o = Run({"--final", "f.png"}, {"VELM_FONT=font.fifo"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err, "velm-record: font.fifo: is not a regular file\n");
+  EXPECT_EQ(Files(), std::vector<std::string>{"font.fifo"});
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include "banner/pictograms.h"
 #include "console/console.h"
 #include "console/screen.h"
-#include "console/virtual/atomic_file.h"
+#include "console/virtual/output_file.h"
 #include "console/virtual/png_image.h"
 #include "console/virtual/virtual_platform.h"
 

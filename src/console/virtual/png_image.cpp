@@ -18,7 +18,7 @@
 #include <string>
 
 #include "console/palette.h"
-#include "console/virtual/atomic_file.h"
+#include "console/virtual/output_file.h"
 
 namespace velm {
 

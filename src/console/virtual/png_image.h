@@ -49,7 +49,7 @@ void EncodeIndexedPng(const Framebuffer& frame, const ByteSink& sink);
 // The same with colour 0 fully transparent (for icons).
 [[nodiscard]] std::vector<std::uint8_t> EncodeIconPng(const IndexedImage& image);
 
-// Writes the PNG file atomically (see atomic_file.h). Throws PngError or
+// Writes the PNG file (see output_file.h). Throws PngError or
 // FileWriteError.
 void WriteIndexedPng(const std::filesystem::path& path, const IndexedImage& image);
 void WriteIndexedPng(const std::filesystem::path& path, const Framebuffer& frame);

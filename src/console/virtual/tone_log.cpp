@@ -4,10 +4,13 @@
 #include <charconv>
 #include <cstdint>
 #include <limits>
+#include <utility>
 
 namespace velm {
 
 namespace {
+
+constexpr std::size_t kBatchBytes = 64 * 1024;
 
 std::string Row(const Tone& tone) {
   return std::to_string(tone.start) + ',' + std::to_string(tone.frequency) + ',' +
@@ -29,17 +32,27 @@ bool ReadField(std::string_view field, std::int64_t max, std::int64_t& value) {
 }  // namespace
 
 void WriteToneLogCsv(std::span<const Tone> tones, const ByteSink& sink) {
-  Put(sink, std::string(kToneLogHeader) + '\n');
+  ToneLogCsvStream stream(sink);
+  for (const Tone& tone : tones) stream.Add(tone);
+  stream.Finish();
+}
+
+ToneLogCsvStream::ToneLogCsvStream(ByteSink sink) : sink_(std::move(sink)) {
+  Put(sink_, std::string(kToneLogHeader) + '\n');
+}
+
+void ToneLogCsvStream::Add(const Tone& tone) {
   // Rows go out in batches so that a long log costs few sink calls.
-  std::string batch;
-  for (const Tone& tone : tones) {
-    batch += Row(tone);
-    if (batch.size() >= 64 * 1024) {
-      Put(sink, batch);
-      batch.clear();
-    }
+  batch_ += Row(tone);
+  if (batch_.size() >= kBatchBytes) {
+    Put(sink_, batch_);
+    batch_.clear();
   }
-  if (!batch.empty()) Put(sink, batch);
+}
+
+void ToneLogCsvStream::Finish() {
+  if (!batch_.empty()) Put(sink_, batch_);
+  batch_.clear();
 }
 
 std::string ToneLogCsv(std::span<const Tone> tones) {

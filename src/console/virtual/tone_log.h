@@ -30,6 +30,19 @@ class ToneLogError : public std::runtime_error {
 
 // Writes the header and one row per tone into the sink.
 void WriteToneLogCsv(std::span<const Tone> tones, const ByteSink& sink);
+
+// The same as the tones come: the header at once, the rows in batches of
+// about 64 KiB, the last batch at Finish.
+class ToneLogCsvStream {
+ public:
+  explicit ToneLogCsvStream(ByteSink sink);
+  void Add(const Tone& tone);
+  void Finish();
+
+ private:
+  ByteSink sink_;
+  std::string batch_;
+};
 [[nodiscard]] std::string ToneLogCsv(std::span<const Tone> tones);
 
 // Reads a log written by WriteToneLogCsv back (a final "\r" on a line is

@@ -46,6 +46,34 @@ void VirtualPlatform::WaitUntil(std::int64_t deadline_ns) {
 
   ApplyDueSteps();
   if (script_.until_ns && now_ns_ >= *script_.until_ns) reached_until_ = true;
+  HandOverFinalTones();
+}
+
+void VirtualPlatform::OnFinalTones(std::function<void(const Tone&)> tone,
+                                   std::function<void(std::int64_t)> through) {
+  on_final_tone_ = std::move(tone);
+  on_tones_through_ = std::move(through);
+  HandOverFinalTones();
+}
+
+void VirtualPlatform::HandOverFinalTones() {
+  if (!on_final_tone_) return;
+  const std::int64_t now = GridAt(now_ns_);
+  while (!tones_.empty() && tones_.front().end() <= now) {
+    on_final_tone_(tones_.front());
+    tones_.pop_front();
+  }
+  if (on_tones_through_) on_tones_through_(tones_.empty() ? now : std::min(now, tones_.front().start));
+}
+
+void VirtualPlatform::FinishTones() {
+  if (!on_final_tone_) return;
+  std::int64_t end = GridAt(now_ns_);
+  for (; !tones_.empty(); tones_.pop_front()) {
+    on_final_tone_(tones_.front());
+    end = std::max(end, tones_.front().end());
+  }
+  if (on_tones_through_) on_tones_through_(end);
 }
 
 bool VirtualPlatform::PumpEvents(KeyBuffer& keys) {
@@ -96,7 +124,7 @@ void VirtualPlatform::OnPresent(
   on_present_ = std::move(callback);
 }
 
-std::vector<Tone> VirtualPlatform::ToneLog() const { return tones_; }
+std::vector<Tone> VirtualPlatform::ToneLog() const { return {tones_.begin(), tones_.end()}; }
 
 const Framebuffer& VirtualPlatform::LastFrame() const {
   return last_frame_ != nullptr ? *last_frame_ : blank_;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -64,8 +65,20 @@ class VirtualPlatform : public Platform {
   // animations).
   void OnPresent(std::function<void(const Framebuffer&, Rect, std::int64_t at_ns)> callback);
 
+  // Hands the tone log over as it becomes final, so that a long run keeps
+  // only the tones still to come: each tone goes to `tone` once nothing can
+  // change it any more (it has ended by the current grid boundary; the
+  // program silences only from the next one on), in order, and is then
+  // forgotten; after each move of time `through(boundary)` says that every
+  // tone sounding before that boundary has been handed over. FinishTones
+  // hands over the rest at the end of the run.
+  void OnFinalTones(std::function<void(const Tone&)> tone, std::function<void(std::int64_t)> through);
+  // Hands every tone left to the OnFinalTones callbacks (the run is over).
+  void FinishTones();
+
   // The tones that sounded, in order, each cut where a silence stopped it;
-  // tones that were dropped before they started are not listed.
+  // tones that were dropped before they started are not listed. With
+  // OnFinalTones, only those not handed over yet.
   [[nodiscard]] std::vector<Tone> ToneLog() const;
   [[nodiscard]] bool ReachedUntil() const { return reached_until_; }
   [[nodiscard]] bool WasShutDown() const { return shut_down_; }
@@ -78,6 +91,8 @@ class VirtualPlatform : public Platform {
  private:
   // Adds the offsets of the clock steps due by now.
   void ApplyDueSteps();
+  // Hands the tones that are final by now to the OnFinalTones callbacks.
+  void HandOverFinalTones();
 
   Script script_;
   std::int64_t now_ns_ = 0;
@@ -96,7 +111,9 @@ class VirtualPlatform : public Platform {
   std::vector<Snapshot> snapshots_;  // not yet taken, in time order
   std::size_t next_snapshot_ = 0;    // snapshots_ before this are taken
   std::function<void(const Framebuffer&, Rect, std::int64_t)> on_present_;
-  std::vector<Tone> tones_;
+  std::deque<Tone> tones_;  // not yet handed over
+  std::function<void(const Tone&)> on_final_tone_;
+  std::function<void(std::int64_t)> on_tones_through_;
 };
 
 }  // namespace velm

@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "console/square_wave.h"
 #include "console/tone_queue.h"
 #include "console/virtual/byte_sink.h"
 
@@ -45,10 +46,58 @@ void WriteWav(const ByteSink& sink, int sample_rate, std::int64_t sample_count,
 [[nodiscard]] std::int64_t ToneLogSampleCount(std::span<const Tone> tones, std::int64_t end_ns,
                                               int sample_rate);
 
+// The samples a recording's sound takes when the run ends at `end_ns` and
+// nothing sounds after: from sample 0 to the first sample at or after it.
+[[nodiscard]] std::int64_t RunSampleCount(std::int64_t end_ns, int sample_rate);
+// The most samples a recording stopped by `until_ns` can take: the run ends
+// by then, and the silence at its end lets the sounding tone go on to the
+// next grid boundary at most.
+[[nodiscard]] std::int64_t MostSamplesOfRun(std::int64_t until_ns, int sample_rate);
+
 // The speaker of a recording as a WAV: the tones rendered by SquareWave at
 // kSampleRate and the default volume (kDefaultVolumePercent, never
 // VELM_VOLUME, so a recording does not depend on the environment), for
 // `sample_count` samples from sample 0.
 void WriteToneLogWav(std::span<const Tone> tones, std::int64_t sample_count, const ByteSink& sink);
+
+// The same written as the run goes, so that a long recording costs no
+// memory: tones arrive in order as they become final (see
+// VirtualPlatform::OnFinalTones), the samples that no tone still to come
+// can touch are written at once, and Finish writes the rest.
+//
+// The header holds the sizes, which a stream must have right from its
+// first byte. Given `patch` (the output can go back), the header is written
+// with the sizes of an empty sound and `patch` corrects it at the end, so
+// the WAV lasts exactly as the run did. Without it the header announces
+// `announced_samples` (MostSamplesOfRun of --until) and Finish fills a run
+// that ended sooner with silence up to that length.
+class ToneLogWavStream {
+ public:
+  using Patch = std::function<void(std::uint64_t offset, std::span<const std::uint8_t> bytes)>;
+  // Throws WavError when `announced_samples` is beyond kMaxWavSamples.
+  ToneLogWavStream(ByteSink sink, Patch patch, std::int64_t announced_samples);
+
+  // The next tone of the log, final.
+  void Add(const Tone& tone);
+  // Every tone sounding before grid boundary `boundary` has been added.
+  void Through(std::int64_t boundary);
+  // Writes the rest: up to the end of the run at `end_ns` or of the last
+  // tone, whichever is later; or, announced, exactly the announced length
+  // (a sound running past it is cut there). Throws WavError for a sound
+  // beyond what a WAV can hold.
+  void Finish(std::int64_t end_ns);
+
+ private:
+  void RenderTo(std::int64_t end_sample);
+
+  ByteSink sink_;
+  Patch patch_;
+  std::int64_t announced_;
+  SquareWave wave_;
+  std::int64_t rendered_ = 0;
+  std::int64_t last_tone_end_ = 0;  // in samples
+  std::vector<std::int16_t> samples_;
+  std::vector<std::uint8_t> bytes_;
+};
 
 }  // namespace velm

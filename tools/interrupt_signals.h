@@ -1,0 +1,52 @@
+// SIGINT, SIGTERM and SIGHUP while velm-record runs.
+//
+// The three are blocked for the whole command, so a signal stays pending
+// until the recorder looks: at every presented screen, and while an output
+// waits for a reader or for room in a pipe (fd() wakes that wait). The run
+// then stops by an exception, every temporary file goes with its writer,
+// and the command exits with 128 + the signal's number, as a shell reports
+// a process the signal ended. A signal the command was started to ignore
+// (nohup) stays ignored.
+#pragma once
+
+#include <csignal>
+#include <stdexcept>
+#include <string>
+
+namespace velm {
+
+// The run was stopped by a signal.
+class Interrupted : public std::runtime_error {
+ public:
+  explicit Interrupted(int signal_number);
+  [[nodiscard]] int signal_number() const { return signal_number_; }
+  // 128 + the signal's number.
+  [[nodiscard]] int exit_status() const { return 128 + signal_number_; }
+
+ private:
+  int signal_number_;
+};
+
+class InterruptSignals {
+ public:
+  // Blocks the signals in the calling thread (velm-record has no other)
+  // and opens a descriptor that polls readable while one is pending.
+  InterruptSignals();
+  // Takes any still pending, so none ends the process on the way out, and
+  // restores the signal mask.
+  ~InterruptSignals();
+  InterruptSignals(const InterruptSignals&) = delete;
+  InterruptSignals& operator=(const InterruptSignals&) = delete;
+
+  // Throws Interrupted when one of the signals has arrived (it takes it).
+  void ThrowIfArrived();
+  // Readable while a signal is pending; -1 when the system gave none.
+  [[nodiscard]] int fd() const { return fd_; }
+
+ private:
+  sigset_t set_{};
+  sigset_t previous_{};
+  int fd_ = -1;
+};
+
+}  // namespace velm
