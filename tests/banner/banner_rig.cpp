@@ -1,7 +1,10 @@
 // The banner tests' shared rig, pictures and expected sweep.
 #include "banner_rig.h"
 
+#include <optional>
 #include <sstream>
+
+#include "support/screen_text.h"
 
 namespace velm::banner_test {
 namespace {
@@ -150,26 +153,15 @@ bool OnSweepOutline(int x, int y) {
 
 void ExpectTextAt(const BannerRig& rig, int row, int column, std::string_view text, int colour,
                   bool under_sweep) {
-  const Framebuffer& frame = rig.frame();
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const Glyph& glyph = rig.font.glyph(static_cast<std::uint8_t>(text[i]));
-    const int left = kCellWidth * (column - 1 + static_cast<int>(i));
-    const int top = kCellHeight * (row - 1);
-    for (int gy = 0; gy < kCellHeight; ++gy) {
-      for (int gx = 0; gx < kCellWidth; ++gx) {
-        const int x = left + gx;
-        const int y = top + gy;
-        int want = (glyph[static_cast<std::size_t>(gy)] & (0x80 >> gx)) != 0 ? colour : 0;
-        if (under_sweep && OnSweepOutline(x, y)) want = 4;
-        if (frame.at(x, y) != want) {
-          ADD_FAILURE() << "text \"" << text << "\" at row " << row << ", column " << column
-                        << ": character " << i + 1 << " differs at pixel (" << x << ", " << y
-                        << "): expected colour " << want << ", got "
-                        << int{frame.at(x, y)};
-          return;
-        }
-      }
-    }
+  const auto sweep = [](int x, int y) -> std::optional<int> {
+    if (OnSweepOutline(x, y)) return 4;
+    return std::nullopt;
+  };
+  const auto mismatch = test::FindTextMismatch(rig.frame(), rig.font, row, column, text, colour,
+                                               under_sweep ? test::CoverFn(sweep) : nullptr);
+  if (mismatch) {
+    ADD_FAILURE() << "text \"" << text << "\" at row " << row << ", column " << column << ": "
+                  << mismatch->Describe();
   }
 }
 

@@ -12,29 +12,21 @@
 
 #include "banner/banner.h"
 #include "banner/pictograms.h"
-#include "console/console.h"
-#include "console/font.h"
-#include "console/framebuffer.h"
 #include "console/image_buffer.h"
-#include "console/virtual/virtual_platform.h"
+#include "support/console_rig.h"
 
 namespace velm::banner_test {
 
 // The screen as the driver hands it to the banner: mode 9, cleared, text
 // colour 15.
-struct BannerRig {
+struct BannerRig : test::ConsoleRig {
   explicit BannerRig(VirtualPlatform::Script script = {})
-      : platform(std::move(script)), console(platform, font, "") {
-    console.screen().SetScreenMode(9);
-    console.screen().ClearScreen();
-    console.screen().SetTextColour(15);
+      : ConsoleRig(std::move(script), "", test::RigFont::kReal) {
+    screen().SetScreenMode(9);
+    screen().ClearScreen();
+    screen().SetTextColour(15);
   }
-  Screen& screen() { return console.screen(); }
-  [[nodiscard]] const Framebuffer& frame() const { return console.screen().Frame(); }
 
-  Font font = Font::Load(DefaultFontPath());
-  VirtualPlatform platform;
-  Console console;
   Pictograms pictograms{console};
   Banner banner{console, pictograms};
 };

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <string>
 #include <vector>
 
 #include "clock_rig.h"
@@ -38,15 +39,24 @@ std::vector<Point> HandPixels(const Font& font, float angle, std::int16_t length
   return pixels;
 }
 
-TEST(HandMacros, AreTheColourTheStrokeAndTheTailThroughTheAngleVariable) {
-  const HandMacros m = MakeHandMacros(2, 36, 6, "HourAngle");
-  EXPECT_EQ(m.colour, "C 2");
-  EXPECT_EQ(m.stroke, "TA=HourAngle;NU 36");
-  EXPECT_EQ(m.tail, "TA=HourAngle;ND 6");
-  EXPECT_EQ(MakeHandMacros(12.0f, 45, 11, "SecondAngle").tail, "TA=SecondAngle;ND 11");
+TEST(HandMacros, DrawInTheirColourAlongTheAngleVariableTheyNameAndLeaveThePenAtTheCentre) {
+  // Two angles in the variables; the macros made for "HourAngle" follow that
+  // one only, in colour 2 (2.4 rounded), and their N moves keep the pen.
+  const float hour = 270;
+  const float other = 0;
+  const std::array<MacroVariable, 2> vars{{{"OtherAngle", &other}, {"HourAngle", &hour}}};
+  const HandMacros m = MakeHandMacros(2.4f, 36, 6, "HourAngle");
+  Screen screen(Font::FromGlyphs({}));
+  screen.SetScreenMode(9);
+  screen.PlotPoint(kCentre.x, kCentre.y, 0);
+  for (const std::string& macro : {m.colour, m.stroke, m.tail}) screen.RunDrawMacro(macro, vars);
+  EXPECT_EQ(screen.Frame().at(150, 70), 2);  // the tip at 270 degrees (the table below)
+  EXPECT_EQ(screen.Frame().at(93, 70), 2);   // the tail, the other way
+  EXPECT_EQ(screen.Frame().at(101, 34), 0);  // nothing towards the other variable's angle
+  EXPECT_EQ(screen.Pen(), (PenPosition{kCentre.x, kCentre.y, 128, 128}));
 }
 
-TEST(HandMacros, EndAtTheReviewersPixelsForEveryHand) {
+TEST(HandMacros, EndAtTheTipAndTailPixelsWorkedOutForEveryHand) {
   struct Case {
     float angle;
     Point hour_tip, minute_tip, second_tip, tail6, tail11;

@@ -7,20 +7,14 @@
 #include "console/errors.h"
 #include "console/time_of_day.h"
 #include "console/virtual/virtual_platform.h"
+#include "support/console_rig.h"
 
 namespace velm {
 namespace {
 
-constexpr std::int64_t kMs = 1'000'000;
-constexpr std::int64_t kSec = 1'000 * kMs;
-
-struct Rig {
-  explicit Rig(VirtualPlatform::Script script = {}, std::string tail = "")
-      : platform(std::move(script)), console(platform, font, tail) {}
-  Font font = Font::FromGlyphs({});
-  VirtualPlatform platform;
-  Console console;
-};
+using test::kMs;
+using test::kSec;
+using Rig = test::ConsoleRig;
 
 TEST(Console, CommandTailIsUpperCasedWithoutLeadingBlanksUpToCarriageReturn) {
   struct Case {
@@ -45,13 +39,15 @@ TEST(Console, PollKeyGivesCharactersAndExtendedKeysInOrder) {
   EXPECT_EQ(rig.console.PollKey(), "");
 }
 
-TEST(Console, KeyBufferDropsKeysBeyondItsCapacity) {
+TEST(Console, TheKeyBufferKeepsFifteenKeysAndDropsTheRest) {
   VirtualPlatform::Script s;
   for (int i = 0; i < 40; ++i) s.keys.push_back({0, Key::Char(static_cast<std::uint8_t>('A' + i % 26))});
   Rig rig(s);
-  int taken = 0;
-  while (!rig.console.PollKey().empty()) ++taken;
-  EXPECT_EQ(taken, static_cast<int>(KeyBuffer::kCapacity));
+  std::string taken;
+  for (std::string key = rig.console.PollKey(); !key.empty(); key = rig.console.PollKey()) {
+    taken += key;
+  }
+  EXPECT_EQ(taken, "ABCDEFGHIJKLMNO");  // the 16th key, P, and all after it are gone
 }
 
 TEST(Console, WaitingForTheTimeTextSleepsUntilItsTurnAndNoLonger) {

@@ -10,6 +10,7 @@
 #include "console/square_wave.h"
 #include "console/virtual/virtual_platform.h"
 #include "sound/effects.h"
+#include "support/console_rig.h"
 
 namespace velm {
 namespace {
@@ -25,13 +26,11 @@ struct Sound {
 };
 
 Sound Play(void (SoundEffects::*play)()) {
-  Font font = Font::FromGlyphs({});
-  VirtualPlatform platform({});
-  Console console(platform, font, "");
-  SoundEffects effects(console);
+  test::ConsoleRig rig;
+  SoundEffects effects(rig.console);
   (effects.*play)();
   Sound sound;
-  sound.tones = platform.ToneLog();
+  sound.tones = rig.platform.ToneLog();
   SquareWave wave(kRate, kDefaultVolumePercent);
   for (const Tone& t : sound.tones) wave.Queue(t);
   sound.samples.resize(static_cast<std::size_t>(wave.EndSample()));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/virtual/virtual_platform.h"
+#include "support/console_rig.h"
 
 namespace velm {
 namespace {
@@ -82,10 +83,7 @@ std::vector<ToneRun> ExpectedAlarm(Seeds& seeds) {
   return runs;
 }
 
-struct Rig {
-  Font font = Font::FromGlyphs({});
-  VirtualPlatform platform{{}};
-  Console console{platform, font, ""};
+struct Rig : test::ConsoleRig {
   SoundEffects effects{console};
 
   // The tones logged from index `from` on.

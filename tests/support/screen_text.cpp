@@ -1,25 +1,41 @@
 #include "support/screen_text.h"
 
-#include "console/font.h"
-#include "console/screen.h"
+#include <cstdint>
 
 namespace velm::test {
 
-bool CellsShow(const Framebuffer& frame, int row, int column, std::string_view text, int colour) {
-  static const Font font = Font::Load(DefaultFontPath());
-  Screen expected(font);
-  expected.SetScreenMode(9);
-  expected.SetTextColour(colour);
-  expected.MoveCursor(row, column);
-  expected.PrintText(text, false);
-  const int x1 = (column - 1) * kCellWidth;
-  const int x2 = (column - 1 + static_cast<int>(text.size())) * kCellWidth;
-  for (int y = (row - 1) * kCellHeight; y < row * kCellHeight; ++y) {
-    for (int x = x1; x < x2; ++x) {
-      if (frame.at(x, y) != expected.Frame().at(x, y)) return false;
+std::string TextMismatch::Describe() const {
+  return "character " + std::to_string(character) + " differs at pixel (" + std::to_string(x) +
+         ", " + std::to_string(y) + "): expected colour " + std::to_string(expected) + ", got " +
+         std::to_string(actual);
+}
+
+std::optional<TextMismatch> FindTextMismatch(const Framebuffer& frame, const Font& font, int row,
+                                             int column, std::string_view text, int colour,
+                                             const CoverFn& cover) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const Glyph& glyph = font.glyph(static_cast<std::uint8_t>(text[i]));
+    const int left = kCellWidth * (column - 1 + static_cast<int>(i));
+    const int top = kCellHeight * (row - 1);
+    for (int gy = 0; gy < kCellHeight; ++gy) {
+      for (int gx = 0; gx < kCellWidth; ++gx) {
+        const int x = left + gx;
+        const int y = top + gy;
+        const bool ink = (glyph[static_cast<std::size_t>(gy)] & (0x80 >> gx)) != 0;
+        int want = ink ? colour : 0;
+        if (cover) want = cover(x, y).value_or(want);
+        if (frame.at(x, y) != want) {
+          return TextMismatch{static_cast<int>(i) + 1, x, y, want, int{frame.at(x, y)}};
+        }
+      }
     }
   }
-  return true;
+  return std::nullopt;
+}
+
+bool CellsShow(const Framebuffer& frame, int row, int column, std::string_view text, int colour) {
+  static const Font font = Font::Load(DefaultFontPath());
+  return !FindTextMismatch(frame, font, row, column, text, colour).has_value();
 }
 
 }  // namespace velm::test
