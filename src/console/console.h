@@ -1,4 +1,4 @@
-// The console services that every Part stands on: the screen (Screen), the
+// The console services that the whole program stands on: the screen (Screen), the
 // command tail, the time of day, the key poll, the tone player, the random
 // generator and the end of the program.
 //

@@ -1,27 +1,12 @@
-// The speaker's sound: renders the tone timer's tones as a band-limited
-// square wave, as samples at a fixed rate.
+// The speaker's sound: the tone timer's tones rendered as a band-limited
+// square wave at a fixed sample rate, for the sound device and the WAV alike.
 //
-// Sample 0 lies at grid boundary 0; a tone from boundary s for n units
-// covers samples SampleOfGrid(s) to SampleOfGrid(s + n), so every tone lasts
-// its thirty-seconds exactly on average. The oscillator's phase runs on
-// from one tone to the next, so consecutive tones join into one smooth
-// glide; a tone after a silence starts afresh at the top of its wave, as the
-// speaker's timer did, so every tick sounds alike. The same renderer feeds
-// the real sound device and velm-record's WAV, so both carry the same sound.
-//
-// The wave's jumps are drawn as band-limited steps (band_limited_step.h), so
-// even the alarm's 5000 Hz does not fold back into hiss. Between tones the
-// output is exact zero: where a silence begins or ends the wave is faded in
-// or out over a few samples inside the tone, and nothing of a tone reaches
-// outside its samples. The 55 Hz tock, shorter than one period of its wave,
-// stays the single pulse, a click, that the speaker made of it.
-//
-// Render looks kLookaheadSamples past the last sample it fills, to draw the
-// edges and fades it sees coming; so a tone meant to join the one before it
-// must be queued before the rendering comes that close to its start (else it
-// starts afresh). Not thread-safe: a sound device's thread and the program
-// must take turns (the device's lock). Render neither allocates nor frees
-// and makes no system calls, so it may run on an audio thread.
+// A tone from boundary s for n units covers samples SampleOfGrid(s) to
+// SampleOfGrid(s + n); consecutive tones join in phase, a tone after a
+// silence starts at the top of its wave, and between tones the output is
+// exact zero. Render reads kLookaheadSamples ahead, so a tone that is to
+// join the one before must be queued before rendering comes that close.
+// Not thread-safe; Render neither allocates nor makes system calls.
 #pragma once
 
 #include <array>

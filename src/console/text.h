@@ -1,5 +1,5 @@
-// The text helpers the Parts share: LeadingNumber and NumberText, and the
-// BASIC-style slices (first n, last n, n from a 1-based position).
+// The text helpers the whole program shares: LeadingNumber, NumberText and
+// the BASIC-style slices (first n, last n, n from a 1-based position).
 #pragma once
 
 #include <cstdint>

@@ -2,9 +2,9 @@
 // line) and the main loop with one pass per change of the seconds digits,
 // ending through a key or after the alarm with QUIT.
 //
-// A Program owns every Part's state and wires the Parts together; it runs on
-// any Console, so a test builds a fresh program on the virtual platform in a
-// line.
+// A Program owns the state of the driver, the clock, the sound and the
+// banner and wires them together; it runs on any Console, so a test builds a
+// fresh program on the virtual platform in a line.
 #pragma once
 
 #include <string>

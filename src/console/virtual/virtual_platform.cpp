@@ -86,7 +86,6 @@ bool VirtualPlatform::PumpEvents(KeyBuffer& keys) {
 
 void VirtualPlatform::Present(const Framebuffer& frame, Rect changed) {
   last_frame_ = &frame;
-  ++present_count_;
   if (on_present_) on_present_(frame, changed, now_ns_);
 }
 

@@ -86,7 +86,6 @@ class VirtualPlatform : public Platform {
   // first present this is the presenter's own framebuffer, so it must
   // outlive the use.
   [[nodiscard]] const Framebuffer& LastFrame() const;
-  [[nodiscard]] std::int64_t PresentCount() const { return present_count_; }
 
  private:
   // Adds the offsets of the clock steps due by now.
@@ -101,7 +100,6 @@ class VirtualPlatform : public Platform {
   std::size_t next_step_ = 0;
   bool reached_until_ = false;
   bool shut_down_ = false;
-  std::int64_t present_count_ = 0;
   const Framebuffer* last_frame_ = nullptr;
   Framebuffer blank_;
   struct Snapshot {
