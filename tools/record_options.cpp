@@ -182,10 +182,141 @@ std::optional<Key> ParseKeyName(std::string_view text) {
   return Key::Char(static_cast<std::uint8_t>(cp437[0]));
 }
 
+namespace {
+
+// One option: its name (and a short alias), the placeholder of its value
+// (none for a flag), whether it may be given more than once, its lines of
+// the usage text, and what it does with its value. This one table drives
+// the parsing, the usage text and the check of the manual page.
+struct OptionSpec {
+  std::string_view name;
+  std::string_view alias;
+  std::string_view value_name;
+  bool repeatable;
+  std::string_view help;  // continuation lines after '\n'
+  void (*apply)(Draft& draft, RecordOptions& options, std::string_view name,
+                std::string_view value);
+};
+
+void ApplyStart(Draft& draft, RecordOptions&, std::string_view, std::string_view value) {
+  draft.start = ParseTimeOfDay(value);
+  if (!draft.start) {
+    throw UsageError("--start: bad time of day " + Quoted(value) + " (HH:MM:SS or HH:MM:SS.hh)");
+  }
+}
+
+void ApplyUntil(Draft& draft, RecordOptions&, std::string_view name, std::string_view value) {
+  draft.until = RequireTime(name, value);
+}
+
+void ApplyKey(Draft& draft, RecordOptions&, std::string_view name, std::string_view value) {
+  const auto parts = SplitAtEquals(value);
+  const std::string_view time_text = parts ? parts->first : value;
+  const TimeSpec time = RequireTime(name, time_text);
+  Key key = Key::Char(' ');
+  if (parts) {
+    const auto named = ParseKeyName(parts->second);
+    if (!named) throw UsageError("--key: unknown KEY " + Quoted(parts->second));
+    key = *named;
+  }
+  draft.keys.push_back({{time, std::string(time_text)}, key});
+}
+
+void ApplySnap(Draft& draft, RecordOptions&, std::string_view name, std::string_view value) {
+  const auto parts = SplitAtEquals(value);
+  if (!parts) throw UsageError("--snap: expected TIME=FILE, got " + Quoted(value));
+  const TimeSpec time = RequireTime(name, parts->first);
+  draft.snaps.push_back({{time, std::string(parts->first)}, RequireFile(name, parts->second)});
+}
+
+void ApplyStep(Draft& draft, RecordOptions&, std::string_view name, std::string_view value) {
+  const auto parts = SplitAtEquals(value);
+  if (!parts) throw UsageError("--step: expected TIME=OFFSET, got " + Quoted(value));
+  const TimeSpec time = RequireTime(name, parts->first);
+  const auto offset = ParseSeconds(parts->second, true);
+  if (!offset) {
+    throw UsageError("--step: bad OFFSET " + Quoted(parts->second) + " (+SECONDS or -SECONDS)");
+  }
+  draft.steps.push_back({{time, std::string(parts->first)}, *offset});
+}
+
+template <std::optional<std::filesystem::path> RecordOptions::*kFile>
+void ApplyFile(Draft&, RecordOptions& options, std::string_view name, std::string_view value) {
+  options.*kFile = RequireFile(name, value);
+}
+
+template <bool RecordOptions::*kFlag>
+void ApplyFlag(Draft&, RecordOptions& options, std::string_view, std::string_view) {
+  options.*kFlag = true;
+}
+
+constexpr std::array<OptionSpec, 11> kOptions = {{
+    {"--start", "", "TIME", false, "simulated time of day at the start (default 12:00:00.00)",
+     ApplyStart},
+    {"--until", "", "TIME", false, "stop there if the program has not ended (default +60)",
+     ApplyUntil},
+    {"--key", "", "TIME[=KEY]", true,
+     "a key press at TIME; KEY is one character or a name\n"
+     "(space, enter, esc, f1 ... f12, left, right, up, down); default space",
+     ApplyKey},
+    {"--snap", "", "TIME=FILE", true, "write the screen as it stands at TIME (repeatable)", ApplySnap},
+    {"--final", "", "FILE", false, "write the screen as it stands when the run ends",
+     ApplyFile<&RecordOptions::final_png>},
+    {"--tones", "", "FILE", false, "write the tone log", ApplyFile<&RecordOptions::tones_csv>},
+    {"--wav", "", "FILE", false, "write the speaker: 16-bit PCM mono WAV, 48000 Hz",
+     ApplyFile<&RecordOptions::wav>},
+    {"--gif", "", "FILE", false, "write an animated GIF of the screen, every frame at its true time",
+     ApplyFile<&RecordOptions::gif>},
+    {"--step", "", "TIME=OFFSET", true,
+     "step the simulated wall clock by OFFSET (+SECONDS or -SECONDS,\n"
+     "decimals allowed) at TIME (repeatable)",
+     ApplyStep},
+    {"--help", "-h", "", true, "print this text and do nothing else",
+     ApplyFlag<&RecordOptions::help>},
+    {"--version", "", "", true, "print the version and do nothing else",
+     ApplyFlag<&RecordOptions::version>},
+}};
+
+const OptionSpec* FindOption(std::string_view name) {
+  for (const OptionSpec& option : kOptions) {
+    if (name == option.name || (!option.alias.empty() && name == option.alias)) return &option;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::vector<std::string_view> RecordOptionNames() {
+  std::vector<std::string_view> names;
+  for (const OptionSpec& option : kOptions) names.push_back(option.name);
+  return names;
+}
+
+std::string RecordUsage() {
+  constexpr std::size_t kHelpColumn = 21;
+  std::string usage = "velm-record [OPTIONS] [--] [COMMAND TAIL ...]\n";
+  for (const OptionSpec& option : kOptions) {
+    std::string head = "  " + std::string(option.name);
+    if (!option.alias.empty()) head += ", " + std::string(option.alias);
+    if (!option.value_name.empty()) head += " " + std::string(option.value_name);
+    head += head.size() < kHelpColumn - 1 ? std::string(kHelpColumn - head.size(), ' ') : " ";
+    std::string help(option.help);
+    for (std::size_t at = help.find('\n'); at != std::string::npos; at = help.find('\n', at + 1)) {
+      help.insert(at + 1, kHelpColumn, ' ');
+    }
+    usage += head + help + "\n";
+  }
+  usage +=
+      "TIME is HH:MM:SS or HH:MM:SS.hh (a time of day, the first at or after the start,\n"
+      "passing midnight if need be) or +SECONDS (decimals allowed) from the start.\n"
+      "A FILE of - is standard output; a FIFO or a device is written straight into.\n";
+  return usage;
+}
+
 RecordOptions ParseRecordArguments(std::span<const std::string> args) {
   RecordOptions options;
   Draft draft;
-  std::set<std::string> given;  // options that may appear once
+  std::set<std::string_view> given;  // options that may appear once
   std::size_t i = 0;
   for (; i < args.size(); ++i) {
     const std::string_view arg = args[i];
@@ -194,14 +325,6 @@ RecordOptions ParseRecordArguments(std::span<const std::string> args) {
       ++i;
       break;
     }
-    if (arg == "--help" || arg == "-h") {
-      options.help = true;
-      continue;
-    }
-    if (arg == "--version") {
-      options.version = true;
-      continue;
-    }
     // "--name=value" or "--name value".
     std::string_view name = arg;
     std::optional<std::string_view> inline_value;
@@ -209,60 +332,21 @@ RecordOptions ParseRecordArguments(std::span<const std::string> args) {
       name = arg.substr(0, eq);
       inline_value = arg.substr(eq + 1);
     }
-    static constexpr std::array<std::string_view, 9> kKnown = {
-        "--start", "--until", "--key", "--snap", "--final", "--tones", "--wav", "--gif", "--step"};
-    if (std::find(kKnown.begin(), kKnown.end(), name) == kKnown.end()) {
+    const OptionSpec* option = FindOption(name);
+    if (option == nullptr || (option->value_name.empty() && inline_value)) {
       throw UsageError("unknown option " + Quoted(name));
     }
     std::string_view value;
     if (inline_value) {
       value = *inline_value;
-    } else {
+    } else if (!option->value_name.empty()) {
       if (i + 1 >= args.size()) throw UsageError(std::string(name) + " needs a value");
       value = args[++i];
     }
-    const bool repeatable = name == "--key" || name == "--snap" || name == "--step";
-    if (!repeatable && !given.insert(std::string(name)).second) {
+    if (!option->repeatable && !given.insert(option->name).second) {
       throw UsageError(std::string(name) + " is given more than once");
     }
-
-    if (name == "--start") {
-      draft.start = ParseTimeOfDay(value);
-      if (!draft.start) throw UsageError("--start: bad time of day " + Quoted(value) + " (HH:MM:SS or HH:MM:SS.hh)");
-    } else if (name == "--until") {
-      draft.until = RequireTime(name, value);
-    } else if (name == "--key") {
-      const auto parts = SplitAtEquals(value);
-      const std::string_view time_text = parts ? parts->first : value;
-      const TimeSpec time = RequireTime(name, time_text);
-      Key key = Key::Char(' ');
-      if (parts) {
-        const auto named = ParseKeyName(parts->second);
-        if (!named) throw UsageError("--key: unknown KEY " + Quoted(parts->second));
-        key = *named;
-      }
-      draft.keys.push_back({{time, std::string(time_text)}, key});
-    } else if (name == "--snap") {
-      const auto parts = SplitAtEquals(value);
-      if (!parts) throw UsageError("--snap: expected TIME=FILE, got " + Quoted(value));
-      const TimeSpec time = RequireTime(name, parts->first);
-      draft.snaps.push_back({{time, std::string(parts->first)}, RequireFile(name, parts->second)});
-    } else if (name == "--step") {
-      const auto parts = SplitAtEquals(value);
-      if (!parts) throw UsageError("--step: expected TIME=OFFSET, got " + Quoted(value));
-      const TimeSpec time = RequireTime(name, parts->first);
-      const auto offset = ParseSeconds(parts->second, true);
-      if (!offset) throw UsageError("--step: bad OFFSET " + Quoted(parts->second) + " (+SECONDS or -SECONDS)");
-      draft.steps.push_back({{time, std::string(parts->first)}, *offset});
-    } else if (name == "--final") {
-      options.final_png = RequireFile(name, value);
-    } else if (name == "--tones") {
-      options.tones_csv = RequireFile(name, value);
-    } else if (name == "--wav") {
-      options.wav = RequireFile(name, value);
-    } else if (name == "--gif") {
-      options.gif = RequireFile(name, value);
-    }
+    option->apply(draft, options, option->name, value);
   }
 
   for (std::size_t first = i; i < args.size(); ++i) {

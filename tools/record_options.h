@@ -22,23 +22,10 @@
 
 namespace velm {
 
-inline constexpr std::string_view kRecordUsage =
-    "velm-record [OPTIONS] [--] [COMMAND TAIL ...]\n"
-    "  --start TIME       simulated time of day at the start (default 12:00:00.00)\n"
-    "  --until TIME       stop there if the program has not ended (default +60)\n"
-    "  --key TIME[=KEY]   a key press at TIME; KEY is one character or a name\n"
-    "                     (space, enter, esc, f1 ... f12, left, right, up, down); default space\n"
-    "  --snap TIME=FILE   write the screen as it stands at TIME (repeatable)\n"
-    "  --final FILE       write the screen as it stands when the run ends\n"
-    "  --tones FILE       write the tone log\n"
-    "  --wav FILE         write the speaker: 16-bit PCM mono WAV, 48000 Hz\n"
-    "  --gif FILE         write an animated GIF of the screen, every frame at its true time\n"
-    "  --step TIME=OFFSET step the simulated wall clock by OFFSET (+SECONDS or -SECONDS,\n"
-    "                     decimals allowed) at TIME (repeatable)\n"
-    "  --help, --version  print this text, or the version, and do nothing else\n"
-    "TIME is HH:MM:SS or HH:MM:SS.hh (a time of day, the first at or after the start,\n"
-    "passing midnight if need be) or +SECONDS (decimals allowed) from the start.\n"
-    "A FILE of - is standard output; a FIFO or a device is written straight into.\n";
+// The usage text, made from the table of options.
+[[nodiscard]] std::string RecordUsage();
+// Every option's long name ("--start", ...), in the usage text's order.
+[[nodiscard]] std::vector<std::string_view> RecordOptionNames();
 
 // The longest span any TIME or OFFSET may give: 31 days.
 inline constexpr std::int64_t kMaxRecordSpanNs = 31LL * 86'400 * 1'000'000'000;

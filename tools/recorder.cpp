@@ -150,11 +150,11 @@ int RecordMain(std::span<const std::string> args, std::ostream& out, std::ostrea
   try {
     options = ParseRecordArguments(args);
   } catch (const UsageError& e) {
-    err << "velm-record: " << e.what() << '\n' << kRecordUsage;
+    err << "velm-record: " << e.what() << '\n' << RecordUsage();
     return 2;
   }
   if (options.help || options.version) {
-    out << (options.help ? std::string(kRecordUsage) : std::string("velm-record " VELM_VERSION "\n"));
+    out << (options.help ? RecordUsage() : std::string("velm-record " VELM_VERSION "\n"));
     return CheckedFlush(out, err, 0);
   }
   std::optional<Font> font;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <regex>
 #include <sstream>
@@ -266,15 +267,15 @@ TEST(RecordArguments, TableOfCommandLines) {
     EXPECT_EQ(RecordMain(c.args, out, err), 2);
     EXPECT_EQ(out.str(), "");
     EXPECT_TRUE(err.str().starts_with("velm-record: ")) << err.str();
-    EXPECT_NE(err.str().find(kRecordUsage), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find(RecordUsage()), std::string::npos) << err.str();
   }
 }
 
 TEST(RecordArguments, HelpAndVersionPrintOnStdout) {
   // The version is the project's, "MAJOR.MINOR.PATCH".
   const std::pair<std::string, std::string> cases[] = {
-      {"--help", std::string(kRecordUsage)},
-      {"-h", std::string(kRecordUsage)},
+      {"--help", RecordUsage()},
+      {"-h", RecordUsage()},
       {"--version", "velm-record [0-9]+\\.[0-9]+\\.[0-9]+\n"},
   };
   for (const auto& [arg, text] : cases) {
@@ -288,6 +289,28 @@ TEST(RecordArguments, HelpAndVersionPrintOnStdout) {
       EXPECT_EQ(out.str(), text);
     }
     EXPECT_EQ(err.str(), "");
+  }
+}
+
+}  // namespace
+}  // namespace velm
+
+namespace velm {
+namespace {
+
+TEST(RecordArguments, TheManualPageAndTheUsageTellOfEveryOption) {
+  std::ifstream page(std::string(VELM_DATA_DIR) + "/velm-record.1");
+  ASSERT_TRUE(page) << "data/velm-record.1";
+  std::stringstream text;
+  text << page.rdbuf();
+  const std::string usage = RecordUsage();
+  for (const std::string_view name : RecordOptionNames()) {
+    std::string escaped;
+    for (const char c : name) escaped += c == '-' ? std::string("\\-") : std::string(1, c);
+    const std::regex entry("^\\.BI? " + std::regex_replace(escaped, std::regex(R"(\\)"), R"(\\)") +
+                           "( |$)", std::regex::multiline);
+    EXPECT_TRUE(std::regex_search(text.str(), entry)) << name << " has no entry in velm-record(1)";
+    EXPECT_NE(usage.find("  " + std::string(name)), std::string::npos) << name;
   }
 }
 

@@ -169,10 +169,10 @@ TEST_F(VelmRecordBinary, ExitStatusAndTheLinePrinted) {
       {{"--step=+1=-3600", "--until=+5"}, 0, "stopped at 11:00:05.00\n", ""},
       {{"--key", "+5=f1", "--until", "+30"}, 0, "ended at 12:00:0*", ""},
       {{"--until", "+20", "--", "12:00:05", "quit"}, 0, "ended at 12:00:1*", ""},
-      {{"--help"}, 0, std::string(kRecordUsage), ""},
+      {{"--help"}, 0, RecordUsage(), ""},
       {{"--until", "+61.5", "--snap", "+70=late.png"}, 2, "", "lies after --until"},
       {{"--key", "+10", "--snap", "+50=late.png"}, 1, "ended at 12:00:1*", "late.png not written"},
-      {{"--until", "25:00:00"}, 2, "", std::string(kRecordUsage)},
+      {{"--until", "25:00:00"}, 2, "", RecordUsage()},
       {{"--nonsense"}, 2, "", "--nonsense"},
       {{"--key"}, 2, "", "--key needs a value"},
   };
