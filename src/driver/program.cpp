@@ -45,6 +45,10 @@ void Program::Main() {
   screen.ClearScreen();
   screen.SetTextColour(8);
   options_ = ReadOptions(tail);
+  // The first reading the alarm test goes on from: a step during the
+  // start-up show is seen at the first pass.
+  alarm_watch_ = AlarmStepWatch(options_.AlarmText);
+  if (options_.AlarmSet) alarm_watch_.Observe(console_.TimeOfDay(), console_.platform().MonotonicNs());
   if (options_.QuitOnAlarm) {
     screen.MoveCursor(1, 32);
     screen.PrintText("Quit", true);
@@ -68,8 +72,7 @@ void Program::Main() {
     UpdateAllHands();
     WaitForNextSecond();
 
-    const std::size_t n = options_.AlarmText.size();
-    if (options_.AlarmSet && FirstChars(console_.TimeOfDay(), n) == options_.AlarmText) {
+    if (AlarmDue()) {
       if (options_.QuitOnAlarm) QuitPath();
       effects_.PlayAlarm();
     }
@@ -95,6 +98,13 @@ void Program::WaitForNextSecond() {
     if (!KeyText_.empty()) KeyExitPath();
     SecondNumber_ = LeadingNumber(SecondText_);
   }
+}
+
+bool Program::AlarmDue() {
+  if (!options_.AlarmSet) return false;
+  const std::string now = console_.TimeOfDay();
+  const bool stepped_over = alarm_watch_.Observe(now, console_.platform().MonotonicNs());
+  return FirstChars(now, options_.AlarmText.size()) == options_.AlarmText || stepped_over;
 }
 
 void Program::KeyExitPath() {

@@ -1,6 +1,7 @@
 // The program: options, start-up (banner, chime, flashing, face, alarm
 // line) and the main loop with one pass per change of the seconds digits,
-// ending through a key or after the alarm with QUIT.
+// ending through a key or after the alarm with QUIT. An alarm whose times
+// the wall clock stepped over sounds once when the step is seen.
 //
 // A Program owns every Part's state and wires the Parts together; it runs on
 // any Console, so a test builds a fresh program on the virtual platform in a
@@ -15,6 +16,7 @@
 #include "clock/hands.h"
 #include "clock/readouts.h"
 #include "console/console.h"
+#include "driver/alarm_step.h"
 #include "driver/options.h"
 #include "sound/effects.h"
 
@@ -36,6 +38,9 @@ class Program {
   void UpdateAllHands();
   // Busy-waits for the seconds digits to change; a key takes the key exit path.
   void WaitForNextSecond();
+  // The alarm test: the time of day begins with the alarm text, or the wall
+  // clock has stepped over every time that does since the last test.
+  [[nodiscard]] bool AlarmDue();
   [[noreturn]] void KeyExitPath();
   [[noreturn]] void QuitPath();
 
@@ -51,6 +56,7 @@ class Program {
   std::string LastSecondText_;
   std::string KeyText_;
   float SecondNumber_ = 0;
+  AlarmStepWatch alarm_watch_;
 
   ClockFace face_;
   Readouts readouts_;
