@@ -5,6 +5,7 @@
 #include "console/errors.h"
 #include "console/rounding.h"
 #include "console/text.h"
+#include "console/time_of_day.h"
 
 namespace velm {
 
@@ -45,10 +46,15 @@ void Program::Main() {
   screen.ClearScreen();
   screen.SetTextColour(8);
   options_ = ReadOptions(tail);
-  // The first reading the alarm test goes on from: a step during the
-  // start-up show is seen at the first pass.
+  // The first reading the alarm test goes on from, so that a step during the
+  // start-up show is seen at the first pass. It is taken from the platform:
+  // the time text that the program shows and traces stays empty until the
+  // main loop reads one.
   alarm_watch_ = AlarmStepWatch(options_.AlarmText);
-  if (options_.AlarmSet) alarm_watch_.Observe(console_.TimeOfDay(), console_.platform().MonotonicNs());
+  if (options_.AlarmSet) {
+    Platform& platform = console_.platform();
+    alarm_watch_.Observe(TimeTextAt(platform.LocalTimeOfDayNs()), platform.MonotonicNs());
+  }
   if (options_.QuitOnAlarm) {
     screen.MoveCursor(1, 32);
     screen.PrintText("Quit", true);
