@@ -10,6 +10,7 @@
 #include "console/errors.h"
 #include "console/font.h"
 #include "console/sdl/sdl_platform.h"
+#include "driver/font_hint.h"
 #include "driver/frame_trace.h"
 #include "driver/options.h"
 #include "driver/program.h"
@@ -45,8 +46,9 @@ int main(int argc, char** argv) {
     case velm::InfoRequest::kNone:
       break;
   }
+  const std::string font_path = velm::FontPathFromEnvironment();
   try {
-    const velm::Font font = velm::Font::Load(velm::FontPathFromEnvironment());
+    const velm::Font font = velm::Font::Load(font_path);
     std::unique_ptr<velm::Platform> platform = velm::CreateSdlPlatform();
     velm::Console console(*platform, font, tail);
     std::optional<velm::FrameTrace> trace;
@@ -56,6 +58,11 @@ int main(int argc, char** argv) {
     }
     velm::Program program(console);
     return program.Run();
+  } catch (const velm::FontError& e) {
+    const std::string line =
+        velm::FontFailureLine(e.what(), font_path, velm::DefaultFontPath(), VELM_FONT_PACKAGE);
+    std::fprintf(stderr, "%s\n", line.c_str());
+    return 1;
   } catch (const velm::IllegalFunctionCall& e) {
     std::fprintf(stderr, "%s\n", e.what());
     return 1;
