@@ -129,6 +129,21 @@ fi
 [ "$(cat "$work/record.out")" = "stopped at 12:00:03.00" ] || fail "velm-record printed: $(cat "$work/record.out")"
 [ -s "$work/final.png" ] || fail "the packed velm-record wrote no screen"
 
+# --- Installing without root and into a staging root -------------------------
+# (what `make install PREFIX=... DESTDIR=...` runs)
+cmake --install "$build" --prefix "$work/home/.local" >"$work/install.log" 2>&1 ||
+  { cat "$work/install.log" >&2; fail "cmake --install --prefix failed"; }
+DESTDIR=$work/stage cmake --install "$build" --prefix /usr >>"$work/install.log" 2>&1 ||
+  { cat "$work/install.log" >&2; fail "cmake --install with DESTDIR failed"; }
+for top in "$work/home/.local" "$work/stage/usr"; do
+  for f in bin/velm bin/velm-record share/applications/velm.desktop share/man/man1/velm.1.gz \
+           share/metainfo/io.github.velm.Velm.metainfo.xml share/doc/velm/copyright share/doc/velm/changelog.gz; do
+    [ -e "$top/$f" ] || fail "installing into $top left out $f"
+  done
+done
+[ "$(find "$work/stage" -type f | wc -l)" -eq "$(find "$root" -type f | wc -l)" ] ||
+  fail "DESTDIR install and package hold different numbers of files"
+
 # --help and --version need neither a display nor the font.
 [ "$(env -u DISPLAY -u WAYLAND_DISPLAY "$root/usr/bin/velm" --version)" = "velm $version" ] ||
   fail "velm --version does not print velm $version"
