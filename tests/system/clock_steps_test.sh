@@ -134,13 +134,8 @@ for j in range(1, len(shown)):
             problems.append("a stall of %.2f s from %s to %s that is not the alarm" % (gap, a[3], b[3]))
 if not alarms:
     problems.append("no alarm stall after the step into 08:00")
-heard = vt.band_seconds(audio, 2000, 2121)
-print("alarm warble heard for %.2f s" % heard)
-if heard < 0.5:
-    problems.append("the alarm's 2000-2121 Hz warble is not in the sound (%.2f s)" % heard)
-if problems:
-    print("\n".join(problems))
-    sys.exit(1)
+vt.check_alarm_heard(audio, problems)
+vt.exit_with(problems)
 PY
   echo "$name: ok"
 }
@@ -186,13 +181,8 @@ gap = (b - 120 - due) % 86400
 print("step from %s to %s, then an alarm stall of %.2f s" % (ta, tb, gap))
 if not (ta.startswith("07:59") and tb.startswith("08:01") and 6.3 <= gap <= 7.0):
     problems.append("no alarm stall of ~6.6 s right after the step")
-heard = vt.band_seconds(audio, 2000, 2121)
-print("alarm warble heard for %.2f s" % heard)
-if heard < 0.5:
-    problems.append("the alarm's warble is not in the sound (%.2f s)" % heard)
-if problems:
-    print("\n".join(problems))
-    sys.exit(1)
+vt.check_alarm_heard(audio, problems)
+vt.exit_with(problems)
 PY
   echo "$name: ok"
 }
@@ -242,13 +232,8 @@ alarms = [(shown[j][0] - shown[j - 1][0], shown[j - 1][2]) for j in range(1, len
           if shown[j][0] - shown[j - 1][0] >= 6.3]
 if not any(t.startswith(alarm) for _, t in alarms):
     problems.append("no alarm stall in %s after the turn: %s" % (alarm, alarms))
-heard = vt.band_seconds(audio, 2000, 2121)
-print("alarm warble heard for %.2f s" % heard)
-if heard < 0.5:
-    problems.append("the alarm's warble is not in the sound (%.2f s)" % heard)
-if problems:
-    print("\n".join(problems))
-    sys.exit(1)
+vt.check_alarm_heard(audio, problems)
+vt.exit_with(problems)
 PY
   echo "$name: ok"
 }
