@@ -1,17 +1,27 @@
 # Set-up, build, run and test in one place. `make run ARGS="07:30 QUIT"` and
-# `make test` do everything on a fresh Debian machine.
+# `make test` do everything on a fresh Debian machine; building and running
+# install only what they need, the tests add their own packages.
 BUILD      ?= build
 SAN_BUILD  ?= build-sanitize
 TSAN_BUILD ?= build-tsan
 ARGS       ?=
 JOBS       ?= $(shell nproc)
+# `make install PREFIX=$$HOME/.local` installs without root; DESTDIR stages
+# the files under another root (as a package build does).
+PREFIX     ?= /usr/local
+DESTDIR    ?=
 
-.PHONY: all deps configure build run test test-release test-sanitize test-tsan clean install docs package
+.PHONY: all deps test-deps configure build run test test-release test-sanitize test-tsan clean install docs package
+# One apt-get at a time; the builds themselves run in parallel (JOBS).
+.NOTPARALLEL:
 
 all: build
 
 deps:
 	@bash scripts/install-deps.sh
+
+test-deps:
+	@bash scripts/install-deps.sh --test
 
 configure: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
@@ -24,23 +34,23 @@ run: build
 
 test: test-release test-sanitize
 
-test-release: build
+test-release: test-deps build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 # The unit and scenario tests again under AddressSanitizer and
 # UndefinedBehaviorSanitizer (the window tests run once, in the release build).
-test-sanitize: deps
+test-sanitize: test-deps
 	cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVELM_SANITIZE=ON
 	cmake --build $(SAN_BUILD) -j $(JOBS)
 	ctest --test-dir $(SAN_BUILD) --output-on-failure -j $(JOBS) -E '^system\.'
 
 # The tone queue, console, square-wave and SDL platform tests, and the real
 # window with its audio thread, under ThreadSanitizer. Not part of `make test`.
-test-tsan: deps
+test-tsan: test-deps
 	bash tests/tsan/run_tsan.sh $(TSAN_BUILD)
 
 install: build
-	cmake --install $(BUILD)
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 # docs/startup.gif and docs/clock.png, drawn by velm-record.
 docs: deps

@@ -1,17 +1,35 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that VELM needs to build, run, test and
-# benchmark, when any of them is missing. Uses sudo when not run as root.
+# Installs the Debian packages that VELM needs, when any of them is missing.
+# Uses sudo when not run as root.
+#   scripts/install-deps.sh         what building and running need (make build,
+#                                   make run, make install, make package)
+#   scripts/install-deps.sh --test  that, and what the tests and benchmarks
+#                                   need (make test, make test-tsan, bench/)
 set -euo pipefail
 
-packages=(
-  cmake make g++ pkg-config dpkg-dev
+# Building and running.
+build_packages=(
+  cmake make g++ pkg-config
+  dpkg-dev                                  # dpkg-shlibdeps, for make package
   libsdl2-dev libpng-dev zlib1g-dev libgif-dev
+  console-setup-linux                       # the console font velm draws with
+)
+
+# Testing and benchmarking, on top of the above.
+test_packages=(
   libgtest-dev googletest
-  console-setup-linux
   xvfb xdotool imagemagick x11-utils sox
   faketime pulseaudio pulseaudio-utils openbox wmctrl python3
-  x11-apps  # xclock, the benchmark's yardstick
+  lintian appstream desktop-file-utils      # the package test
+  x11-apps                                  # xclock, the benchmark's yardstick
 )
+
+packages=("${build_packages[@]}")
+case "${1:-}" in
+  "") ;;
+  --test) packages+=("${test_packages[@]}") ;;
+  *) echo "usage: $0 [--test]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

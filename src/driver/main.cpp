@@ -1,5 +1,6 @@
 // velm: the clock in a real window. Builds the SDL platform, loads the
-// console font and runs the program on them.
+// console font and runs the program on them. "--help" or "--version" as the
+// whole command line prints the usage or the version instead.
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -9,8 +10,25 @@
 #include "console/errors.h"
 #include "console/font.h"
 #include "console/sdl/sdl_platform.h"
+#include "driver/font_hint.h"
 #include "driver/frame_trace.h"
+#include "driver/options.h"
 #include "driver/program.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: velm [ALARM] [QUIT] [QUIET]\n"
+    "       velm --help | --version\n"
+    "VELM Clock & Alarm: a desk clock with an alarm on a PC-style console screen.\n"
+    "The command tail is read in any letter case:\n"
+    "  ALARM  a time such as 07:30 (any tail with a colon); its first five\n"
+    "         characters are compared with the time of day hh:mm:ss\n"
+    "  QUIT   end the program after the alarm has sounded once\n"
+    "  QUIET  no ticking and no hourly chime\n"
+    "Any key ends the program. See velm(1).\n";
+
+}  // namespace
 
 int main(int argc, char** argv) {
   std::string tail;
@@ -18,8 +36,19 @@ int main(int argc, char** argv) {
     if (i > 1) tail += ' ';
     tail += argv[i];
   }
+  switch (velm::InfoRequestOf(tail)) {
+    case velm::InfoRequest::kHelp:
+      std::fputs(kUsage, stdout);
+      return 0;
+    case velm::InfoRequest::kVersion:
+      std::printf("velm %s\n", VELM_VERSION);
+      return 0;
+    case velm::InfoRequest::kNone:
+      break;
+  }
+  const std::string font_path = velm::FontPathFromEnvironment();
   try {
-    const velm::Font font = velm::Font::Load(velm::FontPathFromEnvironment());
+    const velm::Font font = velm::Font::Load(font_path);
     std::unique_ptr<velm::Platform> platform = velm::CreateSdlPlatform();
     velm::Console console(*platform, font, tail);
     std::optional<velm::FrameTrace> trace;
@@ -29,6 +58,11 @@ int main(int argc, char** argv) {
     }
     velm::Program program(console);
     return program.Run();
+  } catch (const velm::FontError& e) {
+    const std::string line =
+        velm::FontFailureLine(e.what(), font_path, velm::DefaultFontPath(), VELM_FONT_PACKAGE);
+    std::fprintf(stderr, "%s\n", line.c_str());
+    return 1;
   } catch (const velm::IllegalFunctionCall& e) {
     std::fprintf(stderr, "%s\n", e.what());
     return 1;

@@ -4,6 +4,12 @@
 
 namespace velm {
 
+InfoRequest InfoRequestOf(std::string_view command_line) {
+  if (command_line == "--help") return InfoRequest::kHelp;
+  if (command_line == "--version") return InfoRequest::kVersion;
+  return InfoRequest::kNone;
+}
+
 Options ReadOptions(std::string_view command_tail) {
   Options o;
   o.CommandText = UpperCasedWithoutLeadingBlanks(command_tail);

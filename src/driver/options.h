@@ -17,6 +17,14 @@ struct Options {
   friend bool operator==(const Options&, const Options&) = default;
 };
 
+// The two words that, as the whole command line (the arguments after the
+// program name joined by single blanks), ask for the usage or the version
+// instead of the clock. Exactly "--help" or "--version": with anything else
+// beside them, or in another letter case, the line is a command tail as
+// always ("--HELP" is a clock without alarm).
+enum class InfoRequest { kNone, kHelp, kVersion };
+[[nodiscard]] InfoRequest InfoRequestOf(std::string_view command_line);
+
 // Reads the options from a command tail (as CommandTail gives it, or raw:
 // leading blanks are removed and a-z upper-cased here too).
 [[nodiscard]] Options ReadOptions(std::string_view command_tail);

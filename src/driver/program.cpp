@@ -5,6 +5,7 @@
 #include "console/errors.h"
 #include "console/rounding.h"
 #include "console/text.h"
+#include "console/time_of_day.h"
 
 namespace velm {
 
@@ -36,6 +37,15 @@ void Program::Main() {
   screen.ClearScreen();
   screen.SetTextColour(8);
   options_ = ReadOptions(tail);
+  // The first reading the alarm test goes on from, so that a step during the
+  // start-up show is seen at the first pass. It is taken from the platform:
+  // the time text that the program shows and traces stays empty until the
+  // main loop reads one.
+  alarm_watch_ = AlarmStepWatch(options_.AlarmText);
+  if (options_.AlarmSet) {
+    Platform& platform = console_.platform();
+    alarm_watch_.Observe(TimeTextAt(platform.LocalTimeOfDayNs()), platform.MonotonicNs());
+  }
   if (options_.QuitOnAlarm) {
     screen.MoveCursor(1, 32);
     screen.PrintText("Quit", true);
@@ -56,8 +66,7 @@ void Program::Main() {
     hand_time_ = clock_.UpdateAllHands(CurrentTime_, MinuteText_, CentreColumn);
     WaitForNextSecond();
 
-    const std::size_t n = options_.AlarmText.size();
-    if (options_.AlarmSet && FirstChars(console_.TimeOfDay(), n) == options_.AlarmText) {
+    if (AlarmDue()) {
       if (options_.QuitOnAlarm) QuitPath();
       effects_.PlayAlarm();
     }
@@ -85,6 +94,13 @@ void Program::WaitForNextSecond() {
     // Where the loop would spin on an unchanged clock, it sleeps instead.
     if (SecondText_ == LastSecondText_) console_.WaitForTimeTextChange();
   }
+}
+
+bool Program::AlarmDue() {
+  if (!options_.AlarmSet) return false;
+  const std::string now = console_.TimeOfDay();
+  const bool stepped_over = alarm_watch_.Observe(now, console_.platform().MonotonicNs());
+  return FirstChars(now, options_.AlarmText.size()) == options_.AlarmText || stepped_over;
 }
 
 void Program::KeyExitPath() {

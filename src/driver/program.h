@@ -1,6 +1,7 @@
 // The program: options, start-up (banner, chime, flashing, face, alarm
 // line) and the main loop with one pass per change of the seconds digits,
-// ending through a key or after the alarm with QUIT.
+// ending through a key or after the alarm with QUIT. An alarm whose times
+// the wall clock stepped over sounds once when the step is seen.
 //
 // A Program owns the state of the driver, the clock, the sound and the
 // banner and wires them together; it runs on any Console, so a test builds a
@@ -13,6 +14,7 @@
 #include "banner/pictograms.h"
 #include "clock/clock_display.h"
 #include "console/console.h"
+#include "driver/alarm_step.h"
 #include "driver/options.h"
 #include "sound/effects.h"
 
@@ -31,6 +33,9 @@ class Program {
   void ReadTime();
   // Busy-waits for the seconds digits to change; a key takes the key exit path.
   void WaitForNextSecond();
+  // The alarm test: the time of day begins with the alarm text, or the wall
+  // clock has stepped over every time that does since the last test.
+  [[nodiscard]] bool AlarmDue();
   [[noreturn]] void KeyExitPath();
   [[noreturn]] void QuitPath();
 
@@ -47,6 +52,7 @@ class Program {
   std::string SecondText_;
   std::string LastSecondText_;
   float SecondNumber_ = 0;
+  AlarmStepWatch alarm_watch_;
 
   ClockDisplay clock_;
   SoundEffects effects_;

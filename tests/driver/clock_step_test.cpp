@@ -1,6 +1,7 @@
 // Steps of the wall clock (suspend, NTP, time-zone and daylight-saving
 // changes) on the virtual platform: the readouts follow the new time at the
-// next turn of the seconds, and an alarm minute that a step lands in sounds.
+// next turn of the seconds, an alarm minute that a step lands in sounds, and
+// one that a step jumps over sounds once when the step is seen.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -78,6 +79,68 @@ TEST(ClockStep, AStepBackOverTheAlarmMinuteSoundsItAgain) {
     if (since_start > again_ns - 2'000 * kMs && since_start < again_ns + 8'000 * kMs) sounded_again = true;
   }
   EXPECT_TRUE(sounded_again);
+}
+
+TEST(ClockStep, AStepOverTheAlarmTimeSoundsItOnceWhenSeen) {
+  struct Case {
+    const char* what;
+    const char* start;
+    const char* tail;
+    double step_at;      // seconds from the start; < 0: no step
+    double offset;       // seconds
+    const char* until;
+    std::size_t alarms;  // how many alarms begin
+    const char* first;   // the wall clock's time text when the first begins
+    const char* last;    // ... and the last
+    bool ends;           // the program ends by itself (QUIT)
+  };
+  // The start-up show takes about 1.3 s. The seconds turn at the half second
+  // and the steps come 0.1 s after a turn, so a step that lands 0.6 s into a
+  // second keeps the seconds digits (07:29:20.60 and 07:31:20.60 both read
+  // ..:21), and the pass that sees it begins at the next turn.
+  const Case cases[] = {
+      // 07:29:20.60 -> 07:31:20.60: one alarm at the next turn, none after.
+      {"across the minute", "07:29:00.60", "07:30", 20, 120, "+60", 1, "07:31:22", "07:31:22", false},
+      {"across, with QUIT", "07:29:00.60", "07:30 QUIT", 20, 120, "+60", 1, "07:31:22", "07:31:22", true},
+      // 07:29:20.60 -> 07:30:20.60: the alarm test sees the minute itself, and
+      // the alarm sounds back to back until it is over.
+      {"into the minute", "07:29:00.60", "07:30", 20, 60, "+90", 6, "07:30:22", "07:30:5", false},
+      // The alarm sounds at 07:30:00 (its pass takes 6.6 s); 07:30:05.60 ->
+      // 07:32:05.60 during it: the minute was seen, so nothing more.
+      {"from inside it to after it", "07:29:50.60", "07:30", 15, 120, "+60", 1, "07:30:00", "07:30:00", false},
+      // 08:00:15.60 -> 07:00:15.60: an hour back, not 23 h forward over 07:30.
+      {"back an hour", "08:00:00.60", "07:30", 15, -3600, "+60", 0, "", "", false},
+      // 07:31:15.60 -> 07:29:15.60; the run stops before the minute comes again.
+      {"back over the minute", "07:31:00.60", "07:30", 15, -120, "+40", 0, "", "", false},
+      {"a start after it", "07:31:00.60", "07:30", -1, 0, "+60", 0, "", "", false},
+      // Started in the minute, but the start-up show outlasts it: as before.
+      {"a start late in it", "07:30:59.20", "07:30", -1, 0, "+60", 0, "", "", false},
+      // Seen at the first pass, after the start-up show.
+      {"during the start-up show", "07:29:55.60", "07:30", 0.5, 120, "+30", 1, "07:31:", "07:31:", false},
+      // 23:50:10.60 -> 00:10:10.60, a suspend across midnight.
+      {"forward across midnight", "23:49:50.60", "00:05", 20, 1200, "+60", 1, "00:10:12", "00:10:12", false},
+      {"forward across midnight, QUIT", "23:49:50.60", "00:05 QUIT", 20, 1200, "+60", 1, "00:10:12", "00:10:12", true},
+      // The minute as it comes: ten alarms of 6.6 s from 07:30:00 on, the last
+      // at 07:30:59; the long passes are no steps and nothing sounds after.
+      {"no step", "07:29:50.60", "07:30", -1, 0, "+90", 10, "07:30:00", "07:30:59", false},
+  };
+  for (const Case& c : cases) {
+    VirtualRun run = VirtualRun().Start(c.start).Until(c.until).Tail(c.tail);
+    if (c.step_at >= 0) run.Step("+" + std::to_string(c.step_at), (c.offset >= 0 ? "+" : "") + std::to_string(c.offset));
+    const Heard heard(run);
+    std::vector<std::string> shown;  // the wall clock when each alarm begins
+    for (std::int64_t at : AlarmStarts(heard)) {
+      const std::int64_t since_start = at - run.Options().start_ns_of_day;
+      const bool stepped = c.step_at >= 0 && since_start >= static_cast<std::int64_t>(c.step_at * 1e9);
+      shown.push_back(TimeTextAt((at + (stepped ? static_cast<std::int64_t>(c.offset * 1e9) : 0) + kNsPerDay) % kNsPerDay));
+    }
+    EXPECT_EQ(shown.size(), c.alarms) << c.what << (shown.empty() ? "" : ": first at " + shown.front());
+    if (!shown.empty() && shown.size() == c.alarms) {
+      EXPECT_TRUE(shown.front().starts_with(c.first)) << c.what << ": first at " << shown.front();
+      EXPECT_TRUE(shown.back().starts_with(c.last)) << c.what << ": last at " << shown.back();
+    }
+    EXPECT_EQ(heard.result().ending, c.ends ? RecordEnding::kEnded : RecordEnding::kStopped) << c.what;
+  }
 }
 
 }  // namespace

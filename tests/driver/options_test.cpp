@@ -48,5 +48,24 @@ TEST(Options, LongAndBinaryTailsAreTakenAsTheyAre) {
   EXPECT_EQ(o.CommandText.size(), tail.size());
 }
 
+TEST(Options, OnlyTheWholeLineAsksForHelpOrTheVersion) {
+  const struct {
+    const char* line;
+    InfoRequest request;
+  } cases[] = {
+      {"--help", InfoRequest::kHelp},
+      {"--version", InfoRequest::kVersion},
+      {"", InfoRequest::kNone},
+      {"--HELP", InfoRequest::kNone},       // a clock without alarm, as before
+      {"--help 07:30", InfoRequest::kNone},  // an alarm tail: its text is "--HEL"
+      {"07:30 --version", InfoRequest::kNone},
+      {" --help", InfoRequest::kNone},
+      {"--help ", InfoRequest::kNone},
+      {"-h", InfoRequest::kNone},
+      {"--versions", InfoRequest::kNone},
+  };
+  for (const auto& c : cases) EXPECT_EQ(InfoRequestOf(c.line), c.request) << '"' << c.line << '"';
+}
+
 }  // namespace
 }  // namespace velm

@@ -11,6 +11,10 @@
 #   - a step that lands in the alarm's minute sounds the alarm (a ~6.6 s
 #     stall in the trace and the warble's 2000-2121 Hz in the sound), after
 #     which the clock goes on and SIGTERM still ends it with status 0;
+#   - a step of +2 min from before the alarm's minute to after it (a laptop
+#     asleep through its alarm): velm, set for "08:00 QUIT", never shows
+#     08:00, sounds the alarm (the warble, and a ~6.6 s stall) as soon as it
+#     sees the step, and ends with status 0 on the quit path;
 #   - both daylight-saving turns in Europe/Berlin (2027-03-28 02:00 -> 03:00,
 #     2027-10-31 03:00 -> 02:00): the readout follows local time, and an
 #     alarm set for the minute just after the turn (03:00, and the second
@@ -130,13 +134,55 @@ for j in range(1, len(shown)):
             problems.append("a stall of %.2f s from %s to %s that is not the alarm" % (gap, a[3], b[3]))
 if not alarms:
     problems.append("no alarm stall after the step into 08:00")
-heard = vt.band_seconds(audio, 2000, 2121)
-print("alarm warble heard for %.2f s" % heard)
-if heard < 0.5:
-    problems.append("the alarm's 2000-2121 Hz warble is not in the sound (%.2f s)" % heard)
-if problems:
-    print("\n".join(problems))
-    sys.exit(1)
+vt.check_alarm_heard(audio, problems)
+vt.exit_with(problems)
+PY
+  echo "$name: ok"
+}
+
+# --- One run whose wall clock jumps over the alarm's minute -----------------
+# skip_run NAME START: START (UTC) lies a little before 08:00; the step is +2 min.
+skip_run() {
+  local name=$1 start=$2 file=$work/offset-$1.txt n0 ns launch stepped
+  export TZ=UTC
+  launch=$(now_s)
+  n0=$(set_fake_time "$file" "$start")
+  velm_env=(TZ=UTC)
+  faketime_env "$file"
+  start_velm "$name" 08:00 QUIT
+  wait_trace "$name" 15 || fail "$name: no time shown within 15 s"
+  sleep 1
+  ns=$(awk -v a="$n0" 'BEGIN { printf "%+d", a + 120 }')
+  sleep_to_phase 0.15 0.35
+  write_offset "$file" "$ns"
+  stepped=$(now_s)
+  wait_exit 25 || fail "$name: the alarm after the step did not end the program within 25 s: $(tail -3 "$work/trace-$name.txt")"
+  [ "$status" -eq 0 ] || fail "$name: velm ended with status $status"
+  [ -s "$work/stderr-$name.txt" ] && fail "$name: velm wrote on stderr"
+  PYTHONPATH=$lib_dir python3 - "$work/trace-$name.txt" "$work/audio-$name.raw" "$stepped" "$launch" <<'PY' || fail "$name: see above"
+import sys, velm_trace as vt
+trace, audio = sys.argv[1:3]
+stepped, launch = map(float, sys.argv[3:5])
+shown = [f for f in vt.parse(trace) if f[1]]
+texts = [t for _, t in shown]
+problems = []
+print("readout: %s ... %s" % (" ".join(texts[:3]), " ".join(texts[-3:])))
+if any(t.startswith("08:00") for t in texts):
+    problems.append("the readout showed the alarm's minute, which the step should skip")
+if not any(t.startswith("07:59") for t in texts) or not any(t.startswith("08:01") for t in texts):
+    problems.append("the readout did not go from 07:59 to 08:01")
+# The step keeps the seconds digits, so the pass that sees it begins at the
+# next turn (the half second) after the last frame before it; the alarm then
+# holds the display for ~6.6 s. The trace's wall clock has jumped by 120 s.
+j = next(j for j in range(1, len(shown)) if (shown[j][0] - shown[j - 1][0]) % 86400 > 60)
+(a, ta), (b, tb) = shown[j - 1], shown[j]
+due = a + (0.5 - a) % 1.0
+gap = (b - 120 - due) % 86400
+print("step from %s to %s, then an alarm stall of %.2f s" % (ta, tb, gap))
+if not (ta.startswith("07:59") and tb.startswith("08:01") and 6.3 <= gap <= 7.0):
+    problems.append("no alarm stall of ~6.6 s right after the step")
+vt.check_alarm_heard(audio, problems)
+vt.exit_with(problems)
 PY
   echo "$name: ok"
 }
@@ -186,24 +232,20 @@ alarms = [(shown[j][0] - shown[j - 1][0], shown[j - 1][2]) for j in range(1, len
           if shown[j][0] - shown[j - 1][0] >= 6.3]
 if not any(t.startswith(alarm) for _, t in alarms):
     problems.append("no alarm stall in %s after the turn: %s" % (alarm, alarms))
-heard = vt.band_seconds(audio, 2000, 2121)
-print("alarm warble heard for %.2f s" % heard)
-if heard < 0.5:
-    problems.append("the alarm's warble is not in the sound (%.2f s)" % heard)
-if problems:
-    print("\n".join(problems))
-    sys.exit(1)
+vt.check_alarm_heard(audio, problems)
+vt.exit_with(problems)
 PY
   echo "$name: ok"
 }
 
-# All five at once on the one display.
+# All six at once on the one display.
 spawn_run plus step_run plus "2027-01-15 06:00:40" 3600
 spawn_run minus step_run minus "2027-01-15 10:00:40" -3600
 spawn_run suspend step_run suspend "2027-01-15 16:00:40" 28800
+spawn_run skip skip_run skip "2027-01-15 07:59:35"
 spawn_run spring dst_run spring "2027-03-28 01:59:50 +0100" 03:00 '01:59:5[0-9]|02:00:00' '03:00:0[0-9]'
 spawn_run autumn dst_run autumn "2027-10-31 02:59:50 +0200" 02:00 '02:59:5[0-9]|03:00:00' '02:00:0[0-9]'
 finish_runs
 failed=$?
 [ "$failed" -eq 0 ] || { echo "FAIL: clock steps" >&2; exit 1; }
-echo "PASS: +1 h, -1 h, +8 h steps and both daylight-saving turns"
+echo "PASS: +1 h, -1 h, +8 h steps, a step over the alarm's minute and both daylight-saving turns"

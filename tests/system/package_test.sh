@@ -4,12 +4,19 @@
 # this machine's architecture, depends on the libraries the programs link
 # (SDL2, zlib, libpng, giflib) and on console-setup-linux for the font, and
 # holds both programs, their gzipped man pages, a valid desktop entry whose
-# Exec and Icon name what the package installs, and the 128 x 128 icon. The
-# packed velm-record runs and draws the screen.
+# Exec and Icon name what the package installs, and the 128 x 128 icon. Both
+# programs are hardened (PIE, stack protector, fortified libc calls, full
+# RELRO with immediate binding); the package has a machine-readable copyright
+# file with the MIT (Expat) licence, a gzipped Debian changelog of its
+# version and AppStream metainfo that appstreamcli accepts and that names the
+# desktop entry; lintian reports no error and no warning. The packed
+# velm-record runs and draws the screen, and the packed velm prints its
+# version and usage without a display.
 # (Installing it, on this machine and in a fresh Debian chroot, is described
 # in the README's "Packaging" section.)
 # Usage: tests/system/package_test.sh BUILD_DIR
-# Needs cpack, dpkg-deb and dpkg-shlibdeps (dpkg-dev); uses man,
+# Needs cpack, dpkg-deb, dpkg-shlibdeps and dpkg-parsechangelog (dpkg-dev),
+# readelf (binutils), lintian and appstreamcli (appstream); uses man,
 # desktop-file-validate and ImageMagick's identify when present.
 set -uo pipefail
 
@@ -22,7 +29,7 @@ fail() {
   exit 1
 }
 
-for tool in cpack dpkg-deb dpkg-shlibdeps; do
+for tool in cpack dpkg-deb dpkg-shlibdeps dpkg-parsechangelog readelf lintian appstreamcli; do
   command -v "$tool" >/dev/null || fail "$tool is not installed"
 done
 [ -f "$build/CPackConfig.cmake" ] || fail "$build is not a configured build folder"
@@ -77,10 +84,71 @@ if command -v identify >/dev/null; then
   [ "$(identify -format '%wx%h' "$icon")" = 128x128 ] || fail "the icon is not 128 x 128"
 fi
 
+# --- Licence, changelog, metainfo -------------------------------------------
+version=$(dpkg-deb -f "$deb" Version)
+doc=$root/usr/share/doc/velm
+[ "$(head -1 "$doc/copyright")" = "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ] ||
+  fail "copyright is not in the machine-readable format"
+grep -qx 'License: Expat' "$doc/copyright" || fail "copyright does not give the Expat (MIT) licence"
+grep -q 'Permission is hereby granted, free of charge' "$doc/copyright" || fail "copyright lacks the licence text"
+[ -f "$doc/changelog.gz" ] || fail "changelog.gz is missing"
+zcat "$doc/changelog.gz" >"$work/changelog" || fail "changelog.gz is not gzipped"
+[ "$(dpkg-parsechangelog -l "$work/changelog" -S Version)" = "$version" ] ||
+  fail "the changelog's latest version is not the package's $version"
+metainfo=$root/usr/share/metainfo/io.github.velm.Velm.metainfo.xml
+[ -f "$metainfo" ] || fail "the AppStream metainfo is missing"
+appstreamcli validate --no-net "$metainfo" >"$work/appstream.log" 2>&1 ||
+  { cat "$work/appstream.log" >&2; fail "appstreamcli rejects the metainfo"; }
+launchable=$(sed -n 's|.*<launchable type="desktop-id">\(.*\)</launchable>.*|\1|p' "$metainfo")
+[ "$launchable" = "$(basename "$desktop")" ] || fail "the metainfo names the desktop entry '$launchable'"
+grep -q "<release version=\"$version\"" "$metainfo" || fail "the metainfo has no release $version"
+
+# --- Hardening --------------------------------------------------------------
+for f in usr/bin/velm usr/bin/velm-record; do
+  bin=$root/$f
+  readelf -h "$bin" | grep -q 'Type: *DYN' || fail "$f is not position-independent"
+  dynamic=$(readelf -d "$bin")
+  grep -q 'FLAGS_1.*PIE' <<<"$dynamic" || fail "$f is not marked PIE"
+  grep -Eq 'BIND_NOW|FLAGS_1.*NOW' <<<"$dynamic" || fail "$f is not linked with -z now"
+  readelf -lW "$bin" | grep -q GNU_RELRO || fail "$f has no RELRO segment"
+  symbols=$(readelf --dyn-syms -W "$bin")
+  grep -q '__stack_chk_fail' <<<"$symbols" || fail "$f has no stack protector"
+  grep -Eq '__[a-z_]+_chk(@| )' <<<"$symbols" || fail "$f calls no fortified libc function"
+  readelf -SW "$bin" | grep -q '\.symtab' && fail "$f is not stripped"
+done
+
+# --- lintian ----------------------------------------------------------------
+lintian --no-tag-display-limit "$deb" >"$work/lintian.log" 2>&1
+if grep -E '^(E|W): ' "$work/lintian.log" >&2; then
+  fail "lintian reports errors or warnings"
+fi
+
 # --- The packed program runs ------------------------------------------------
 (cd "$work" && "$root/usr/bin/velm-record" --until +3 --final final.png >"$work/record.out" 2>"$work/record.err") ||
   fail "the packed velm-record failed: $(cat "$work/record.err")"
 [ "$(cat "$work/record.out")" = "stopped at 12:00:03.00" ] || fail "velm-record printed: $(cat "$work/record.out")"
 [ -s "$work/final.png" ] || fail "the packed velm-record wrote no screen"
+
+# --- Installing without root and into a staging root -------------------------
+# (what `make install PREFIX=... DESTDIR=...` runs)
+cmake --install "$build" --prefix "$work/home/.local" >"$work/install.log" 2>&1 ||
+  { cat "$work/install.log" >&2; fail "cmake --install --prefix failed"; }
+DESTDIR=$work/stage cmake --install "$build" --prefix /usr >>"$work/install.log" 2>&1 ||
+  { cat "$work/install.log" >&2; fail "cmake --install with DESTDIR failed"; }
+for top in "$work/home/.local" "$work/stage/usr"; do
+  for f in bin/velm bin/velm-record share/applications/velm.desktop share/man/man1/velm.1.gz \
+           share/metainfo/io.github.velm.Velm.metainfo.xml share/doc/velm/copyright share/doc/velm/changelog.gz; do
+    [ -e "$top/$f" ] || fail "installing into $top left out $f"
+  done
+done
+[ "$(find "$work/stage" -type f | wc -l)" -eq "$(find "$root" -type f | wc -l)" ] ||
+  fail "DESTDIR install and package hold different numbers of files"
+
+# --help and --version need neither a display nor the font.
+[ "$(env -u DISPLAY -u WAYLAND_DISPLAY "$root/usr/bin/velm" --version)" = "velm $version" ] ||
+  fail "velm --version does not print velm $version"
+env -u DISPLAY -u WAYLAND_DISPLAY "$root/usr/bin/velm" --help >"$work/help.out" 2>&1 ||
+  fail "velm --help failed: $(cat "$work/help.out")"
+grep -q '^Usage: velm ' "$work/help.out" || fail "velm --help prints no usage"
 
 echo "package_test: $(basename "$deb") passed"

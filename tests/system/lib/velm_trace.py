@@ -146,3 +146,19 @@ def alarm_stalls(frames, longer_than=1.2):
         else:
             after_stall = False
     return found
+
+
+def check_alarm_heard(audio, problems):
+    """Prints how long the alarm's 2000-2121 Hz warble sounds in the raw sound
+    `audio`, and adds a problem when it is not heard (half a second at least)."""
+    heard = band_seconds(audio, 2000, 2121)
+    print("alarm warble heard for %.2f s" % heard)
+    if heard < 0.5:
+        problems.append("the alarm's 2000-2121 Hz warble is not in the sound (%.2f s)" % heard)
+
+
+def exit_with(problems):
+    """Prints the problems and exits 1 when there are any."""
+    if problems:
+        print("\n".join(problems))
+        raise SystemExit(1)

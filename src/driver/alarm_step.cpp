@@ -1,0 +1,66 @@
+#include "driver/alarm_step.h"
+
+#include <algorithm>
+#include <ranges>
+#include <utility>
+
+#include "console/text.h"
+#include "console/time_of_day.h"
+
+namespace velm {
+namespace {
+
+constexpr std::int64_t kSecondsPerDay = 86'400;
+constexpr std::int64_t kNsPerSecond = 1'000'000'000;
+
+std::int64_t Modulo(std::int64_t a, std::int64_t m) { return ((a % m) + m) % m; }
+
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
+  const std::int64_t q = a / b;
+  return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+}
+
+// The second of the day that an "hh:mm:ss" text names, midnight for 24:00:00.
+std::int64_t SecondOfDay(std::string_view t) {
+  const auto two = [&t](std::size_t at) { return (t[at] - '0') * 10 + (t[at + 1] - '0'); };
+  return Modulo(two(0) * 3600 + two(3) * 60 + two(6), kSecondsPerDay);
+}
+
+}  // namespace
+
+AlarmStepWatch::AlarmStepWatch(std::string alarm_text) : alarm_text_(std::move(alarm_text)) {
+  const std::size_t n = alarm_text_.size();
+  const auto prefix = [n](std::int32_t s) { return FirstChars(TimeTextAt(s * kNsPerSecond), n); };
+  const auto seconds = std::views::iota(std::int32_t{0}, static_cast<std::int32_t>(kSecondsPerDay));
+  first_ = *std::ranges::partition_point(seconds, [&](std::int32_t s) { return prefix(s) < alarm_text_; });
+  last_ = *std::ranges::partition_point(seconds, [&](std::int32_t s) { return prefix(s) <= alarm_text_; }) - 1;
+}
+
+bool AlarmStepWatch::Matches(std::string_view time_text) const {
+  return FirstChars(time_text, alarm_text_.size()) == alarm_text_;
+}
+
+bool AlarmStepWatch::PassesOver(std::string_view from, std::string_view to,
+                                std::int64_t elapsed_ns) const {
+  if (first_ > last_ || Matches(from) || Matches(to)) return false;
+  const std::int64_t f = SecondOfDay(from);
+  const std::int64_t d = Modulo(SecondOfDay(to) - f, kSecondsPerDay);
+  // The advance d + whole days that lies nearest to the elapsed time.
+  const std::int64_t days =
+      FloorDiv(elapsed_ns - (d - kSecondsPerDay / 2) * kNsPerSecond, kSecondsPerDay * kNsPerSecond);
+  const std::int64_t between = d + days * kSecondsPerDay - 1;  // seconds strictly between
+  if (between <= 0) return false;
+  if (between >= kSecondsPerDay) return true;
+  const std::int64_t start = Modulo(f + 1, kSecondsPerDay);
+  return Modulo(first_ - start, kSecondsPerDay) < between ||
+         Modulo(start - first_, kSecondsPerDay) <= last_ - first_;
+}
+
+bool AlarmStepWatch::Observe(std::string_view time_text, std::int64_t monotonic_ns) {
+  const bool passed =
+      previous_ && PassesOver(previous_->time_text, time_text, monotonic_ns - previous_->monotonic_ns);
+  previous_ = Reading{std::string(time_text), monotonic_ns};
+  return passed;
+}
+
+}  // namespace velm
