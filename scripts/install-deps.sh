@@ -12,6 +12,7 @@ build_packages=(
   cmake make g++ pkg-config
   dpkg-dev                                  # dpkg-shlibdeps, for make package
   libsdl2-dev libpng-dev zlib1g-dev libgif-dev
+  libx11-dev                                # presents on X11 without a round trip
   console-setup-linux                       # the console font velm draws with
 )
 
@@ -22,6 +23,7 @@ test_packages=(
   faketime pulseaudio pulseaudio-utils openbox wmctrl python3
   lintian appstream desktop-file-utils      # the package test
   x11-apps                                  # xclock, the benchmark's yardstick
+  time                                      # /usr/bin/time, peak memory in the benchmarks
 )
 
 packages=("${build_packages[@]}")

@@ -17,6 +17,7 @@
 
 #include "console/code_page.h"
 #include "console/utf8.h"
+#include "support/scratch_folder.h"
 
 namespace velm {
 namespace {
@@ -328,12 +329,7 @@ class FontFile : public ::testing::Test {
                static_cast<std::streamsize>(bytes.size()));
     return path;
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::filesystem::path dir_ = [] {
-    auto dir = std::filesystem::path(::testing::TempDir()) / "velm-font-test";
-    std::filesystem::create_directories(dir);
-    return dir;
-  }();
+  test::ScratchFolder dir_{"velm-font-test"};
 };
 
 TEST_F(FontFile, LoadReadsPlainAndGzipFiles) {
@@ -343,7 +339,7 @@ TEST_F(FontFile, LoadReadsPlainAndGzipFiles) {
 }
 
 TEST_F(FontFile, LoadOfMissingFileOrFolderNamesThePath) {
-  for (const std::filesystem::path& path : {dir_ / "absent.psf", dir_}) {
+  for (const std::filesystem::path& path : {dir_ / "absent.psf", dir_.path()}) {
     try {
       Font::Load(path.string());
       ADD_FAILURE() << "no FontError for " << path;
