@@ -3,38 +3,23 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "console/mul_div.h"
 #include "console/rounding.h"
 
 namespace velm {
 
 namespace {
-__extension__ typedef __int128 Wide;
-
 // One grid unit is kGridNsNum / kGridNsDen nanoseconds.
-constexpr Wide kGridNsNum = static_cast<Wide>(2048) * kNsPerSecond;
-constexpr Wide kGridNsDen = kPitClockHz;
-
-Wide FloorDiv(Wide a, Wide b) {
-  Wide q = a / b;
-  if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
-  return q;
-}
+constexpr std::int64_t kGridNsNum = 2048 * kNsPerSecond;
+constexpr std::int64_t kGridNsDen = kPitClockHz;
 }  // namespace
 
-std::int64_t GridAt(std::int64_t ns) {
-  return static_cast<std::int64_t>(FloorDiv(static_cast<Wide>(ns) * kGridNsDen, kGridNsNum));
-}
+std::int64_t GridAt(std::int64_t ns) { return FloorMulDiv(ns, kGridNsDen, kGridNsNum); }
 
-std::int64_t NsOfGrid(std::int64_t k) {
-  // ceil(k * num / den)
-  return static_cast<std::int64_t>(
-      -FloorDiv(-static_cast<Wide>(k) * kGridNsNum, kGridNsDen));
-}
+std::int64_t NsOfGrid(std::int64_t k) { return CeilMulDiv(k, kGridNsNum, kGridNsDen); }
 
 std::int64_t SampleOfGrid(std::int64_t k, std::int64_t rate) {
-  // ceil(k * 2048 * rate / 1193182)
-  return static_cast<std::int64_t>(
-      -FloorDiv(-static_cast<Wide>(k) * 2048 * rate, kPitClockHz));
+  return CeilMulDiv(k, 2048 * rate, kPitClockHz);
 }
 
 std::int64_t ToneUnits(float duration_ticks) {

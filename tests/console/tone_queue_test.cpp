@@ -35,6 +35,17 @@ TEST(Grid, ConversionsAgree) {
   EXPECT_EQ(SampleOfGrid(1193182, 48000), 2048LL * 48000);
 }
 
+TEST(Grid, ConversionsAreExactOverThe64BitRange) {
+  // Times far beyond any run (285 years, and as far before the grid's
+  // zero), where a * b alone would not fit in 64 bits: floor and ceiling
+  // exact, as worked out with exact fractions.
+  EXPECT_EQ(GridAt(9'000'000'000'000'000'000), 5'243'475'585'937);
+  EXPECT_EQ(GridAt(-9'000'000'000'000'000'000), -5'243'475'585'938);
+  EXPECT_EQ(NsOfGrid(5'000'000'000'000), 8'582'093'930'347'591'567);
+  EXPECT_EQ(NsOfGrid(-5'000'000'000'000), -8'582'093'930'347'591'566);
+  EXPECT_EQ(SampleOfGrid(1'000'000'000'000'000, 48000), 82'388'101'731'336'880);
+}
+
 TEST(ToneQueue, FirstToneStartsOnTheNextBoundaryAndOthersFollowWithoutGap) {
   ToneQueue q;
   EXPECT_TRUE(q.Idle(10));
