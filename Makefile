@@ -11,7 +11,7 @@ JOBS       ?= $(shell nproc)
 PREFIX     ?= /usr/local
 DESTDIR    ?=
 
-.PHONY: all deps test-deps configure build run test test-release test-sanitize test-tsan clean install docs package
+.PHONY: all deps test-deps configure build run test test-release test-sanitize test-tsan bench clean install docs package
 # One apt-get at a time; the builds themselves run in parallel (JOBS).
 .NOTPARALLEL:
 
@@ -48,6 +48,12 @@ test-sanitize: test-deps
 # window with its audio thread, under ThreadSanitizer. Not part of `make test`.
 test-tsan: test-deps
 	bash tests/tsan/run_tsan.sh $(TSAN_BUILD)
+
+# The release build with the benchmark programs (bench/*.cpp), which the
+# scripts in bench/ use.
+bench: test-deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVELM_BENCHMARKS=ON
+	cmake --build $(BUILD) -j $(JOBS)
 
 install: build
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"

@@ -9,10 +9,13 @@
 
 #include "banner/texts.h"
 #include "console/rounding.h"
-#include "sound/effects.h"
 
 namespace velm {
 namespace {
+
+constexpr float kBannerToneDuration = 0.05f;  // clock ticks, sounds 1/32 tick
+// The blip after the box whose top row is y.
+float BannerPitch(float y) { return 2.0f * y + 4100.0f; }
 
 constexpr int kLogoRow = 18;
 constexpr int kLogoColumn = 15;

@@ -1,5 +1,5 @@
-// The sound effects: the chime and the alarm, and the constants of the
-// single-tone effects (tick, tock, banner blip) that their callers play.
+// The sound effects: the chime and the alarm, and the length of the tick
+// and the tock that the driver plays.
 #pragma once
 
 #include "console/console.h"
@@ -7,9 +7,6 @@
 namespace velm {
 
 inline constexpr float kTickTockDuration = 0.1f;     // clock ticks, sounds 3/32 tick
-inline constexpr float kBannerToneDuration = 0.05f;  // sounds 1/32 tick
-// The banner's blip after the box whose top row is y.
-[[nodiscard]] inline float BannerPitch(float y) { return 2.0f * y + 4100.0f; }
 
 class SoundEffects {
  public:

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Runs the console's concurrent parts under ThreadSanitizer, in a build with
 # -fsanitize=thread (g++):
-#  1. test_console, filtered to the suites of the tone queue, the console,
-#     the square-wave renderer and the SDL platform (every suite defined in
-#     tests/console/{tone_queue,console,square_wave}_test.cpp and
-#     tests/console/sdl_*_test.cpp, so new SDL suites are picked up);
+#  1. test_console, filtered to the suites of the tone queue, the console
+#     and the square-wave renderer (every suite defined in
+#     tests/console/{tone_queue,console,square_wave}_test.cpp), and all of
+#     test_console_sdl, the SDL platform's tests;
 #  2. when Xvfb and xdotool are installed, the real velm in a window on a
 #     private Xvfb server with SDL's disk audio driver, whose audio thread
 #     runs the speaker's callback beside the program: once to the main loop
@@ -29,11 +29,11 @@ cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_CXX_FLAGS="-fsanitize=thread -fno-omit-frame-pointer -O1" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" >"$logs/configure.log" 2>&1 ||
   { cat "$logs/configure.log"; exit 1; }
-cmake --build "$build" -j "$(nproc)" --target test_console velm >"$logs/build.log" 2>&1 ||
+cmake --build "$build" -j "$(nproc)" --target test_console test_console_sdl velm >"$logs/build.log" 2>&1 ||
   { tail -50 "$logs/build.log"; exit 1; }
 
 # The suites: the first argument of each TEST / TEST_F in those files.
-files=("$repo"/tests/console/{tone_queue,console,square_wave}_test.cpp "$repo"/tests/console/sdl_*_test.cpp)
+files=("$repo"/tests/console/{tone_queue,console,square_wave}_test.cpp)
 suites=$(sed -n 's/^TEST\(_F\|_P\)\?(\([A-Za-z0-9_]*\),.*/\2/p' "${files[@]}" | sort -u)
 filter=$(printf '%s.*:' $suites)
 filter=${filter%:}
@@ -50,6 +50,7 @@ if setarch "$(uname -m)" -R true 2>/dev/null; then no_aslr=(setarch "$(uname -m)
 
 # --- 1. The unit tests ---------------------------------------------------------
 "${no_aslr[@]}" "$build/tests/test_console" --gtest_filter="$filter"
+"${no_aslr[@]}" "$build/tests/test_console_sdl"
 
 # --- 2. The real window and speaker ---------------------------------------------
 for tool in Xvfb xdotool; do
