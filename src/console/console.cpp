@@ -30,14 +30,14 @@ void Console::Present() {
   if (on_presented_) on_presented_();
 }
 
-void Console::Service() {
+void Console::PresentAndTakeInput() {
   if (screen_.IsDirty()) Present();
   if (platform_.PumpEvents(keys_)) EndProgram();
 }
 
 void Console::WaitUntil(std::int64_t deadline_ns) {
   for (;;) {
-    Service();
+    PresentAndTakeInput();
     const std::int64_t now = platform_.MonotonicNs();
     if (now >= deadline_ns) return;
     platform_.WaitUntil(deadline_ns);
@@ -45,13 +45,13 @@ void Console::WaitUntil(std::int64_t deadline_ns) {
 }
 
 std::string Console::PollKey() {
-  Service();
+  PresentAndTakeInput();
   if (auto key = keys_.Pop()) return key->Text();
   return {};
 }
 
 void Console::WaitForTimeTextChange() {
-  Service();
+  PresentAndTakeInput();
   if (!keys_.empty()) return;
   // Without a wall-clock notice the platform's wait still ends at the
   // monotonic instant of the next turn, so a step of the wall clock shows
@@ -60,7 +60,7 @@ void Console::WaitForTimeTextChange() {
   if (TimeTextAt(wall) != last_time_text_) return;
   const std::int64_t sleep = std::max<std::int64_t>(NextTimeTextChange(wall) - wall, 0);
   platform_.WaitUntil(platform_.MonotonicNs() + sleep);
-  Service();
+  PresentAndTakeInput();
 }
 
 void Console::PlayTone(int frequency, float duration_ticks) {

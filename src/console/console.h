@@ -77,7 +77,7 @@ class Console {
  private:
   // Presents the screen if it changed, takes pending input, and ends the
   // program when the platform asks for it.
-  void Service();
+  void PresentAndTakeInput();
   void Present();
   // Sleeps until `deadline_ns` (monotonic), serving input and the screen
   // whenever the platform's wait ends early.

@@ -18,11 +18,11 @@ Program::Program(Console& console)
 
 int Program::Run() {
   try {
-    Main();
+    StartUpAndRunTheMainLoop();
   } catch (const ProgramEnded&) {
     return 0;
   }
-  return 0;  // Main never returns
+  return 0;  // never reached: the program ends only through EndProgram
 }
 
 void Program::ReadTime() {
@@ -30,7 +30,7 @@ void Program::ReadTime() {
   MinuteText_ = MidChars(CurrentTime_, 4, 2);
 }
 
-void Program::Main() {
+void Program::StartUpAndRunTheMainLoop() {
   Screen& screen = console_.screen();
   const std::string tail = console_.CommandTail();
   screen.SetScreenMode(9);

@@ -29,7 +29,7 @@ class Program {
   int Run();
 
  private:
-  void Main();
+  void StartUpAndRunTheMainLoop();
   void ReadTime();
   // Busy-waits for the seconds digits to change; a key takes the key exit path.
   void WaitForNextSecond();

@@ -25,8 +25,8 @@ WaitPolicy::Sleep WaitPolicy::NextSleep(std::int64_t remaining_ns) const {
 }
 
 WaitPolicy::Pump WaitPolicy::NextPump() {
-  const bool quiet = std::exchange(quiet_, false);
-  if (!display_watched_ || std::exchange(pump_due_, false)) return Pump::kNow;
+  const bool quiet = std::exchange(last_watch_timed_out_, false);
+  if (!display_watched_ || std::exchange(pump_after_present_, false)) return Pump::kNow;
   return quiet ? Pump::kSkip : Pump::kIfInputWaits;
 }
 

@@ -40,17 +40,17 @@ class WaitPolicy {
   // What the next event pump does.
   Pump NextPump();
 
-  void Presented() { pump_due_ = true; }
+  void Presented() { pump_after_present_ = true; }
   // A sleep of the display's watch ended: `woken` when something became
   // readable, false when its time ran out.
-  void Watched(bool woken) { quiet_ = !woken; }
+  void Watched(bool woken) { last_watch_timed_out_ = !woken; }
   // The display is no longer watched (it was lost).
   void StopWatching() { display_watched_ = false; }
 
  private:
   bool display_watched_;
-  bool pump_due_ = true;  // something may wait in Xlib's or xcb's queues
-  bool quiet_ = false;    // the last sleep timed out with nothing to read
+  bool pump_after_present_ = true;  // something may wait in Xlib's or xcb's queues
+  bool last_watch_timed_out_ = false;    // the last sleep timed out with nothing to read
 };
 
 }  // namespace velm
