@@ -50,7 +50,7 @@ class WaitPolicy {
  private:
   bool display_watched_;
   bool pump_after_present_ = true;  // something may wait in Xlib's or xcb's queues
-  bool last_watch_timed_out_ = false;    // the last sleep timed out with nothing to read
+  bool last_watch_timed_out_ = false;  // the last sleep timed out with nothing to read
 };
 
 }  // namespace velm
