@@ -9,12 +9,14 @@
 #include "banner_rig.h"
 #include "driver/program.h"
 #include "support/image_compare.h"
+#include "support/time_units.h"
 
 namespace velm::banner_test {
 namespace {
 
+using test::kMs;
+
 constexpr const char* kGolden = "banner/startup_no_options";
-constexpr std::int64_t kMs = 1'000'000;
 
 TEST(StartupScreen, BannerWithoutOptionsMatchesItsGolden) {
   BannerRig rig;  // mode 9, cleared, text colour 15, as the driver leaves it

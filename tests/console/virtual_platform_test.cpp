@@ -9,12 +9,14 @@
 #include <vector>
 
 #include "console/time_of_day.h"
+#include "support/time_units.h"
 
 namespace velm {
 namespace {
 
-constexpr std::int64_t kMs = 1'000'000;
-constexpr std::int64_t kSec = 1'000 * kMs;
+using test::kMs;
+using test::kSec;
+
 constexpr std::int64_t kNoon = 12 * 3600 * kSec;
 
 // A frame whose first pixel tells which it is.

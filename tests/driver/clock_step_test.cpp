@@ -11,16 +11,17 @@
 #include "console/tone_queue.h"
 #include "support/heard.h"
 #include "support/screen_text.h"
+#include "support/time_units.h"
 #include "support/virtual_run.h"
 
 namespace velm {
 namespace {
 
+using test::kMs;
+
 using test::CellsShow;
 using test::Heard;
 using test::VirtualRun;
-
-constexpr std::int64_t kMs = 1'000'000;
 
 TEST(ClockStep, TheReadoutFollowsEachStep) {
   struct Case {

@@ -11,18 +11,20 @@
 #include "console/time_of_day.h"
 #include "support/heard.h"
 #include "support/screen_text.h"
+#include "support/time_units.h"
 #include "support/virtual_run.h"
 
 namespace velm {
 namespace {
+
+using test::kMs;
+using test::kSec;
 
 using test::CellsShow;
 using test::Heard;
 using test::IsTick;
 using test::VirtualRun;
 
-constexpr std::int64_t kMs = 1'000'000;
-constexpr std::int64_t kSec = 1'000 * kMs;
 constexpr std::size_t kBannerTones = 27;
 constexpr std::size_t kChimeTones = 12;
 

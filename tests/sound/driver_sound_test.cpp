@@ -9,17 +9,18 @@
 
 #include "console/tone_queue.h"
 #include "support/heard.h"
+#include "support/time_units.h"
 #include "support/virtual_run.h"
 
 namespace velm {
 namespace {
 
+using test::kMs;
+using test::kSec;
+
 using test::Heard;
 using test::IsTick;
 using test::VirtualRun;
-
-constexpr std::int64_t kMs = 1'000'000;
-constexpr std::int64_t kSec = 1'000 * kMs;
 
 constexpr std::int64_t Clock(int h, int m, int s, int ms = 0) {
   return ((h * 60LL + m) * 60 + s) * kSec + ms * kMs;

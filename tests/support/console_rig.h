@@ -10,16 +10,9 @@
 #include "console/font.h"
 #include "console/framebuffer.h"
 #include "console/virtual/virtual_platform.h"
+#include "support/time_units.h"
 
 namespace velm::test {
-
-inline constexpr std::int64_t kMs = 1'000'000;
-inline constexpr std::int64_t kSec = 1'000 * kMs;
-
-// Nanoseconds of the day for h:m:s plus `ms` milliseconds.
-constexpr std::int64_t At(int h, int m, int s, int ms = 0) {
-  return ((h * 60LL + m) * 60LL + s) * kSec + ms * kMs;
-}
 
 inline VirtualPlatform::Script StartingAt(std::int64_t ns_of_day) {
   VirtualPlatform::Script script;

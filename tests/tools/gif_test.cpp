@@ -15,15 +15,16 @@
 #include <string_view>
 
 #include "console/palette.h"
+#include "support/time_units.h"
 #include "support/virtual_run.h"
 
 namespace velm {
 namespace {
 
-using test::VirtualRun;
+using test::kMs;
+using test::kSec;
 
-constexpr std::int64_t kMs = 1'000'000;
-constexpr std::int64_t kSec = 1'000 * kMs;
+using test::VirtualRun;
 
 struct GifFrame {
   Rect area;

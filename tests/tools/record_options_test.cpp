@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "recorder.h"
+#include "support/time_units.h"
 
 namespace velm {
 
@@ -28,8 +29,9 @@ void PrintTo(const RecordOptions& o, std::ostream* os) {
 
 namespace {
 
-constexpr std::int64_t kMs = 1'000'000;
-constexpr std::int64_t kSec = 1'000 * kMs;
+using test::kMs;
+using test::kSec;
+
 constexpr std::int64_t kHour = 3600 * kSec;
 constexpr std::int64_t kDay = 24 * kHour;
 

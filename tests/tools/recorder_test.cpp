@@ -11,21 +11,22 @@
 #include <iterator>
 #include <sstream>
 
+#include "console/font.h"
+#include "console/square_wave.h"
 #include "console/virtual/output_file.h"
 #include "console/virtual/png_image.h"
 #include "console/virtual/tone_log.h"
 #include "console/virtual/wav_writer.h"
-#include "console/font.h"
-#include "console/square_wave.h"
+#include "support/time_units.h"
 #include "support/virtual_run.h"
 
 namespace velm {
 namespace {
 
-using test::VirtualRun;
+using test::kMs;
+using test::kSec;
 
-constexpr std::int64_t kMs = 1'000'000;
-constexpr std::int64_t kSec = 1'000 * kMs;
+using test::VirtualRun;
 
 std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);

@@ -1,12 +1,14 @@
 // The SDL platform's decisions on sleeping and pumping.
 #include "console/sdl/wait_policy.h"
+#include "support/time_units.h"
 
 #include <gtest/gtest.h>
 
 namespace velm {
 namespace {
 
-constexpr std::int64_t kMs = 1'000'000;
+using test::kMs;
+
 using Kind = WaitPolicy::SleepKind;
 using Pump = WaitPolicy::Pump;
 
