@@ -1,33 +1,9 @@
 // velm-record as library functions: run the program on the virtual
-// platform as the options script it, and write the requested files as the
-// run goes.
-//
-// Record does the run and hands out what it makes as it makes it (the
-// snapshots, every presented screen, the tones once final), keeping none of
-// it, so memory does not grow with the run or the number of snapshots.
-// RunRecording collects all of that in memory, for tests; RecordToFiles
-// writes the files (see recording_outputs.h); RecordMain is the whole
-// command, from arguments to exit status.
-//
-// Exit status of RecordMain: 0 when the run ended or stopped and every
-// requested file was written; 2 for a malformed command line (message and
-// usage on stderr) or an output that cannot be one (a folder, two outputs
-// in one file), found before the run; 1 when the font cannot be loaded, an
-// output cannot be written, a snapshot's TIME lies after the end of a run
-// that ended before --until (nothing is written for it), standard output
-// cannot be written, or the program stopped with "Illegal function call";
-// 128 + the signal's number when SIGINT, SIGTERM or SIGHUP stopped it
-// (see interrupt_signals.h). After an "Illegal function call" the files are
-// still written from the state at that moment (the screen as drawn so far,
-// the tones cut there), which is what one needs to see the fault. The
-// "ended at" / "stopped at" line is printed whenever the program ended or
-// stopped, even when a file then fails, so one always learns how the run
-// went: on stdout, or on stderr when an output goes to stdout.
-//
-// A snapshot shows everything the program drew up to and at its TIME (one
-// at the very end equals the final screen). The WAV is rendered at the
-// default volume, never VELM_VOLUME, so the files depend only on the
-// arguments.
+// platform as the options script it, and hand out (Record) or write
+// (RecordToFiles) what it makes as it makes it, keeping none of it.
+// RunRecording keeps everything in memory, for tests; RecordMain is the
+// whole command. The WAV is rendered at the default volume, never
+// VELM_VOLUME, so the files depend only on the arguments.
 #pragma once
 
 #include <cstdint>
@@ -98,14 +74,22 @@ RecordResult Record(const RecordOptions& options, const Font& font, const Record
                                         const PresentObserver& observer = {});
 
 // Records with the requested files written as the run goes, the end line
-// on `out` (or on `err` when an output is "-"), each problem on `err`.
-// `signals`, when given, can stop the run. Returns the exit status (see
-// above).
+// ("ended at" or "stopped at", printed whenever the run got that far) on
+// `out`, or on `err` when an output is "-", and each problem on `err`.
+// `signals`, when given, can stop the run. Returns the exit status: 0 when
+// every requested file was written; 2 for an output that cannot be one (a
+// folder, two outputs in one file), found before the run; 1 when an output
+// or standard output cannot be written, a snapshot's TIME lies after the
+// end of a run that ended early, or the program stopped with "Illegal
+// function call" (the files then hold the state at that moment); 128 + the
+// signal's number when SIGINT, SIGTERM or SIGHUP stopped it.
 int RecordToFiles(const RecordOptions& options, const Font& font, std::ostream& out, std::ostream& err,
                   InterruptSignals* signals = nullptr);
 
 // The velm-record command: `args` are the arguments after the program name.
-// The font comes from FontPathFromEnvironment().
+// The font comes from FontPathFromEnvironment(); a malformed command line
+// gives exit status 2 with the message and the usage on `err`, a font that
+// cannot be loaded 1; otherwise as RecordToFiles.
 int RecordMain(std::span<const std::string> args, std::ostream& out, std::ostream& err);
 
 }  // namespace velm
