@@ -5,17 +5,19 @@
 # The layers, lowest first: console; the two platforms beside each other on
 # top of it (console/sdl, console/virtual); clock, sound and banner on the
 # console; the driver on those three; velm-record (tools) on everything but
-# the SDL platform. Only the program's entry, src/driver/main.cpp, names
-# the SDL platform.
+# the SDL platform; posix (the ending signals) for the SDL platform and
+# velm-record. Only the program's entry, src/driver/main.cpp, names the SDL
+# platform.
 
 set(allowed_console "console")
-set(allowed_console/sdl "console;console/sdl")
+set(allowed_posix "posix")
+set(allowed_console/sdl "console;console/sdl;posix")
 set(allowed_console/virtual "console;console/virtual")
 set(allowed_clock "console;clock")
 set(allowed_sound "console;sound")
 set(allowed_banner "console;banner")
 set(allowed_driver "console;clock;sound;banner;driver")
-set(allowed_tools "console;console/virtual;clock;sound;banner;driver;tools")
+set(allowed_tools "console;console/virtual;clock;sound;banner;driver;posix;tools")
 
 # The layer a header "a/b/c.h" belongs to: console/sdl, console/virtual, or
 # its first folder.

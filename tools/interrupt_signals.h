@@ -9,9 +9,10 @@
 // (nohup) stays ignored.
 #pragma once
 
-#include <csignal>
 #include <stdexcept>
 #include <string>
+
+#include "posix/end_signals.h"
 
 namespace velm {
 
@@ -27,26 +28,20 @@ class Interrupted : public std::runtime_error {
   int signal_number_;
 };
 
+// The signals blocked for the whole command (velm-record has one thread):
+// those still pending at the end are taken, so none ends the process on the
+// way out, and the mask is restored.
 class InterruptSignals {
  public:
-  // Blocks the signals in the calling thread (velm-record has no other)
-  // and opens a descriptor that polls readable while one is pending.
-  InterruptSignals();
-  // Takes any still pending, so none ends the process on the way out, and
-  // restores the signal mask.
-  ~InterruptSignals();
-  InterruptSignals(const InterruptSignals&) = delete;
-  InterruptSignals& operator=(const InterruptSignals&) = delete;
-
   // Throws Interrupted when one of the signals has arrived (it takes it).
-  void ThrowIfArrived();
+  void ThrowIfArrived() {
+    if (const int taken = signals_.Take(); taken != 0) throw Interrupted(taken);
+  }
   // Readable while a signal is pending; -1 when the system gave none.
-  [[nodiscard]] int fd() const { return fd_; }
+  [[nodiscard]] int fd() const { return signals_.fd(); }
 
  private:
-  sigset_t set_{};
-  sigset_t previous_{};
-  int fd_ = -1;
+  EndSignals signals_;
 };
 
 }  // namespace velm

@@ -12,17 +12,15 @@
 #include <cerrno>
 #include <ctime>
 
+#include "console/sdl/x11_window.h"
+
 namespace velm {
 
 std::optional<DisplayLink> DisplayLink::Of(SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_X11)
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11 ||
-      info.info.x11.display == nullptr) {
-    return std::nullopt;
-  }
-  Display* display = info.info.x11.display;
+  const std::optional<X11Window> x11 = X11WindowOf(window);
+  if (!x11) return std::nullopt;
+  Display* display = static_cast<Display*>(x11->display);
   const char* name = DisplayString(display);
   return DisplayLink(display, ConnectionNumber(display), name != nullptr ? name : "");
 #else

@@ -16,7 +16,7 @@
 
 #include "console/sdl/clock_set_notice.h"
 #include "console/sdl/display_link.h"
-#include "console/sdl/end_signals.h"
+#include "posix/end_signals.h"
 #include "console/sdl/posix_clock.h"
 #include "console/sdl/sdl_keys.h"
 #include "console/sdl/sdl_speaker.h"

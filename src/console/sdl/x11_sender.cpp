@@ -1,7 +1,7 @@
 // XPutImage of the window surface's pixels, on SDL's own X connection.
 #include "console/sdl/x11_sender.h"
 
-#include <SDL_syswm.h>
+#include "console/sdl/x11_window.h"
 
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/Xlib.h>
@@ -13,20 +13,16 @@ namespace velm {
 #if defined(SDL_VIDEO_DRIVER_X11)
 
 std::optional<X11Sender> X11Sender::Of(SDL_Window* window) {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11 ||
-      info.info.x11.display == nullptr) {
-    return std::nullopt;
-  }
-  Display* display = info.info.x11.display;
+  const std::optional<X11Window> x11 = X11WindowOf(window);
+  if (!x11) return std::nullopt;
+  Display* display = static_cast<Display*>(x11->display);
   XWindowAttributes attributes{};
-  if (XGetWindowAttributes(display, info.info.x11.window, &attributes) == 0) return std::nullopt;
+  if (XGetWindowAttributes(display, x11->window, &attributes) == 0) return std::nullopt;
   // 24- and 32-bit visuals keep a pixel in 32 bits, as the surface does.
   if (attributes.depth != 24 && attributes.depth != 32) return std::nullopt;
-  GC gc = XCreateGC(display, info.info.x11.window, 0, nullptr);
+  GC gc = XCreateGC(display, x11->window, 0, nullptr);
   if (gc == nullptr) return std::nullopt;
-  return X11Sender(display, info.info.x11.window, attributes.depth, gc);
+  return X11Sender(display, x11->window, attributes.depth, gc);
 }
 
 X11Sender::X11Sender(void* display, unsigned long window, int depth, void* gc)

@@ -1,6 +1,6 @@
 // SIGINT, SIGTERM and SIGHUP become requests to end instead of killing the
 // process; a signal the program was started to ignore stays ignored.
-#include "console/sdl/end_signals.h"
+#include "posix/end_signals.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>

@@ -25,6 +25,8 @@ class EndSignals {
 
   // True once one of the signals has arrived (it stays true).
   bool Arrived();
+  // Takes one pending signal and gives its number; 0 when none is pending.
+  int Take();
   // Whether one is pending, without taking it.
   [[nodiscard]] bool Pending() const;
   // A descriptor that polls readable while one is pending (-1 if the system

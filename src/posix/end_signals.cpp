@@ -1,6 +1,6 @@
 // Blocking the ending signals, taking them with sigtimedwait and watching
 // them through a signalfd.
-#include "console/sdl/end_signals.h"
+#include "posix/end_signals.h"
 
 #include <pthread.h>
 #include <sys/signalfd.h>
@@ -34,9 +34,17 @@ EndSignals::~EndSignals() {
 }
 
 bool EndSignals::Arrived() {
-  const timespec no_wait{};
-  while (::sigtimedwait(&set_, nullptr, &no_wait) > 0) arrived_ = true;
+  while (Take() != 0) {
+  }
   return arrived_;
+}
+
+int EndSignals::Take() {
+  const timespec no_wait{};
+  const int taken = ::sigtimedwait(&set_, nullptr, &no_wait);
+  if (taken <= 0) return 0;
+  arrived_ = true;
+  return taken;
 }
 
 bool EndSignals::Pending() const {
