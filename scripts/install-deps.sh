@@ -5,11 +5,12 @@ set -euo pipefail
 
 packages=(
   cmake make g++ pkg-config dpkg-dev
-  libsdl2-dev libpng-dev zlib1g-dev libgif-dev
+  libsdl2-dev libpulse-dev libpng-dev zlib1g-dev libgif-dev
   libgtest-dev googletest
   console-setup-linux
   xvfb xdotool imagemagick x11-utils sox
   faketime pulseaudio pulseaudio-utils openbox wmctrl python3
+  pipewire pipewire-pulse wireplumber  # the sound test's second server
   x11-apps  # xclock, the benchmark's yardstick
 )
 

@@ -1,6 +1,6 @@
 // The SDL platform: wires the clocks, the signals, the window, the keys and
 // the speaker behind the Platform interface, on the program's one thread
-// (SDL's audio thread runs only the speaker's callback).
+// (the speaker's own thread, libpulse's or SDL's audio, only renders sound).
 #include "console/sdl/sdl_platform.h"
 
 #include <SDL.h>
@@ -15,7 +15,7 @@
 #include "console/sdl/end_signals.h"
 #include "console/sdl/posix_clock.h"
 #include "console/sdl/sdl_keys.h"
-#include "console/sdl/sdl_speaker.h"
+#include "console/sdl/speaker.h"
 #include "console/sdl/sdl_video.h"
 #include "console/sdl/sdl_window.h"
 #include "console/square_wave.h"
@@ -120,7 +120,7 @@ class SdlPlatform : public Platform {
           if (auto key = KeyFromSdl(event.key.keysym)) keys.Push(*key);
           break;
         case SDL_AUDIODEVICEREMOVED:
-          if (speaker_) speaker_->OnDeviceRemoved(event.adevice);
+          if (speaker_ && event.adevice.iscapture == 0) speaker_->OnDeviceRemoved(event.adevice.which);
           break;
         default:
           break;
@@ -177,7 +177,7 @@ class SdlPlatform : public Platform {
   std::optional<SdlVideo> video_;
   std::optional<SdlWindow> window_;
   std::optional<DisplayLink> link_;  // X11 only
-  std::optional<SdlSpeaker> speaker_;
+  std::optional<ChosenSpeaker> speaker_;
   bool end_requested_ = false;
   bool pump_due_ = true;  // something may wait in Xlib's or xcb's queues
   bool quiet_ = false;    // the last wait timed out with nothing to read
