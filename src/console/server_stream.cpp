@@ -13,6 +13,10 @@ std::int64_t ServerStream::Frontier(std::int64_t now_ns) const {
   return SampleAtNs(now_ns - timing_.render_lag_ns, timing_.rate);
 }
 
+std::int64_t ServerStream::HeldUntil() const {
+  return NsOfSample(next_, timing_.rate) + timing_.lag_ns + shift_;
+}
+
 ServerStream::Step ServerStream::OnQueued(std::int64_t now_ns, std::int64_t start, std::int64_t end) {
   Step step;
   if (ending_) return step;
@@ -26,9 +30,9 @@ ServerStream::Step ServerStream::OnQueued(std::int64_t now_ns, std::int64_t star
     case State::kSounding:
       break;
     case State::kDraining:
-      // The server still plays what was written (with a feed period to
-      // spare): the stream goes on where it was.
-      if (now_ns + timing_.feed_period_ns <= held_until_ns_) {
+      // The server still plays what was written, with room for the next
+      // write: the stream goes on where it was.
+      if (now_ns + timing_.margin_ns <= HeldUntil()) {
         state_ = State::kSounding;
         step.cancel_drain = true;
         return Write(now_ns, end, step);
@@ -40,36 +44,57 @@ ServerStream::Step ServerStream::OnQueued(std::int64_t now_ns, std::int64_t star
   return step;
 }
 
-ServerStream::Step ServerStream::OnReady(std::int64_t now_ns, std::int64_t end) {
+ServerStream::Step ServerStream::OnReady() {
   if (state_ != State::kStarting) return {};
   state_ = State::kSounding;
-  // A stream that took longer to open than the lag and the prime begins at
-  // its tone instead: heard late, but whole.
-  next_ = std::min(SampleAtNs(now_ns - timing_.render_lag_ns - timing_.prime_ns, timing_.rate),
-                   pending_start_);
-  held_until_ns_ = now_ns;
+  started_ = false;
+  Step step;
+  step.silence = SampleAtNs(timing_.prime_ns, timing_.rate);
+  return step;
+}
+
+ServerStream::Step ServerStream::OnStarted(std::int64_t now_ns, std::int64_t end) {
+  if (state_ != State::kSounding || started_) return {};
+  started_ = true;
+  // The stream's sample 0 plays now: sample s of the sound is heard at its
+  // time plus the lag from the stream's sample s - origin on.
+  const std::int64_t origin = SampleAtNs(now_ns - timing_.lag_ns, timing_.rate);
+  // The earliest sound that a write now still reaches in time.
+  const std::int64_t reach = SampleAtNs(now_ns + timing_.margin_ns - timing_.lag_ns, timing_.rate);
+  next_ = pending_start_;
+  shift_ = 0;
+  if (pending_start_ < reach) {
+    // Too late for its first tone: the stream plays it from the reach on.
+    shift_ = NsOfSample(reach, timing_.rate) - NsOfSample(pending_start_, timing_.rate);
+  }
+  seek_ = std::max(pending_start_, reach) - origin;
   return Write(now_ns, end, {});
 }
 
 ServerStream::Step ServerStream::Feed(std::int64_t now_ns, std::int64_t end) {
-  if (state_ != State::kSounding) return {};
+  if (state_ != State::kSounding || !started_) return {};
   return Write(now_ns, end, {});
 }
 
 ServerStream::Step ServerStream::Write(std::int64_t now_ns, std::int64_t end, Step step) {
-  const std::int64_t frontier = std::max(Frontier(now_ns), next_);
-  step.first = next_;
-  step.count = frontier - next_;
-  // What was written before plays on for the time it spans past the
-  // frontier now; what is written now, for the prime beyond.
-  if (step.count > 0) held_until_ns_ = now_ns + timing_.prime_ns;
-  next_ = frontier;
+  // Only what is final (the render lag behind the present, shifted with a
+  // stream heard late) and not yet written.
+  const std::int64_t frontier =
+      std::max(SampleAtNs(now_ns - timing_.render_lag_ns - shift_, timing_.rate), next_);
+  if (frontier > next_) {
+    step.at = seek_;
+    seek_.reset();
+    step.first = next_;
+    step.count = frontier - next_;
+    next_ = frontier;
+  }
   if (next_ >= end) {
     state_ = State::kDraining;
     step.drain = true;
     return step;
   }
-  const std::int64_t due = NsOfSample(end, timing_.rate) + timing_.render_lag_ns;
+  const std::int64_t due = NsOfSample(std::max(end, next_ + 1), timing_.rate) +
+                           timing_.render_lag_ns + shift_;
   step.wake_ns = std::min(now_ns + timing_.feed_period_ns, std::max(due, now_ns));
   return step;
 }
@@ -88,10 +113,10 @@ ServerStream::Step ServerStream::OnDrained() {
 }
 
 ServerStream::Step ServerStream::OnLost() {
-  Step step;
   reopen_ = false;
+  seek_.reset();
   state_ = State::kAsleep;
-  return step;
+  return {};
 }
 
 ServerStream::Step ServerStream::OnEnd(std::int64_t end) {
@@ -109,9 +134,11 @@ ServerStream::Step ServerStream::OnEnd(std::int64_t end) {
     case State::kSounding:
     case State::kDraining:
       step.cancel_drain = state_ == State::kDraining;
-      step.first = next_;
-      step.count = std::max<std::int64_t>(end - next_, 0);
-      next_ += step.count;
+      if (started_ && !seek_ && end > next_) {
+        step.first = next_;
+        step.count = end - next_;
+        next_ = end;
+      }
       step.drain = true;
       state_ = State::kDraining;
       break;

@@ -11,14 +11,17 @@
 // A tone queued while draining, early enough that the server still plays
 // what was written, goes on in the same stream; a later one opens the next.
 //
-// The samples follow the monotonic clock (sample_time.h). At time t the
-// stream is written up to the sample of t - render lag: a tone is queued
-// before its start on the tone grid, so every sample written is final, and a
-// tone meant to join the one before it is always seen in time. A stream
-// begins at the sample of its opening minus the render lag and the prime (a
-// cushion of silence that the server holds while the next write is due), or
-// at the tone that opened it when the opening took longer; so every sound is
-// heard the same lag after its grid time, and whole.
+// The samples follow the monotonic clock (sample_time.h): sample s is to be
+// heard at s / rate + the lag. A new stream is first given the prime, a
+// stretch of silence, so that the server starts playing it; when the server
+// says it has started, the moment anchors the stream's own sample count to
+// the clock, and the sound is written from there at the place in the stream
+// that is heard when its time comes. From then on the stream is written at
+// time t up to the sample of t - render lag: a tone is queued before its
+// start on the tone grid, so every sample written is final, and a tone
+// meant to join the one before it is always seen in time. A stream that
+// started too late for its first tone plays that tone at once instead:
+// late, but whole.
 //
 // Pure decisions: no clock of its own, no sound library. Each event returns
 // the Step that the caller carries out.
@@ -35,18 +38,24 @@ class ServerStream {
 
   struct Timing {
     int rate = 48000;
-    std::int64_t render_lag_ns = 0;  // how far the writing stays behind the present
-    std::int64_t prime_ns = 0;       // the silence a stream begins with
-    std::int64_t feed_period_ns = 0; // the longest wait between writes; below prime_ns
+    std::int64_t lag_ns = 0;          // from a sample's place on the clock to its sound
+    std::int64_t render_lag_ns = 0;   // how far the writing stays behind the present
+    std::int64_t prime_ns = 0;        // the silence a stream begins with
+    std::int64_t feed_period_ns = 0;  // the longest wait between writes
+    std::int64_t margin_ns = 0;       // how far ahead of the playing a write must land
   };
 
   // What the caller does, in this order: close the stream, cancel the drain
-  // asked for, open a new stream, write `count` samples from `first`, ask
-  // for a drain, and call Feed again at `wake_ns` (when set).
+  // asked for, open a new stream, write `silence` samples of silence, write
+  // `count` samples from `first` (at the stream's own sample `at`, counted
+  // from its start, when set; else after what was written), ask for a
+  // drain, and call Feed again at `wake_ns` (when set).
   struct Step {
     bool close = false;
     bool cancel_drain = false;
     bool open = false;
+    std::int64_t silence = 0;
+    std::optional<std::int64_t> at;
     std::int64_t first = 0;
     std::int64_t count = 0;
     bool drain = false;
@@ -60,7 +69,9 @@ class ServerStream {
   // sample `end`.
   Step OnQueued(std::int64_t now_ns, std::int64_t start, std::int64_t end);
   // The stream asked for is open.
-  Step OnReady(std::int64_t now_ns, std::int64_t end);
+  Step OnReady();
+  // The server has begun to play the stream.
+  Step OnStarted(std::int64_t now_ns, std::int64_t end);
   // A wake asked for by a Step.
   Step Feed(std::int64_t now_ns, std::int64_t end);
   // The server has played out everything written.
@@ -80,13 +91,18 @@ class ServerStream {
   // Writes up to the frontier; drains once everything queued is written.
   Step Write(std::int64_t now_ns, std::int64_t end, Step step);
 
+  // When the stream runs out of what was written.
+  [[nodiscard]] std::int64_t HeldUntil() const;
+
   Timing timing_;
   State state_ = State::kAsleep;
+  bool started_ = false;      // the stream is anchored to the clock
   bool ending_ = false;
+  bool reopen_ = false;       // a tone came while draining, too late to go on
   std::int64_t next_ = 0;
-  std::int64_t pending_start_ = 0;      // where the tone that opens the next stream begins
-  bool reopen_ = false;                 // a tone came while draining, too late to go on
-  std::int64_t held_until_ns_ = 0;      // until when the server surely has sound written
+  std::optional<std::int64_t> seek_;  // the stream's own sample where next_ is to be written
+  std::int64_t pending_start_ = 0;    // where the tone that opens the stream begins
+  std::int64_t shift_ = 0;            // how much later than the lag this stream is heard
 };
 
 }  // namespace velm

@@ -10,19 +10,22 @@ namespace velm {
 
 namespace {
 
+// A tone is heard this long after its place on the tone grid: room for the
+// server to open a stream and start it (a few ms, up to a period of its
+// sink) before the tone is due.
+constexpr std::int64_t kLagNs = 60'000'000;
 // The writing stays this far behind the present: the tone queue queues a
 // tone that joins the one before it at least a grid unit (1.7 ms) before its
 // start, and a busy machine wakes late.
 constexpr std::int64_t kRenderLagNs = 10'000'000;
-// A stream begins with this much silence, which the server holds while the
-// next write is due; it is most of the lag between a tone's grid time and
-// its sound.
-constexpr std::int64_t kPrimeNs = 30'000'000;
-// While something sounds, the stream is written at least this often.
+// A new stream's silence, which plays until the sound is written into it.
+constexpr std::int64_t kPrimeNs = kLagNs;
+// While something sounds, the stream is written at least this often, and a
+// write lands at least this far ahead of what the server plays.
 constexpr std::int64_t kFeedPeriodNs = 15'000'000;
-// The server's target buffer: what is written is played with about this
-// latency at most (the prime and a feed period).
-constexpr std::int64_t kTargetNs = kPrimeNs + kFeedPeriodNs;
+constexpr std::int64_t kMarginNs = 10'000'000;
+// The server's target buffer: about what the lag leaves written ahead.
+constexpr std::int64_t kTargetNs = kLagNs;
 
 // How long connecting may take before the server counts as absent.
 constexpr pa_usec_t kConnectWaitUs = 1'000'000;
@@ -47,7 +50,7 @@ std::unique_ptr<PulseSpeaker> PulseSpeaker::Connect(const PosixClock& clock, int
 PulseSpeaker::PulseSpeaker(const PosixClock& clock, int volume_percent)
     : clock_(clock),
       wave_(kSampleRate, volume_percent),
-      state_({kSampleRate, kRenderLagNs, kPrimeNs, kFeedPeriodNs}) {
+      state_({kSampleRate, kLagNs, kRenderLagNs, kPrimeNs, kFeedPeriodNs, kMarginNs}) {
   rt_offset_us_ = static_cast<std::int64_t>(pa_rtclock_now()) - clock_.MonotonicNs() / 1000;
 }
 
@@ -146,7 +149,12 @@ void PulseSpeaker::Carry(const ServerStream::Step& step) {
   }
   if (step.open) OpenStream();
   if (stream_ == nullptr) return;
-  if (step.count > 0) WriteSamples(step.first, step.count);
+  if (step.silence > 0) {
+    samples_.assign(static_cast<std::size_t>(step.silence), 0);
+    pa_stream_write(stream_, samples_.data(), samples_.size() * sizeof(std::int16_t), nullptr, 0,
+                    PA_SEEK_RELATIVE);
+  }
+  if (step.count > 0) WriteSamples(step.first, step.count, step.at);
   if (step.drain) drain_ = pa_stream_drain(stream_, &PulseSpeaker::DrainCallback, this);
   if (step.wake_ns) ArmTimer(feed_timer_, *step.wake_ns, &PulseSpeaker::FeedCallback);
 }
@@ -158,6 +166,7 @@ void PulseSpeaker::OpenStream() {
     return;
   }
   pa_stream_set_state_callback(stream_, &PulseSpeaker::StreamStateCallback, this);
+  pa_stream_set_started_callback(stream_, &PulseSpeaker::StartedCallback, this);
   pa_buffer_attr attr{};
   attr.maxlength = static_cast<std::uint32_t>(-1);
   attr.tlength = BytesOf(kTargetNs);
@@ -177,12 +186,14 @@ void PulseSpeaker::OpenStream() {
 void PulseSpeaker::CloseStream() {
   if (stream_ == nullptr) return;
   pa_stream_set_state_callback(stream_, nullptr, nullptr);
+  pa_stream_set_started_callback(stream_, nullptr, nullptr);
   if (PA_STREAM_IS_GOOD(pa_stream_get_state(stream_))) pa_stream_disconnect(stream_);
   pa_stream_unref(stream_);
   stream_ = nullptr;
 }
 
-void PulseSpeaker::WriteSamples(std::int64_t first, std::int64_t count) {
+void PulseSpeaker::WriteSamples(std::int64_t first, std::int64_t count,
+                                std::optional<std::int64_t> at) {
   samples_.assign(static_cast<std::size_t>(count), 0);
   std::span<std::int16_t> out(samples_);
   if (first < 0) {
@@ -192,8 +203,10 @@ void PulseSpeaker::WriteSamples(std::int64_t first, std::int64_t count) {
     first = 0;
   }
   if (!out.empty()) wave_.Render(first, out);
-  pa_stream_write(stream_, samples_.data(), samples_.size() * sizeof(std::int16_t), nullptr, 0,
-                  PA_SEEK_RELATIVE);
+  // The first write after the start lands where the stream plays its time.
+  const std::int64_t offset = at ? *at * static_cast<std::int64_t>(sizeof(std::int16_t)) : 0;
+  pa_stream_write(stream_, samples_.data(), samples_.size() * sizeof(std::int16_t), nullptr, offset,
+                  at ? PA_SEEK_ABSOLUTE : PA_SEEK_RELATIVE);
 }
 
 void PulseSpeaker::ArmTimer(pa_time_event*& event, std::int64_t at_ns, pa_time_event_cb_t callback) {
@@ -223,7 +236,7 @@ void PulseSpeaker::OnStreamState() {
   if (stream_ == nullptr) return;
   const pa_stream_state_t state = pa_stream_get_state(stream_);
   if (state == PA_STREAM_READY) {
-    Carry(state_.OnReady(Now(), wave_.EndSample()));
+    Carry(state_.OnReady());
   } else if (!PA_STREAM_IS_GOOD(state)) {
     // The server refused or removed the stream: the next tone tries anew.
     if (drain_ != nullptr) pa_operation_unref(drain_);
@@ -240,6 +253,11 @@ void PulseSpeaker::ContextStateCallback(pa_context*, void* self) {
 
 void PulseSpeaker::StreamStateCallback(pa_stream*, void* self) {
   static_cast<PulseSpeaker*>(self)->OnStreamState();
+}
+
+void PulseSpeaker::StartedCallback(pa_stream*, void* self) {
+  auto* speaker = static_cast<PulseSpeaker*>(self);
+  speaker->Carry(speaker->state_.OnStarted(speaker->Now(), speaker->wave_.EndSample()));
 }
 
 void PulseSpeaker::DrainCallback(pa_stream*, int, void* self) {

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "console/sdl/posix_clock.h"
@@ -48,7 +49,7 @@ class PulseSpeaker : public Speaker {
   void Carry(const ServerStream::Step& step);
   void OpenStream();
   void CloseStream();
-  void WriteSamples(std::int64_t first, std::int64_t count);
+  void WriteSamples(std::int64_t first, std::int64_t count, std::optional<std::int64_t> at);
   void ArmTimer(pa_time_event*& event, std::int64_t at_ns, pa_time_event_cb_t callback);
   void OnContextState();
   void OnStreamState();
@@ -56,6 +57,7 @@ class PulseSpeaker : public Speaker {
 
   static void ContextStateCallback(pa_context* context, void* self);
   static void StreamStateCallback(pa_stream* stream, void* self);
+  static void StartedCallback(pa_stream* stream, void* self);
   static void DrainCallback(pa_stream* stream, int success, void* self);
   static void FeedCallback(pa_mainloop_api* api, pa_time_event* event, const struct timeval* tv,
                            void* self);
