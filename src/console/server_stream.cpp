@@ -61,13 +61,14 @@ ServerStream::Step ServerStream::OnStarted(std::int64_t now_ns, std::int64_t end
   const std::int64_t origin = SampleAtNs(now_ns - timing_.lag_ns, timing_.rate);
   // The earliest sound that a write now still reaches in time.
   const std::int64_t reach = SampleAtNs(now_ns + timing_.margin_ns - timing_.lag_ns, timing_.rate);
-  next_ = pending_start_;
+  next_ = std::max(pending_start_, SampleAtNs(NsOfSample(reach, timing_.rate) - timing_.max_late_ns,
+                                              timing_.rate));
   shift_ = 0;
-  if (pending_start_ < reach) {
+  if (next_ < reach) {
     // Too late for its first tone: the stream plays it from the reach on.
-    shift_ = NsOfSample(reach, timing_.rate) - NsOfSample(pending_start_, timing_.rate);
+    shift_ = NsOfSample(reach, timing_.rate) - NsOfSample(next_, timing_.rate);
   }
-  seek_ = std::max(pending_start_, reach) - origin;
+  seek_ = std::max(next_, reach) - origin;
   return Write(now_ns, end, {});
 }
 

@@ -20,8 +20,9 @@
 // time t up to the sample of t - render lag: a tone is queued before its
 // start on the tone grid, so every sample written is final, and a tone
 // meant to join the one before it is always seen in time. A stream that
-// started too late for its first tone plays that tone at once instead:
-// late, but whole.
+// started a little too late for its first tone (up to max_late_ns) plays
+// that tone at once instead: late, but whole; what lies further back (tones
+// queued long before the sound started) is past and stays unheard.
 //
 // Pure decisions: no clock of its own, no sound library. Each event returns
 // the Step that the caller carries out.
@@ -43,6 +44,7 @@ class ServerStream {
     std::int64_t prime_ns = 0;        // the silence a stream begins with
     std::int64_t feed_period_ns = 0;  // the longest wait between writes
     std::int64_t margin_ns = 0;       // how far ahead of the playing a write must land
+    std::int64_t max_late_ns = 0;     // the most a stream's first tone is heard late, whole
   };
 
   // What the caller does, in this order: close the stream, cancel the drain

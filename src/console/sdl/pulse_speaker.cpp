@@ -24,6 +24,8 @@ constexpr std::int64_t kPrimeNs = kLagNs;
 // write lands at least this far ahead of what the server plays.
 constexpr std::int64_t kFeedPeriodNs = 15'000'000;
 constexpr std::int64_t kMarginNs = 10'000'000;
+// A stream slow to start plays its first tone up to this much late.
+constexpr std::int64_t kMaxLateNs = 40'000'000;
 // The server's target buffer: about what the lag leaves written ahead.
 constexpr std::int64_t kTargetNs = kLagNs;
 
@@ -50,7 +52,7 @@ std::unique_ptr<PulseSpeaker> PulseSpeaker::Connect(const PosixClock& clock, int
 PulseSpeaker::PulseSpeaker(const PosixClock& clock, int volume_percent)
     : clock_(clock),
       wave_(kSampleRate, volume_percent),
-      state_({kSampleRate, kLagNs, kRenderLagNs, kPrimeNs, kFeedPeriodNs, kMarginNs}) {
+      state_({kSampleRate, kLagNs, kRenderLagNs, kPrimeNs, kFeedPeriodNs, kMarginNs, kMaxLateNs}) {
   rt_offset_us_ = static_cast<std::int64_t>(pa_rtclock_now()) - clock_.MonotonicNs() / 1000;
 }
 
@@ -173,8 +175,8 @@ void PulseSpeaker::OpenStream() {
   // Playback starts with the first frame written: the prime is all the
   // buffering wanted, and the stream's timeline begins with it.
   attr.prebuf = sizeof(std::int16_t);
-  // Few requests for more: the writing follows the clock, not the server.
-  attr.minreq = BytesOf(kPrimeNs);
+  // The writing follows the clock, not the server's requests.
+  attr.minreq = BytesOf(kFeedPeriodNs);
   attr.fragsize = static_cast<std::uint32_t>(-1);
   const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
   if (pa_stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) < 0) {
