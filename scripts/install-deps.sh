@@ -11,7 +11,7 @@ set -euo pipefail
 build_packages=(
   cmake make g++ pkg-config
   dpkg-dev                                  # dpkg-shlibdeps, for make package
-  libsdl2-dev libpng-dev zlib1g-dev libgif-dev
+  libsdl2-dev libpulse-dev libpng-dev zlib1g-dev libgif-dev
   libx11-dev                                # presents on X11 without a round trip
   console-setup-linux                       # the console font velm draws with
 )
@@ -23,6 +23,7 @@ test_packages=(
   faketime pulseaudio pulseaudio-utils openbox wmctrl python3
   lintian appstream desktop-file-utils      # the package test
   x11-apps                                  # xclock, the benchmark's yardstick
+  pipewire pipewire-pulse wireplumber       # the sound test's second server
   time                                      # /usr/bin/time, peak memory in the benchmarks
 )
 

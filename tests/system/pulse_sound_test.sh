@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# What a PulseAudio server plays of velm, sample by sample. Between sounds
-# velm lets its stream run dry (the server plays silence) and starts it again
-# just before the next tone, so this checks that nothing is lost or doubled
-# on the way: the server's sink writes everything it plays, silence
-# included, on its own clock into a pipe, and the recording must hold
+# What a sound server plays of velm, sample by sample, on a private
+# PulseAudio server and on a private PipeWire server with its pulse server.
+# Between sounds velm holds no stream; each sound opens one, anchored to the
+# clock when the server starts it, so this checks that nothing is lost,
+# doubled or moved on the way. PulseAudio's pipe sink writes everything it
+# plays, silence included, on its own clock into a pipe; on PipeWire the
+# monitor of a null sink that never suspends is recorded. Each recording
+# must hold
 #   - the start-up sound, its chime whole (~0.64 s, with the blips ~0.69 s);
 #   - one tick every second, each 3/32 of a clock tick (5.15 ms) long,
 #     383 Hz ticks (several zero crossings) alternating with 55 Hz tocks
@@ -18,28 +21,27 @@
 set -uo pipefail
 # shellcheck source=lib/session.sh
 source "$(dirname "$0")/lib/session.sh"
-session_init "${1:-}" Xvfb python3 pulseaudio pactl
+session_init "${1:-}" Xvfb python3 pulseaudio pactl parecord
 
 start_xvfb
 export DISPLAY=$display
 
-fifo=$work/sink.fifo
-mkfifo "$fifo"
-cat "$fifo" >"$work/heard.raw" &
-remember $!
-start_pulse heard "module-pipe-sink file=$fifo format=s16le rate=48000 channels=1 use_system_clock_for_timing=yes"
-velm_env=("${pulse_env[@]}")
-faketime_env "$work/offset.txt"
-set_fake_time "$work/offset.txt" "today 07:00:53" >/dev/null
-start_velm heard 07:01 QUIT
-wait_exit 40 || fail "velm did not end after the alarm"
-[ "$status" -eq 0 ] || fail "velm ended with status $status"
-[ -s "$work/stderr-heard.txt" ] && fail "velm wrote on stderr: $(cat "$work/stderr-heard.txt")"
-sleep 0.5  # the server plays out what it holds
-kill "$pulse_pid"
-wait "$pulse_pid" 2>/dev/null
+# Runs velm into the server of $pulse_env as run NAME ($1) until the alarm
+# has ended it.
+play_alarm() {
+  velm_env=("${pulse_env[@]}")
+  faketime_env "$work/offset-$1.txt"
+  set_fake_time "$work/offset-$1.txt" "today 07:00:53" >/dev/null
+  start_velm "$1" 07:01 QUIT
+  wait_exit 40 || fail "$1: velm did not end after the alarm"
+  [ "$status" -eq 0 ] || fail "$1: velm ended with status $status"
+  [ -s "$work/stderr-$1.txt" ] && fail "$1: velm wrote on stderr: $(cat "$work/stderr-$1.txt")"
+  sleep 0.5  # the server plays out what it holds
+}
 
-python3 - "$work/heard.raw" <<'PY' || fail "the sound the server played (above)"
+# Checks a recording (48 kHz mono S16) against the timeline above.
+check_recording() {
+python3 - "$1" <<'PY'
 import array, sys
 samples = array.array("h")
 with open(sys.argv[1], "rb") as f:
@@ -85,4 +87,34 @@ kinds = [crossings(b) > 0 for b in ticks]
 assert all(k != n for k, n in zip(kinds, kinds[1:])), "ticks and tocks do not alternate: %s" % kinds
 print("start-up chime %.3f s, %d ticks, alarm %.3f s" % (chime, len(ticks), lengths[alarm]))
 PY
-echo "PASS: what the sound server played"
+}
+
+fifo=$work/sink.fifo
+mkfifo "$fifo"
+cat "$fifo" >"$work/heard-pulse.raw" &
+remember $!
+start_pulse heard "module-pipe-sink file=$fifo format=s16le rate=48000 channels=1 use_system_clock_for_timing=yes"
+play_alarm pulse
+kill "$pulse_pid"
+wait "$pulse_pid" 2>/dev/null
+check_recording "$work/heard-pulse.raw" || fail "pulse: the sound the PulseAudio server played (above)"
+echo "pulse: PASS"
+
+if ! command -v pipewire >/dev/null || ! command -v wireplumber >/dev/null ||
+   ! command -v pipewire-pulse >/dev/null; then
+  echo "SKIP pipewire: pipewire, pipewire-pulse or wireplumber is not installed (scripts/install-deps.sh)"
+elif ! start_pipewire heard; then
+  echo "SKIP pipewire: $pipewire_failure"
+else
+  env "${pulse_env[@]}" parecord --device=velm-null.monitor --raw --format=s16le --rate=48000 \
+    --channels=1 --latency-msec=20 "$work/heard-pipewire.raw" &
+  recorder=$!
+  remember "$recorder"
+  sleep 0.5
+  play_alarm pipewire
+  kill "$recorder"
+  wait "$recorder" 2>/dev/null
+  check_recording "$work/heard-pipewire.raw" || fail "pipewire: the sound PipeWire played (above)"
+  echo "pipewire: PASS"
+fi
+echo "PASS: what the sound servers played"

@@ -10,8 +10,9 @@
 #     runs the speaker's callback beside the program: once to the main loop
 #     and a key (the chime, the sprites and the end with sound queued), once
 #     ended by SIGHUP during the banner; and, when pulseaudio is installed,
-#     once more to a key on a private PulseAudio server, where the callback
-#     sleeps between the ticks and is woken by the program.
+#     once more to a key on a private PulseAudio server, where the speaker
+#     renders on libpulse's mainloop thread and the program opens and feeds
+#     a stream for each sound under the mainloop's lock.
 #
 # Usage: tests/tsan/run_tsan.sh [BUILD_DIR]   (default build-tsan in the repository)
 #        make test-tsan
@@ -29,7 +30,7 @@ cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_CXX_FLAGS="-fsanitize=thread -fno-omit-frame-pointer -O1" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" >"$logs/configure.log" 2>&1 ||
   { cat "$logs/configure.log"; exit 1; }
-cmake --build "$build" -j "$(nproc)" --target test_console test_console_sdl velm >"$logs/build.log" 2>&1 ||
+cmake --build "$build" -j "${JOBS:-6}" --target test_console test_console_sdl velm >"$logs/build.log" 2>&1 ||
   { tail -50 "$logs/build.log"; exit 1; }
 
 # The suites: the first argument of each TEST / TEST_F in those files.
@@ -74,7 +75,8 @@ unset SDL_VIDEODRIVER
 run_window() {
   local how=$1 status
   local audio=(SDL_AUDIODRIVER=disk "SDL_DISKAUDIOFILE=$logs/audio-$how.raw")
-  [ "$how" = pulse ] && audio=("${pulse_env[@]}")
+  # The pulse run leaves the choice to velm: libpulse, not SDL's audio.
+  [ "$how" = pulse ] && audio=("${pulse_env[@]}" SDL_AUDIODRIVER=)
   env "${audio[@]}" "${no_aslr[@]}" "$build/velm" >/dev/null 2>"$logs/velm-$how.log" &
   velm_pid=$!
   if [ "$how" != hup ]; then

@@ -1,6 +1,6 @@
 // The SDL platform: wires the clocks, the signals, the window, the keys and
 // the speaker behind the Platform interface, on the program's one thread
-// (SDL's audio thread runs only the speaker's callback).
+// (the speaker's own thread, libpulse's or SDL's audio, only renders sound).
 #include "console/sdl/sdl_platform.h"
 
 #include <SDL.h>
@@ -19,7 +19,7 @@
 #include "posix/end_signals.h"
 #include "console/sdl/posix_clock.h"
 #include "console/sdl/sdl_keys.h"
-#include "console/sdl/sdl_speaker.h"
+#include "console/sdl/speaker.h"
 #include "console/sdl/sdl_video.h"
 #include "console/sdl/sdl_window.h"
 #include "console/sdl/wait_policy.h"
@@ -126,7 +126,7 @@ class SdlPlatform : public Platform {
           if (auto key = KeyFromSdl(event.key.keysym)) keys.Push(*key);
           break;
         case SDL_AUDIODEVICEREMOVED:
-          if (speaker_) speaker_->OnDeviceRemoved(event.adevice);
+          if (speaker_ && event.adevice.iscapture == 0) speaker_->OnDeviceRemoved(event.adevice.which);
           break;
         default:
           break;
@@ -185,7 +185,7 @@ class SdlPlatform : public Platform {
   std::optional<SdlVideo> video_;
   std::optional<SdlWindow> window_;
   std::optional<DisplayLink> link_;  // X11 only
-  std::optional<SdlSpeaker> speaker_;
+  std::optional<ChosenSpeaker> speaker_;
   std::optional<WaitPolicy> policy_;
   ClockSetNotice clock_set_;
   bool end_requested_ = false;

@@ -12,17 +12,9 @@
 // device that has stalled (its sound server stopped answering) is not
 // closed, since SDL would wait for it for ever, but left to the process's end.
 //
-// A sound server's stream keeps asking for a block every 10.7 ms whether
-// anything sounds or not, which would make the audio thread by far the
-// busiest part of a clock that ticks once a second. So on a sound server
-// (SDL's pulseaudio driver, which PipeWire serves too) the callback, once
-// everything queued has been rendered, sleeps until a tone is queued: the
-// stream runs dry and the server plays silence. The first block after that
-// is rendered when it can begin just before the tone and still lie the
-// stream's lag behind the present, so a tick costs one block and is heard
-// as late after its grid time as in a steady stream. Devices that want a
-// steady stream (ALSA straight to the hardware, SDL's disk driver, whose
-// file is a timeline) are fed silence as before.
+// SDL audio serves the machines without a sound server that libpulse reaches
+// (ALSA straight to the hardware, SDL's disk driver, whose file is a
+// timeline): devices that want a steady stream, fed silence between tones.
 #pragma once
 
 #include <SDL.h>
@@ -30,22 +22,22 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
-#include <optional>
 
 #include "console/sdl/posix_clock.h"
+#include "console/sdl/speaker.h"
 #include "console/sdl/stream_clock.h"
 #include "console/square_wave.h"
 #include "console/tone_queue.h"
 
 namespace velm {
 
-class SdlSpeaker {
+class SdlSpeaker : public Speaker {
  public:
   // `clock` gives the monotonic time that the grid counts from; it must
   // outlive the speaker. Tones may be queued at once; they sound once Start
   // has opened the device.
   SdlSpeaker(const PosixClock& clock, int volume_percent);
-  ~SdlSpeaker();
+  ~SdlSpeaker() override;
   SdlSpeaker(const SdlSpeaker&) = delete;
   SdlSpeaker& operator=(const SdlSpeaker&) = delete;
 
@@ -55,23 +47,18 @@ class SdlSpeaker {
   // block is rendered from the stream's lag before the opening.
   void Start();
 
-  void Queue(const Tone& tone);
-  void SilenceFrom(std::int64_t at);
+  void Queue(const Tone& tone) override;
+  void SilenceFrom(std::int64_t at) override;
 
-  // An SDL_AUDIODEVICEREMOVED event: if it is this speaker's device, closes
-  // it with one line on stderr and goes on silently.
-  void OnDeviceRemoved(const SDL_AudioDeviceEvent& event);
+  // An output device was removed: if it is this speaker's, closes it with
+  // one line on stderr and goes on silently.
+  void OnDeviceRemoved(std::uint32_t which) override;
 
   [[nodiscard]] bool sounding() const { return device_ != 0; }
 
  private:
   static void SDLCALL Callback(void* self, Uint8* stream, int length);
   void Fill(std::int16_t* samples, int count);
-  // Whether the callback may sleep now: everything queued is rendered.
-  [[nodiscard]] bool MaySleep() const;
-  // Sleeps while MaySleep(); once a tone is queued into a dry stream, on
-  // until the stream's next block can begin just before it.
-  void SleepUntilSound(std::unique_lock<std::mutex>& lock);
   // Silences the sound from the point the device has reached (the stream
   // runs a lag behind the tone grid, so a silence on the grid's present
   // would still leave that much to sound) and waits until the device has
@@ -82,17 +69,10 @@ class SdlSpeaker {
   const PosixClock& clock_;
   std::mutex mutex_;  // guards wave_, stream_ and blocks_ between the program and the audio thread
   std::condition_variable block_done_;  // signalled after a block while fading_ is set
-  std::condition_variable tone_queued_;  // wakes a sleeping callback
   SquareWave wave_;
   StreamClock stream_;
   std::uint64_t blocks_ = 0;  // blocks rendered
   bool fading_ = false;
-  bool sleep_when_idle_ = false;  // the device is a sound server's stream
-  bool asleep_ = false;           // the callback waits for a tone
-  bool ending_ = false;           // the device is about to close: no more sleeping
-  // Set by a tone queued into a dry stream: where the stream's next block
-  // is to begin.
-  std::optional<std::int64_t> resume_sample_;
   bool stalled_ = false;  // the device took no block while the end's fade waited
   SDL_AudioDeviceID device_ = 0;
   bool subsystem_ = false;

@@ -25,18 +25,6 @@ class StreamClock {
   // The first sample of a block of `frames` asked for at monotonic `now_ns`.
   std::int64_t Place(std::int64_t now_ns, int frames);
 
-  // The stream ran dry and starts again: the next block begins at `sample`
-  // (just before the sound that starts it), unless it is asked for more
-  // than a block later than that sample's place on the clock. A block asked
-  // for a little late thus still holds the sound's beginning, and the
-  // stream runs that much further behind the present until it next runs
-  // dry.
-  void ResumeAt(std::int64_t sample);
-
-  // When a block beginning at `sample` is due: the monotonic time at which
-  // that sample lies the lag behind the present.
-  [[nodiscard]] std::int64_t DueAt(std::int64_t sample) const;
-
   // The lag to use for a device block size: two blocks and 5 ms.
   [[nodiscard]] static std::int64_t LagFor(int rate, int block_frames);
 

@@ -108,38 +108,6 @@ TEST(StreamClock, ADeviceClockRunningApartIsPulledBackWithinABlock) {
   }
 }
 
-TEST(StreamClock, ADryStreamResumesAtTheSoundUnlessAskedMoreThanABlockLate) {
-  for (const std::int64_t late_ns :
-       std::vector<std::int64_t>{0, 4'000'000, kBlockNs - 1'000'000, kBlockNs + 1'000'000}) {
-    SCOPED_TRACE(late_ns);
-    StreamClock clock(kRate, kBlock, StreamClock::LagFor(kRate, kBlock));
-    const std::int64_t t = kNsPerSecond;
-    clock.Place(t, kBlock);
-    // Dry until a sound at 3 s; the block is asked for when the sound's
-    // sample lies a lag behind the present, or `late_ns` after that.
-    const std::int64_t sound = SampleAt(3 * kNsPerSecond);
-    clock.ResumeAt(sound);
-    const std::int64_t asked = 3 * kNsPerSecond + clock.lag_ns() + late_ns;
-    const std::int64_t first = clock.Place(asked, kBlock);
-    if (late_ns <= kBlockNs) {
-      EXPECT_EQ(first, sound);
-      EXPECT_EQ(clock.Place(asked + kBlockNs, kBlock), sound + kBlock);
-    } else {
-      EXPECT_EQ(first, SampleAt(asked - clock.lag_ns()));
-    }
-    EXPECT_LE(first + kBlock, SampleAt(asked));
-  }
-}
-
-TEST(StreamClock, ABlockIsDueWhenItsFirstSampleLiesTheLagBehind) {
-  StreamClock clock(kRate, kBlock, StreamClock::LagFor(kRate, kBlock));
-  for (const std::int64_t sample : {0LL, 1LL, 47'999LL, 48'001LL, 144'096LL}) {
-    const std::int64_t due = clock.DueAt(sample);
-    EXPECT_EQ(SampleAt(due - clock.lag_ns()), sample) << sample;
-    EXPECT_EQ(SampleAt(due - 1 - clock.lag_ns()), sample - 1) << sample;
-  }
-}
-
 TEST(StreamClock, BlocksBeforeTheGridsZeroLieBeforeSampleZero) {
   StreamClock clock(kRate, kBlock, StreamClock::LagFor(kRate, kBlock));
   const std::int64_t first = clock.Place(1'000'000, kBlock);  // 1 ms after the platform began

@@ -290,3 +290,68 @@ start_pulse() {
 
 # Seconds since the epoch with microseconds.
 now_s() { date +%s.%6N; }
+
+# Starts a private PipeWire server NAME ($1) with its pulse server and
+# WirePlumber, in a folder of its own (runtime, configuration and state; no
+# D-Bus: WirePlumber's portal and device monitors are left out), with one
+# mono 48 kHz null sink "velm-null" that never suspends, so its monitor is a
+# steady timeline. Sets $pipewire_pids (the three servers), $pulse_env (as
+# start_pulse does) and $pipewire_env (the servers' own environment, for
+# pw-* tools). Returns 1, with the reason in $pipewire_failure, when
+# PipeWire cannot run here.
+start_pipewire() {
+  local dir=$work/pipewire-$1 p
+  mkdir -p "$dir/config/pipewire/pipewire.conf.d" "$dir/config/wireplumber/main.lua.d" "$dir/state"
+  cat >"$dir/config/pipewire/pipewire.conf.d/velm-null.conf" <<'CONF'
+context.objects = [
+  { factory = adapter
+    args = {
+      factory.name = support.null-audio-sink
+      node.name = "velm-null"
+      media.class = "Audio/Sink"
+      audio.position = [ MONO ]
+      audio.rate = 48000
+      session.suspend-timeout-seconds = 0
+      node.always-process = true
+    }
+  }
+]
+CONF
+  sed '/bluetooth.lua/d' /usr/share/wireplumber/wireplumber.conf >"$dir/config/wireplumber/wireplumber.conf"
+  cat >"$dir/config/wireplumber/main.lua.d/90-enable-all.lua" <<'CONF'
+default_access.properties["enable-flatpak-portal"] = false
+load_module("metadata")
+default_access.enable()
+device_defaults.enable()
+stream_defaults.enable()
+CONF
+  pipewire_env=(env -u DISPLAY -u DBUS_SESSION_BUS_ADDRESS "HOME=$dir" "XDG_RUNTIME_DIR=$dir"
+                "PIPEWIRE_RUNTIME_DIR=$dir" "XDG_CONFIG_HOME=$dir/config" "XDG_STATE_HOME=$dir/state")
+  pipewire_pids=
+  "${pipewire_env[@]}" pipewire >"$work/pipewire-$1.log" 2>&1 &
+  remember $!
+  pipewire_pids=$!
+  for _ in $(seq 50); do [ -S "$dir/pipewire-0" ] && break; sleep 0.1; done
+  if [ ! -S "$dir/pipewire-0" ]; then
+    pipewire_failure="pipewire did not start: $(tail -1 "$work/pipewire-$1.log")"
+    return 1
+  fi
+  "${pipewire_env[@]}" wireplumber >"$work/wireplumber-$1.log" 2>&1 &
+  remember $!
+  pipewire_pids+=" $!"
+  "${pipewire_env[@]}" pipewire-pulse >"$work/pipewire-pulse-$1.log" 2>&1 &
+  remember $!
+  pipewire_pids+=" $!"
+  pulse_env=(SDL_AUDIODRIVER=pulseaudio "PULSE_SERVER=unix:$dir/pulse/native")
+  for _ in $(seq 50); do
+    if env "${pulse_env[@]}" pactl list short sinks 2>/dev/null | grep -q velm-null; then
+      for p in $pipewire_pids; do
+        kill -0 "$p" 2>/dev/null || { pipewire_failure="a PipeWire server ended: $(tail -q -n1 "$work"/*-"$1".log)"; return 1; }
+      done
+      return 0
+    fi
+    sleep 0.1
+  done
+  pipewire_failure="PipeWire's pulse server did not offer the null sink: $(tail -q -n1 "$work"/*-"$1".log)"
+  return 1
+}

@@ -1,0 +1,110 @@
+// When a sound server's stream exists, and what is written into it.
+//
+// A stream that a sound server keeps open, even one that has run dry or is
+// corked, can keep the server's mixer running; so the speaker has a stream
+// only while something sounds. Its states:
+//   asleep    no stream; nothing sounds;
+//   starting  a tone was queued and a stream was asked for;
+//   sounding  the stream is open and fed as time passes;
+//   draining  everything queued is written; the server was asked to play it
+//             out, after which the stream is closed.
+// A tone queued while draining, early enough that the server still plays
+// what was written, goes on in the same stream; a later one opens the next.
+//
+// The samples follow the monotonic clock (sample_time.h): sample s is to be
+// heard at s / rate + the lag. A new stream is first given the prime, a
+// stretch of silence, so that the server starts playing it; when the server
+// says it has started, the moment anchors the stream's own sample count to
+// the clock, and the sound is written from there at the place in the stream
+// that is heard when its time comes. From then on the stream is written at
+// time t up to the sample of t - render lag: a tone is queued before its
+// start on the tone grid, so every sample written is final, and a tone
+// meant to join the one before it is always seen in time. A stream that
+// started a little too late for its first tone (up to max_late_ns) plays
+// that tone at once instead: late, but whole; what lies further back (tones
+// queued long before the sound started) is past and stays unheard.
+//
+// Pure decisions: no clock of its own, no sound library. Each event returns
+// the Step that the caller carries out.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace velm {
+
+class ServerStream {
+ public:
+  enum class State { kAsleep, kStarting, kSounding, kDraining };
+
+  struct Timing {
+    int rate = 48000;
+    std::int64_t lag_ns = 0;          // from a sample's place on the clock to its sound
+    std::int64_t render_lag_ns = 0;   // how far the writing stays behind the present
+    std::int64_t prime_ns = 0;        // the silence a stream begins with
+    std::int64_t feed_period_ns = 0;  // the longest wait between writes
+    std::int64_t margin_ns = 0;       // how far ahead of the playing a write must land
+    std::int64_t max_late_ns = 0;     // the most a stream's first tone is heard late, whole
+  };
+
+  // What the caller does, in this order: close the stream, cancel the drain
+  // asked for, open a new stream, write `silence` samples of silence, write
+  // `count` samples from `first` (at the stream's own sample `at`, counted
+  // from its start, when set; else after what was written), ask for a
+  // drain, and call Feed again at `wake_ns` (when set).
+  struct Step {
+    bool close = false;
+    bool cancel_drain = false;
+    bool open = false;
+    std::int64_t silence = 0;
+    std::optional<std::int64_t> at = std::nullopt;
+    std::int64_t first = 0;
+    std::int64_t count = 0;
+    bool drain = false;
+    std::optional<std::int64_t> wake_ns = std::nullopt;
+    friend bool operator==(const Step&, const Step&) = default;
+  };
+
+  explicit ServerStream(const Timing& timing);
+
+  // A tone from sample `start` was queued; what is queued now sounds until
+  // sample `end`.
+  Step OnQueued(std::int64_t now_ns, std::int64_t start, std::int64_t end);
+  // The stream asked for is open.
+  Step OnReady();
+  // The server has begun to play the stream.
+  Step OnStarted(std::int64_t now_ns, std::int64_t end);
+  // A wake asked for by a Step.
+  Step Feed(std::int64_t now_ns, std::int64_t end);
+  // The server has played out everything written.
+  Step OnDrained();
+  // The stream failed or the server removed it: it is gone.
+  Step OnLost();
+  // The speaker closes: the sound was silenced (faded) and ends at `end`.
+  // The rest is written at once and played out; nothing opens any more.
+  Step OnEnd(std::int64_t end);
+
+  [[nodiscard]] State state() const { return state_; }
+  // The next sample to write into the stream.
+  [[nodiscard]] std::int64_t next() const { return next_; }
+
+ private:
+  [[nodiscard]] std::int64_t Frontier(std::int64_t now_ns) const;
+  // Writes up to the frontier; drains once everything queued is written.
+  Step Write(std::int64_t now_ns, std::int64_t end, Step step);
+
+  // When the stream runs out of what was written.
+  [[nodiscard]] std::int64_t HeldUntil() const;
+
+  Timing timing_;
+  State state_ = State::kAsleep;
+  bool started_ = false;      // the stream is anchored to the clock
+  bool ending_ = false;
+  bool reopen_ = false;       // a tone came while draining, too late to go on
+  std::int64_t next_ = 0;
+  std::optional<std::int64_t> seek_;  // the stream's own sample where next_ is to be written
+  std::int64_t pending_start_ = 0;    // where the tone that opens the stream begins
+  std::int64_t shift_ = 0;            // how much later than the lag this stream is heard
+};
+
+}  // namespace velm
