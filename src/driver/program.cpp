@@ -70,6 +70,7 @@ void Program::Main() {
 
     const std::size_t n = options_.AlarmText.size();
     if (options_.AlarmSet && FirstChars(console_.TimeOfDay(), n) == options_.AlarmText) {
+      console_.platform().AlarmStarted(options_.AlarmText);
       if (options_.QuitOnAlarm) QuitPath();
       effects_.PlayAlarm();
     }

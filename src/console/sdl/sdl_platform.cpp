@@ -6,11 +6,15 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <utility>
 
+#include "console/code_page.h"
+#include "console/sdl/alarm_episode.h"
+#include "console/sdl/desktop_notifier.h"
 #include "console/sdl/display_link.h"
 #include "console/sdl/end_signals.h"
 #include "console/sdl/posix_clock.h"
@@ -144,6 +148,21 @@ class SdlPlatform : public Platform {
     if (speaker_) speaker_->SilenceFrom(at);
   }
 
+  void SetIcon(const RgbaImage& icon) override {
+    if (window_) window_->SetIcon(icon);
+  }
+  void AlarmStarted(std::string_view alarm_text) override {
+    if (!alarm_episode_.Begins(clock_.MonotonicNs())) return;
+    if (window_) window_->RequestAttention();
+    const std::string problem =
+        notifier_.Notify("VELM Clock & Alarm", "Alarm: " + Cp437ToUtf8(alarm_text));
+    if (!problem.empty() && !notify_failed_) {
+      std::fprintf(stderr, "velm: the alarm was not shown as a desktop notification (%s)\n",
+                   problem.c_str());
+    }
+    if (!problem.empty()) notify_failed_ = true;
+  }
+
   void Shutdown() override { Close(); }
 
  private:
@@ -178,6 +197,9 @@ class SdlPlatform : public Platform {
   std::optional<SdlWindow> window_;
   std::optional<DisplayLink> link_;  // X11 only
   std::optional<SdlSpeaker> speaker_;
+  DesktopNotifier notifier_;
+  AlarmEpisode alarm_episode_;
+  bool notify_failed_ = false;  // said once on stderr
   bool end_requested_ = false;
   bool pump_due_ = true;  // something may wait in Xlib's or xcb's queues
   bool quiet_ = false;    // the last wait timed out with nothing to read

@@ -45,6 +45,9 @@ std::string Reason(const std::string& explicit_driver) {
 SdlVideo::SdlVideo() {
   // The platform takes SIGINT and SIGTERM itself (end_signals.h).
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // SDL holds the screensaver off for as long as it runs; the window lets
+  // it on while it is not fullscreen (sdl_window.h).
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   const std::string explicit_driver = Environment("SDL_VIDEODRIVER");
   if (explicit_driver.empty()) {
     std::string drivers;

@@ -69,6 +69,7 @@ SdlWindow::SdlWindow(bool fullscreen) {
       }
     }
   }
+  FollowScreenSaver();
   RedrawAll();
 }
 
@@ -88,6 +89,7 @@ void SdlWindow::Show(const Framebuffer& frame, Rect changed) {
 
 void SdlWindow::OnWindowEvent(const SDL_WindowEvent& event) {
   if (!window_) return;
+  FollowScreenSaver();
   switch (event.event) {
     case SDL_WINDOWEVENT_SIZE_CHANGED:
     case SDL_WINDOWEVENT_EXPOSED:
@@ -97,6 +99,33 @@ void SdlWindow::OnWindowEvent(const SDL_WindowEvent& event) {
       break;
     default:
       break;
+  }
+}
+
+void SdlWindow::SetIcon(const RgbaImage& icon) {
+  if (!window_ || icon.width <= 0 || icon.height <= 0) return;
+  // SDL copies the pixels; the surface only lends them.
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+      const_cast<std::uint32_t*>(icon.pixels.data()), icon.width, icon.height, 32,
+      icon.width * 4, SDL_PIXELFORMAT_ARGB8888);
+  if (surface == nullptr) return;
+  SDL_SetWindowIcon(window_.get(), surface);
+  SDL_FreeSurface(surface);
+}
+
+void SdlWindow::RequestAttention() {
+  // Not every display has a way to ask (the error is of no use then).
+  if (window_) static_cast<void>(SDL_FlashWindow(window_.get(), SDL_FLASH_UNTIL_FOCUSED));
+}
+
+void SdlWindow::FollowScreenSaver() {
+  const bool fullscreen = (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN) != 0;
+  if (saver_held_off_ == fullscreen) return;
+  saver_held_off_ = fullscreen;
+  if (fullscreen) {
+    SDL_DisableScreenSaver();
+  } else {
+    SDL_EnableScreenSaver();
   }
 }
 

@@ -46,6 +46,9 @@ class VirtualPlatform : public Platform {
   void Present(const Framebuffer& frame, Rect changed) override;
   void QueueTone(const Tone& tone) override;
   void SilenceFrom(std::int64_t at) override;
+  // No desktop: the icon is not kept; the alarm's calls are counted.
+  void SetIcon(const RgbaImage&) override {}
+  void AlarmStarted(std::string_view) override { ++alarm_calls_; }
   // Also takes the snapshots due by now (see AddSnapshot).
   void Shutdown() override;
 
@@ -74,6 +77,8 @@ class VirtualPlatform : public Platform {
   // outlive the use.
   [[nodiscard]] const Framebuffer& LastFrame() const;
   [[nodiscard]] std::int64_t PresentCount() const { return present_count_; }
+  // How many passes told the platform that the alarm sounds.
+  [[nodiscard]] int AlarmCalls() const { return alarm_calls_; }
 
  private:
   // Adds the offsets of the clock steps due by now.
@@ -87,6 +92,7 @@ class VirtualPlatform : public Platform {
   bool reached_until_ = false;
   bool shut_down_ = false;
   std::int64_t present_count_ = 0;
+  int alarm_calls_ = 0;
   const Framebuffer* last_frame_ = nullptr;
   Framebuffer blank_;
   struct Snapshot {
