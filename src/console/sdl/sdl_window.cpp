@@ -9,6 +9,7 @@
 #include "console/palette.h"
 #include "console/sdl/changed_areas.h"
 #include "console/sdl/sdl_platform.h"
+#include "console/sdl/x11_screensaver.h"
 
 namespace velm {
 
@@ -44,6 +45,21 @@ TargetColours ColoursFor(const SDL_PixelFormat* format) {
 }
 
 SDL_Rect ToSdl(Rect r) { return {r.x1, r.y1, r.width(), r.height()}; }
+
+// Fullscreen as SDL made it, or as the window manager did: SDL's X11 driver
+// does not follow the window manager's fullscreen in its flags, so a window
+// that covers all of its display counts as fullscreen too.
+bool CoversItsDisplay(SDL_Window* window) {
+  if ((SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0) return true;
+  SDL_Rect display{};
+  const int index = SDL_GetWindowDisplayIndex(window);
+  if (index < 0 || SDL_GetDisplayBounds(index, &display) != 0) return false;
+  int x = 0, y = 0, w = 0, h = 0;
+  SDL_GetWindowPosition(window, &x, &y);
+  SDL_GetWindowSize(window, &w, &h);
+  return x <= display.x && y <= display.y && x + w >= display.x + display.w &&
+         y + h >= display.y + display.h;
+}
 
 }  // namespace
 
@@ -119,13 +135,14 @@ void SdlWindow::RequestAttention() {
 }
 
 void SdlWindow::FollowScreenSaver() {
-  const bool fullscreen = (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN) != 0;
+  const bool fullscreen = CoversItsDisplay(window_.get());
   if (saver_held_off_ == fullscreen) return;
   saver_held_off_ = fullscreen;
   if (fullscreen) {
     SDL_DisableScreenSaver();
   } else {
     SDL_EnableScreenSaver();
+    LiftX11ScreenSaverSuspension(window_.get());
   }
 }
 

@@ -7,9 +7,10 @@
 // the last frame shown.
 //
 // The screensaver may blank the screen while the window is a window, and is
-// held off while it is fullscreen (asked for at start or made so by the
-// window manager): a clock left in a corner all day should not keep the
-// screen lit, one shown as a desk clock should.
+// held off while it is fullscreen (asked for at start, made so by the
+// window manager, or simply covering its whole display): a clock left in a
+// corner all day should not keep the screen lit, one shown as a desk clock
+// should.
 #pragma once
 
 #include <SDL.h>
