@@ -74,6 +74,15 @@ SdlVideo::SdlVideo() {
     SDL_Quit();
     NoDisplay(Reason(explicit_driver));
   }
+  if (driver == "wayland") {
+    // SDL has no software window surface under Wayland: it shows the one
+    // drawn here through a GL texture. Where GL is Mesa's llvmpipe (no GPU)
+    // that would start a rasterizer thread per core and a shader-cache
+    // thread, far past the program's budget of threads; one whole-window
+    // texture a frame needs neither. A user's own settings are kept.
+    setenv("LP_NUM_THREADS", "0", 0);
+    setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+  }
   if (driver == "x11") {
     // X11's own shared-memory image is both the fastest and the lightest
     // way to show a software-drawn window; a GL texture would pull in a
