@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "banner/pictograms.h"
 #include "console/palette.h"
@@ -58,20 +59,22 @@ std::uint8_t BlockColour(const ImageBuffer& image, int x0, int x1, int y0, int y
 
 IconScale IconScaleFor(int width, int height, int size) {
   const double aspect = 1.0 / kAspect;  // height of a screen pixel over its width
+  // Off by more than this, a picture looks squashed or stretched.
+  const double tolerated = std::log(1.5);
+  const std::vector<AxisScale> downs = FittingScales(height, size);
+  std::optional<IconScale> closest;
+  double closest_error = std::numeric_limits<double>::infinity();
   for (AxisScale across : FittingScales(width, size)) {
-    const std::vector<AxisScale> downs = FittingScales(height, size);
-    if (downs.empty()) break;
-    AxisScale best = downs.front();
-    double best_error = std::numeric_limits<double>::infinity();
     for (AxisScale down : downs) {  // largest first, so a tie keeps the larger
       const double error = std::abs(std::log(Factor(down) / Factor(across) / aspect));
-      if (error < best_error) {
-        best = down;
-        best_error = error;
+      if (error < closest_error) {
+        closest = IconScale{across, down};
+        closest_error = error;
       }
     }
-    return {across, best};
+    if (closest && closest_error <= tolerated) return *closest;
   }
+  if (closest) return *closest;
   return {{1, std::max(width, height)}, {1, std::max(width, height)}};
 }
 

@@ -26,9 +26,9 @@ struct IconScale {
 };
 
 // The whole-pixel scale that fits a picture of `width` x `height` screen
-// pixels into a `size` square: the widest that fits, and down the factor
-// that keeps the screen's pixel aspect (each pixel 256/187 times as tall as
-// wide) most nearly, as long as it fits.
+// pixels into a `size` square: the widest across whose best factor down
+// keeps the screen's pixel aspect (each pixel 256/187 times as tall as
+// wide) within 1.5 times, down the factor that keeps it most nearly.
 [[nodiscard]] IconScale IconScaleFor(int width, int height, int size);
 
 // The bell in a `size` x `size` square (16 or more): colour numbers, 0 where
