@@ -79,6 +79,7 @@ step_run() {
   wait_trace "$name" 30 ' 08:01:0[4-9]$' || fail "$name: the clock did not reach 08:01:04 after the alarm"
   signal_and_wait TERM 5
   [ "$status" -eq 0 ] || fail "$name: SIGTERM after the steps ended velm with status $status"
+  drop_notification_line "$name"
   [ -s "$work/stderr-$name.txt" ] && fail "$name: velm wrote on stderr"
   PYTHONPATH=$lib_dir python3 - "$work/trace-$name.txt" "$work/audio-$name.raw" "$start" \
     "$launch" "$n0" "$sa" "$na" "$sb" "$nb" <<'PY' || fail "$name: see above"

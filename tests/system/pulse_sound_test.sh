@@ -34,6 +34,7 @@ set_fake_time "$work/offset.txt" "today 07:00:53" >/dev/null
 start_velm heard 07:01 QUIT
 wait_exit 40 || fail "velm did not end after the alarm"
 [ "$status" -eq 0 ] || fail "velm ended with status $status"
+drop_notification_line heard
 [ -s "$work/stderr-heard.txt" ] && fail "velm wrote on stderr: $(cat "$work/stderr-heard.txt")"
 sleep 0.5  # the server plays out what it holds
 kill "$pulse_pid"

@@ -279,3 +279,11 @@ start_pulse() {
 
 # Seconds since the epoch with microseconds.
 now_s() { date +%s.%6N; }
+
+# Takes out of run NAME's ($1) stderr the one line in which velm says that
+# the alarm could not be shown as a desktop notification, which it writes
+# where the test gives it no session bus; a test of something else then
+# sees only the lines it is about.
+drop_notification_line() {
+  sed -i '/^velm: the alarm was not shown as a desktop notification /d' "$work/stderr-$1.txt"
+}
