@@ -11,10 +11,10 @@ packages=(
   xvfb xdotool imagemagick x11-utils sox
   faketime pulseaudio pulseaudio-utils openbox wmctrl python3
   x11-apps  # xclock, the benchmark's yardstick
-  # Desktop: libdbus-1-dev builds the alarm's notification; the rest test
-  # Wayland (weston), the screensaver (xset, libXss) and the notification
-  # (a private bus and a notification server in Python).
-  libdbus-1-dev weston x11-xserver-utils libxss1 dbus-daemon python3-dbus python3-gi
+  # Desktop: libdbus-1-dev builds the alarm's notification; the rest only
+  # test Wayland (weston, xwayland), the screensaver (xset, libXss) and the
+  # notification (a private bus and a notification server in Python).
+  libdbus-1-dev weston xwayland x11-xserver-utils libxss1 dbus-daemon python3-dbus python3-gi
 )
 
 missing=()

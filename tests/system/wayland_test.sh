@@ -6,7 +6,8 @@
 # its window 4:3 and crisp (lib/picture.py) with the dial's blue face and
 # red rim in place, ends with status 0 on SIGTERM and, in a second run, on
 # a key typed into Weston. It keeps to the program's threads: the main one
-# and SDL's sound thread.
+# and SDL's sound thread. Where Xwayland is installed, the clock also runs
+# as an X client of Weston's Xwayland and ends cleanly.
 # Usage: tests/system/wayland_test.sh BUILD_DIR
 set -uo pipefail
 # shellcheck source=lib/session.sh
@@ -34,7 +35,10 @@ locking=false
 [input-method]
 path=
 INI
-XDG_RUNTIME_DIR=$runtime weston --backend=x11-backend.so --use-pixman --socket=velm-test \
+# With Xwayland installed, Weston also serves X clients through it.
+xwayland=()
+command -v Xwayland >/dev/null && xwayland=(--xwayland)
+XDG_RUNTIME_DIR=$runtime weston --backend=x11-backend.so --use-pixman "${xwayland[@]}" --socket=velm-test \
   --width=1344 --height=1008 --config="$work/weston.ini" >"$work/weston.log" 2>&1 &
 remember $!
 for _ in $(seq 100); do
@@ -119,5 +123,21 @@ for _ in $(seq 3); do
 done
 [ -n "${status:-}" ] || fail "key: velm did not end within 45 s of a key"
 [ "$status" -eq 0 ] || fail "key: velm ended with status $status"
+
+# Under Xwayland the clock runs on SDL's X11 driver, as on any X server.
+if [ ${#xwayland[@]} -eq 0 ]; then
+  echo "Xwayland is not installed (package xwayland): the clock under Xwayland is not tested"
+else
+  xdisplay=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$work/weston.log" | head -1)
+  [ -n "$xdisplay" ] || fail "weston did not start Xwayland: $(tail -3 "$work/weston.log")"
+  velm_env=(DISPLAY="$xdisplay" WAYLAND_DISPLAY= "XDG_RUNTIME_DIR=$runtime")
+  start_velm xwayland
+  wait_trace xwayland 20 || fail "xwayland: no frame with the time within 20 s"
+  sleep 1.5
+  signal_and_wait TERM 5
+  [ "$status" -eq 0 ] || fail "xwayland: SIGTERM ended velm with status $status"
+  [ -s "$work/stderr-xwayland.txt" ] && fail "xwayland: velm wrote on stderr"
+  echo "xwayland: frames on $xdisplay, SIGTERM, status 0"
+fi
 
 echo "PASS: Wayland: frames with the right time, a crisp 4:3 window with its dial, SIGTERM and a key"
