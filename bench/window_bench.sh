@@ -116,8 +116,7 @@ for server in "${servers[@]}"; do
       ;;
     pipewire)
       start_pipewire bench
-      sound_pids=("${pipewire_pids[@]}")
-      pulse_env=("${pipewire_env[@]}")
+      read -r -a sound_pids <<<"$pipewire_pids"
       ;;
     none)
       pulse_env=(SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null)

@@ -13,6 +13,7 @@ build_packages=(
   dpkg-dev                                  # dpkg-shlibdeps, for make package
   libsdl2-dev libpulse-dev libpng-dev zlib1g-dev libgif-dev
   libx11-dev                                # presents on X11 without a round trip
+  libdbus-1-dev                             # the alarm's desktop notification
   console-setup-linux                       # the console font velm draws with
 )
 
@@ -25,6 +26,9 @@ test_packages=(
   x11-apps                                  # xclock, the benchmark's yardstick
   pipewire pipewire-pulse wireplumber       # the sound test's second server
   time                                      # /usr/bin/time, peak memory in the benchmarks
+  # Wayland (weston, xwayland), the screensaver (xset, libXss) and the alarm's
+  # notification (a private bus and a notification server in Python).
+  weston xwayland x11-xserver-utils libxss1 dbus-daemon python3-dbus python3-gi
 )
 
 packages=("${build_packages[@]}")

@@ -54,8 +54,10 @@ void Pictograms::DrawComputer() {
   screen.RunDrawMacro("r8l5d1r1");
 }
 
-void Pictograms::DrawBell() {
-  Screen& screen = console_.screen();
+namespace {
+
+// The bell on any screen: the banner's, or one of its own for the icon.
+void DrawBellOn(Screen& screen) {
   screen.PlotPoint(0, 100, 7);
   screen.RunDrawMacro(kBellRightHalf);
   screen.PlotPoint(0, 100, 7);
@@ -63,6 +65,20 @@ void Pictograms::DrawBell() {
   // Four-neighbour fills: the dome's diagonal steps hold the brown in.
   screen.FloodFill(2, 99, 7, 7);
   screen.FloodFill(12, 79, 6, 6);
+}
+
+}  // namespace
+
+void Pictograms::DrawBell() { DrawBellOn(console_.screen()); }
+
+ImageBuffer BellPictogram() {
+  const Font font = Font::FromGlyphs({});
+  Screen screen(font);
+  screen.SetScreenMode(9);
+  DrawBellOn(screen);
+  ImageBuffer bell;
+  screen.CaptureImage(kBellCorner.x1, kBellCorner.y1, kBellCorner.x2, kBellCorner.y2, bell);
+  return bell;
 }
 
 void Pictograms::BuildPictograms() {

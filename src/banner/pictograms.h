@@ -41,4 +41,8 @@ class Pictograms {
   ImageBuffer BellImage_;
 };
 
+// The bell's capture as BuildPictograms makes it, drawn on a blank screen of
+// its own (for the program's icon, which needs no console).
+[[nodiscard]] ImageBuffer BellPictogram();
+
 }  // namespace velm

@@ -11,6 +11,8 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "console/framebuffer.h"
 #include "console/geometry.h"
@@ -18,6 +20,14 @@
 #include "console/tone_queue.h"
 
 namespace velm {
+
+// A picture for the desktop (the window's icon): row-major pixels as
+// 0xAARRGGBB, alpha not premultiplied.
+struct RgbaImage {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> pixels;
+};
 
 class Platform {
  public:
@@ -62,6 +72,20 @@ class Platform {
   // Silence from grid boundary `at` on: the tone sounding then stops there
   // and every later queued tone is dropped.
   virtual void SilenceFrom(std::int64_t at) = 0;
+
+  // --- Desktop --------------------------------------------------------
+
+  // The picture that taskbars and window switchers show for the program.
+  // Called once, before the first present; a platform without a desktop
+  // ignores it.
+  virtual void SetIcon(const RgbaImage& icon) = 0;
+
+  // The alarm sounds: called in every pass of the main loop that sounds it,
+  // just before its tones are queued, with the alarm text (code page 437).
+  // The SDL platform then tells the person once for each alarm, not each
+  // pass (a desktop notification and a request for the window's attention);
+  // it never holds the program up for long and never ends it.
+  virtual void AlarmStarted(std::string_view alarm_text) = 0;
 
   // --- End --------------------------------------------------------------
 

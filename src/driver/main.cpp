@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "banner/bell_icon.h"
 #include "console/console.h"
 #include "console/errors.h"
 #include "console/font.h"
@@ -50,6 +51,7 @@ int main(int argc, char** argv) {
   try {
     const velm::Font font = velm::Font::Load(font_path);
     std::unique_ptr<velm::Platform> platform = velm::CreateSdlPlatform();
+    platform->SetIcon(velm::ToRgba(velm::BellIcon(velm::kWindowIconSize)));
     velm::Console console(*platform, font, tail);
     std::optional<velm::FrameTrace> trace;
     if (const char* path = std::getenv("VELM_TRACE"); path != nullptr && *path != '\0') {

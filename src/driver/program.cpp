@@ -67,6 +67,7 @@ void Program::StartUpAndRunTheMainLoop() {
     WaitForNextSecond();
 
     if (AlarmDue()) {
+      console_.platform().AlarmStarted(options_.AlarmText);
       if (options_.QuitOnAlarm) QuitPath();
       effects_.PlayAlarm();
     }

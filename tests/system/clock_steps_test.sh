@@ -83,6 +83,7 @@ step_run() {
   wait_trace "$name" 30 ' 08:01:0[4-9]$' || fail "$name: the clock did not reach 08:01:04 after the alarm"
   signal_and_wait TERM 5
   [ "$status" -eq 0 ] || fail "$name: SIGTERM after the steps ended velm with status $status"
+  drop_notification_line "$name"
   [ -s "$work/stderr-$name.txt" ] && fail "$name: velm wrote on stderr"
   PYTHONPATH=$lib_dir python3 - "$work/trace-$name.txt" "$work/audio-$name.raw" "$start" \
     "$launch" "$n0" "$sa" "$na" "$sb" "$nb" <<'PY' || fail "$name: see above"
@@ -158,6 +159,7 @@ skip_run() {
   stepped=$(now_s)
   wait_exit 25 || fail "$name: the alarm after the step did not end the program within 25 s: $(tail -3 "$work/trace-$name.txt")"
   [ "$status" -eq 0 ] || fail "$name: velm ended with status $status"
+  drop_notification_line "$name"
   [ -s "$work/stderr-$name.txt" ] && fail "$name: velm wrote on stderr"
   PYTHONPATH=$lib_dir python3 - "$work/trace-$name.txt" "$work/audio-$name.raw" "$stepped" "$launch" <<'PY' || fail "$name: see above"
 import sys, velm_trace as vt

@@ -72,6 +72,7 @@ lost() {
   act_and_wait 5 kill -"$signal" "$server"
   [ "$status" -eq 1 ] || fail "$name: exit status $status after the display was lost, not 1"
   [ "$elapsed_ms" -le 1000 ] || fail "$name: took $elapsed_ms ms to end after the display was lost"
+  drop_notification_line "$name"
   [ "$(wc -l <"$work/stderr-$name.txt")" -eq 1 ] || fail "$name: not one line on stderr"
   grep -q "^velm: lost the display $display" "$work/stderr-$name.txt" ||
     fail "$name: the line does not say that the display $display was lost"

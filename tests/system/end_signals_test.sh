@@ -38,6 +38,7 @@ end_once() {
     signal_and_wait "$how" 5
   fi
   [ "$status" -eq 0 ] || fail "$name: ended with status $status, not 0"
+  drop_notification_line "$name"
   [ -s "$work/stderr-$name.txt" ] && fail "$name: velm wrote on stderr"
   python3 - "$work/audio-$name.raw" "$when" <<'PY' || fail "$name: the sound (above)"
 import array, sys

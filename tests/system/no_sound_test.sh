@@ -49,6 +49,7 @@ no_device() {
   signal_and_wait TERM 5
   [ "$status" -eq 0 ] || fail "$name: SIGTERM ended velm with status $status"
   local lines
+  drop_notification_line "$name"
   lines=$(wc -l <"$work/stderr-$name.txt")
   [ "$lines" -eq 1 ] || fail "$name: $lines lines on stderr, not one"
   grep -q "no sound device" "$work/stderr-$name.txt" || fail "$name: the line does not say there is no sound device"
@@ -86,6 +87,7 @@ pulse_killed() {
     kill "$pulse_pid"
   fi
   local lines
+  drop_notification_line "$name"
   lines=$(wc -l <"$work/stderr-$name.txt")
   if [ -n "$signal" ]; then
     [ "$lines" -eq 1 ] || fail "$name: $lines lines on stderr, not one"

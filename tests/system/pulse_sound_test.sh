@@ -35,6 +35,7 @@ play_alarm() {
   start_velm "$1" 07:01 QUIT
   wait_exit 40 || fail "$1: velm did not end after the alarm"
   [ "$status" -eq 0 ] || fail "$1: velm ended with status $status"
+  drop_notification_line "$1"
   [ -s "$work/stderr-$1.txt" ] && fail "$1: velm wrote on stderr: $(cat "$work/stderr-$1.txt")"
   sleep 0.5  # the server plays out what it holds
 }

@@ -9,21 +9,25 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <utility>
 
+#include "console/code_page.h"
+#include "console/sdl/alarm_episode.h"
 #include "console/sdl/clock_set_notice.h"
+#include "console/sdl/desktop_notifier.h"
 #include "console/sdl/display_link.h"
-#include "posix/end_signals.h"
 #include "console/sdl/posix_clock.h"
 #include "console/sdl/sdl_keys.h"
-#include "console/sdl/speaker.h"
 #include "console/sdl/sdl_video.h"
 #include "console/sdl/sdl_window.h"
+#include "console/sdl/speaker.h"
 #include "console/sdl/wait_policy.h"
 #include "console/square_wave.h"
+#include "posix/end_signals.h"
 
 namespace velm {
 
@@ -150,6 +154,21 @@ class SdlPlatform : public Platform {
     if (speaker_) speaker_->SilenceFrom(at);
   }
 
+  void SetIcon(const RgbaImage& icon) override {
+    if (window_) window_->SetIcon(icon);
+  }
+  void AlarmStarted(std::string_view alarm_text) override {
+    if (!alarm_episode_.Begins(clock_.MonotonicNs())) return;
+    if (window_) window_->RequestAttention();
+    const std::string problem =
+        notifier_.Notify("VELM Clock & Alarm", "Alarm: " + Cp437ToUtf8(alarm_text));
+    if (!problem.empty() && !notify_failed_) {
+      std::fprintf(stderr, "velm: the alarm was not shown as a desktop notification (%s)\n",
+                   problem.c_str());
+    }
+    if (!problem.empty()) notify_failed_ = true;
+  }
+
   void Shutdown() override { Close(); }
 
  private:
@@ -188,6 +207,9 @@ class SdlPlatform : public Platform {
   std::optional<ChosenSpeaker> speaker_;
   std::optional<WaitPolicy> policy_;
   ClockSetNotice clock_set_;
+  DesktopNotifier notifier_;
+  AlarmEpisode alarm_episode_;
+  bool notify_failed_ = false;  // said once on stderr
   bool end_requested_ = false;
 };
 

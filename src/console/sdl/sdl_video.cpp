@@ -45,6 +45,9 @@ std::string Reason(const std::string& explicit_driver) {
 SdlVideo::SdlVideo() {
   // The platform takes SIGINT and SIGTERM itself (end_signals.h).
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // SDL holds the screensaver off for as long as it runs; the window lets
+  // it on while it is not fullscreen (sdl_window.h).
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   const std::string explicit_driver = Environment("SDL_VIDEODRIVER");
   if (explicit_driver.empty()) {
     std::string drivers;
@@ -70,6 +73,15 @@ SdlVideo::SdlVideo() {
   if (explicit_driver.empty() && (driver == "offscreen" || driver == "dummy" || driver == "evdev")) {
     SDL_Quit();
     NoDisplay(Reason(explicit_driver));
+  }
+  if (driver == "wayland") {
+    // SDL has no software window surface under Wayland: it shows the one
+    // drawn here through a GL texture. Where GL is Mesa's llvmpipe (no GPU)
+    // that would start a rasterizer thread per core and a shader-cache
+    // thread, far past the program's budget of threads; one whole-window
+    // texture a frame needs neither. A user's own settings are kept.
+    setenv("LP_NUM_THREADS", "0", 0);
+    setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
   }
   if (driver == "x11") {
     // X11's own shared-memory image is both the fastest and the lightest

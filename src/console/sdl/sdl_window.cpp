@@ -9,6 +9,7 @@
 #include "console/palette.h"
 #include "console/sdl/changed_areas.h"
 #include "console/sdl/sdl_platform.h"
+#include "console/sdl/x11_screensaver.h"
 
 namespace velm {
 
@@ -45,6 +46,21 @@ TargetColours ColoursFor(const SDL_PixelFormat* format) {
 
 SDL_Rect ToSdl(Rect r) { return {r.x1, r.y1, r.width(), r.height()}; }
 
+// Fullscreen as SDL made it, or as the window manager did: SDL's X11 driver
+// does not follow the window manager's fullscreen in its flags, so a window
+// that covers all of its display counts as fullscreen too.
+bool CoversItsDisplay(SDL_Window* window) {
+  if ((SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0) return true;
+  SDL_Rect display{};
+  const int index = SDL_GetWindowDisplayIndex(window);
+  if (index < 0 || SDL_GetDisplayBounds(index, &display) != 0) return false;
+  int x = 0, y = 0, w = 0, h = 0;
+  SDL_GetWindowPosition(window, &x, &y);
+  SDL_GetWindowSize(window, &w, &h);
+  return x <= display.x && y <= display.y && x + w >= display.x + display.w &&
+         y + h >= display.y + display.h;
+}
+
 }  // namespace
 
 SdlWindow::SdlWindow(bool fullscreen) {
@@ -69,6 +85,7 @@ SdlWindow::SdlWindow(bool fullscreen) {
       }
     }
   }
+  FollowScreenSaver();
   RedrawAll();
 }
 
@@ -88,6 +105,7 @@ void SdlWindow::Show(const Framebuffer& frame, Rect changed) {
 
 void SdlWindow::OnWindowEvent(const SDL_WindowEvent& event) {
   if (!window_) return;
+  FollowScreenSaver();
   switch (event.event) {
     case SDL_WINDOWEVENT_SIZE_CHANGED:
     case SDL_WINDOWEVENT_EXPOSED:
@@ -97,6 +115,34 @@ void SdlWindow::OnWindowEvent(const SDL_WindowEvent& event) {
       break;
     default:
       break;
+  }
+}
+
+void SdlWindow::SetIcon(const RgbaImage& icon) {
+  if (!window_ || icon.width <= 0 || icon.height <= 0) return;
+  // SDL copies the pixels; the surface only lends them.
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+      const_cast<std::uint32_t*>(icon.pixels.data()), icon.width, icon.height, 32,
+      icon.width * 4, SDL_PIXELFORMAT_ARGB8888);
+  if (surface == nullptr) return;
+  SDL_SetWindowIcon(window_.get(), surface);
+  SDL_FreeSurface(surface);
+}
+
+void SdlWindow::RequestAttention() {
+  // Not every display has a way to ask (the error is of no use then).
+  if (window_) static_cast<void>(SDL_FlashWindow(window_.get(), SDL_FLASH_UNTIL_FOCUSED));
+}
+
+void SdlWindow::FollowScreenSaver() {
+  const bool fullscreen = CoversItsDisplay(window_.get());
+  if (saver_held_off_ == fullscreen) return;
+  saver_held_off_ = fullscreen;
+  if (fullscreen) {
+    SDL_DisableScreenSaver();
+  } else {
+    SDL_EnableScreenSaver();
+    LiftX11ScreenSaverSuspension(window_.get());
   }
 }
 

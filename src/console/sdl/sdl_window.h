@@ -5,6 +5,12 @@
 // window pixels that show a changed part of the screen are drawn and sent
 // to the display. A new size or an exposure redraws the whole window from
 // the last frame shown.
+//
+// The screensaver may blank the screen while the window is a window, and is
+// held off while it is fullscreen (asked for at start, made so by the
+// window manager, or simply covering its whole display): a clock left in a
+// corner all day should not keep the screen lit, one shown as a desk clock
+// should.
 #pragma once
 
 #include <SDL.h>
@@ -15,6 +21,7 @@
 
 #include "console/framebuffer.h"
 #include "console/geometry.h"
+#include "console/platform.h"
 #include "console/sdl/scaler.h"
 #include "console/sdl/x11_sender.h"
 
@@ -30,8 +37,15 @@ class SdlWindow {
   // frame shown before.
   void Show(const Framebuffer& frame, Rect changed);
 
-  // A window event for this window (size change, exposure).
+  // A window event for this window (size change, exposure, fullscreen).
   void OnWindowEvent(const SDL_WindowEvent& event);
+
+  // The picture the desktop shows for the window.
+  void SetIcon(const RgbaImage& icon);
+  // Asks the desktop to draw the person's eye to the window (a flashing
+  // taskbar entry, the urgency hint) until it has the focus; nothing when it
+  // has it already.
+  void RequestAttention();
 
   [[nodiscard]] Uint32 id() const { return SDL_GetWindowID(window_.get()); }
   [[nodiscard]] SDL_Window* handle() const { return window_.get(); }
@@ -53,6 +67,8 @@ class SdlWindow {
   // The surface is null when the window has none (e.g. no pixels).
   bool Retarget();
   void RedrawAll();
+  // Lets the screensaver blank the screen unless the window is fullscreen.
+  void FollowScreenSaver();
   // Draws the window pixels inside `areas` and sends them to the display.
   void Draw(std::span<const Rect> areas);
 
@@ -66,6 +82,7 @@ class SdlWindow {
   Scaler scaler_;
   TargetColours colours_;
   std::optional<X11Sender> sender_;  // X11 only
+  std::optional<bool> saver_held_off_;  // what the screensaver was last told
 };
 
 }  // namespace velm

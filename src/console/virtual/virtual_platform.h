@@ -47,6 +47,9 @@ class VirtualPlatform : public Platform {
   void Present(const Framebuffer& frame, Rect changed) override;
   void QueueTone(const Tone& tone) override;
   void SilenceFrom(std::int64_t at) override;
+  // No desktop: the icon is not kept; the alarm's calls are counted.
+  void SetIcon(const RgbaImage&) override {}
+  void AlarmStarted(std::string_view) override { ++alarm_calls_; }
   // Also takes the snapshots due by now (see AddSnapshot).
   void Shutdown() override;
 
@@ -86,6 +89,8 @@ class VirtualPlatform : public Platform {
   // first present this is the presenter's own framebuffer, so it must
   // outlive the use.
   [[nodiscard]] const Framebuffer& LastFrame() const;
+  // How many passes told the platform that the alarm sounds.
+  [[nodiscard]] int AlarmCalls() const { return alarm_calls_; }
 
  private:
   // Adds the offsets of the clock steps due by now.
@@ -100,6 +105,7 @@ class VirtualPlatform : public Platform {
   std::size_t next_step_ = 0;
   bool reached_until_ = false;
   bool shut_down_ = false;
+  int alarm_calls_ = 0;
   const Framebuffer* last_frame_ = nullptr;
   Framebuffer blank_;
   struct Snapshot {

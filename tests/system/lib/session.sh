@@ -355,3 +355,11 @@ CONF
   pipewire_failure="PipeWire's pulse server did not offer the null sink: $(tail -q -n1 "$work"/*-"$1".log)"
   return 1
 }
+
+# Takes out of run NAME's ($1) stderr the one line in which velm says that
+# the alarm could not be shown as a desktop notification, which it writes
+# where the test gives it no session bus; a test of something else then
+# sees only the lines it is about.
+drop_notification_line() {
+  sed -i '/^velm: the alarm was not shown as a desktop notification /d' "$work/stderr-$1.txt"
+}

@@ -1,0 +1,44 @@
+// Desktop notifications: the freedesktop Notifications service on the
+// user's session bus, reached with libdbus on the program's own thread.
+//
+// Each call waits for its answer at most kAnswerTimeoutMs (twice for the
+// first, which also says hello to the bus), so a bus or a notification
+// server that hangs holds the program up by half a second at worst and
+// never longer. A notification still goes out when its answer is late: the
+// bus has it, and the server shows it when it gets to it. The connection is
+// opened at the first notification and kept for the next.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+struct DBusConnection;
+
+namespace velm {
+
+class DesktopNotifier {
+ public:
+  static constexpr int kAnswerTimeoutMs = 250;
+
+  DesktopNotifier();
+  ~DesktopNotifier();
+  DesktopNotifier(const DesktopNotifier&) = delete;
+  DesktopNotifier& operator=(const DesktopNotifier&) = delete;
+
+  // Shows `summary` and `body` (UTF-8) as an urgent notification from the
+  // program. Returns an empty text when the server took it, else why it was
+  // not shown, in a few words.
+  std::string Notify(std::string_view summary, std::string_view body);
+
+ private:
+  struct Closer {
+    void operator()(DBusConnection* connection) const;
+  };
+  // Opens the connection and says hello; returns why not on failure.
+  std::string Connect();
+
+  std::unique_ptr<DBusConnection, Closer> connection_;
+};
+
+}  // namespace velm

@@ -1,0 +1,59 @@
+"""A desktop notification server for the system tests: owns
+org.freedesktop.Notifications on the session bus that
+DBUS_SESSION_BUS_ADDRESS names and writes each Notify call it gets as one
+JSON line (app_name, summary, body, urgency, expire_timeout) to OUTPUT.
+Touches READY once it owns the name.
+
+  notify_server.py OUTPUT READY
+"""
+import json
+import sys
+
+import dbus
+import dbus.service
+from dbus.mainloop.glib import DBusGMainLoop
+from gi.repository import GLib
+
+NAME = "org.freedesktop.Notifications"
+
+
+class Server(dbus.service.Object):
+    def __init__(self, bus, output):
+        super().__init__(bus, "/org/freedesktop/Notifications")
+        self.output = output
+        self.last_id = 0
+
+    @dbus.service.method(NAME, in_signature="susssasa{sv}i", out_signature="u")
+    def Notify(self, app_name, replaces_id, app_icon, summary, body, actions, hints, expire_timeout):
+        self.last_id += 1
+        urgency = hints.get("urgency")
+        record = {"app_name": str(app_name), "app_icon": str(app_icon), "summary": str(summary),
+                  "body": str(body), "urgency": None if urgency is None else int(urgency),
+                  "urgency_type": type(urgency).__name__,
+                  "expire_timeout": int(expire_timeout)}
+        with open(self.output, "a") as f:
+            f.write(json.dumps(record) + "\n")
+        return self.last_id
+
+    @dbus.service.method(NAME, in_signature="", out_signature="as")
+    def GetCapabilities(self):
+        return ["body"]
+
+    @dbus.service.method(NAME, in_signature="", out_signature="ssss")
+    def GetServerInformation(self):
+        return ["test", "velm tests", "1", "1.2"]
+
+
+def main():
+    output, ready = sys.argv[1:3]
+    DBusGMainLoop(set_as_default=True)
+    bus = dbus.SessionBus()
+    name = dbus.service.BusName(NAME, bus, do_not_queue=True)
+    server = Server(bus, output)
+    open(ready, "w").close()
+    GLib.MainLoop().run()
+    del name, server
+
+
+if __name__ == "__main__":
+    main()
