@@ -86,17 +86,17 @@ void Pictograms::BuildPictograms() {
   DrawComputer();
   DrawBell();
   screen.CaptureImage(kComputerCorner.x1, kComputerCorner.y1, kComputerCorner.x2,
-                      kComputerCorner.y2, ComputerImage_);
+                      kComputerCorner.y2, computer_image_);
   screen.CaptureImage(kBellCorner.x1, kBellCorner.y1, kBellCorner.x2, kBellCorner.y2,
-                      BellImage_);
-  screen.PutImage(kComputerCorner.x1, kComputerCorner.y1, ComputerImage_, PutAction::kXor);
-  screen.PutImage(kBellCorner.x1, kBellCorner.y1, BellImage_, PutAction::kXor);
+                      bell_image_);
+  screen.PutImage(kComputerCorner.x1, kComputerCorner.y1, computer_image_, PutAction::kXor);
+  screen.PutImage(kBellCorner.x1, kBellCorner.y1, bell_image_, PutAction::kXor);
   for (const Point& p : kPairPlaces) {
-    screen.PutImage(static_cast<float>(p.x), static_cast<float>(p.y), ComputerImage_, PutAction::kXor);
+    screen.PutImage(static_cast<float>(p.x), static_cast<float>(p.y), computer_image_, PutAction::kXor);
   }
   for (const Point& p : kPairPlaces) {
     screen.PutImage(static_cast<float>(p.x), static_cast<float>(p.y + kBellBelowComputer),
-                    BellImage_, PutAction::kXor);
+                    bell_image_, PutAction::kXor);
   }
 }
 
@@ -109,21 +109,21 @@ void Pictograms::FlashSprites() {
     const float y1 = kFlashHeight * console_.NextRandom();
     const float x2 = kFlashWidth * console_.NextRandom();
     const float y2 = kFlashHeight * console_.NextRandom();
-    screen.PutImage(x1, y1, ComputerImage_, PutAction::kXor);
-    screen.PutImage(x2, y2, BellImage_, PutAction::kXor);
+    screen.PutImage(x1, y1, computer_image_, PutAction::kXor);
+    screen.PutImage(x2, y2, bell_image_, PutAction::kXor);
     const float x3 = kFlashWidth * console_.NextRandom();
     const float y3 = kFlashHeight * console_.NextRandom();
     const float x4 = kFlashWidth * console_.NextRandom();
     const float y4 = kFlashHeight * console_.NextRandom();
-    screen.PutImage(x3, y3, ComputerImage_, PutAction::kXor);
-    screen.PutImage(x4, y4, BellImage_, PutAction::kXor);
+    screen.PutImage(x3, y3, computer_image_, PutAction::kXor);
+    screen.PutImage(x4, y4, bell_image_, PutAction::kXor);
     // The images stay up for about one clock tick, shown as they stand.
     console_.Pause(kFlashPauseNs);
     // The same puts again take every image off and restore the screen.
-    screen.PutImage(x1, y1, ComputerImage_, PutAction::kXor);
-    screen.PutImage(x2, y2, BellImage_, PutAction::kXor);
-    screen.PutImage(x3, y3, ComputerImage_, PutAction::kXor);
-    screen.PutImage(x4, y4, BellImage_, PutAction::kXor);
+    screen.PutImage(x1, y1, computer_image_, PutAction::kXor);
+    screen.PutImage(x2, y2, bell_image_, PutAction::kXor);
+    screen.PutImage(x3, y3, computer_image_, PutAction::kXor);
+    screen.PutImage(x4, y4, bell_image_, PutAction::kXor);
   }
 }
 

@@ -29,16 +29,16 @@ class Pictograms {
 
   // The 41 x 41 capture of the computer (non-zero pixels in rows 14-40) and
   // the 41 x 71 capture of the bell (rows 2-30).
-  [[nodiscard]] const ImageBuffer& ComputerImage() const { return ComputerImage_; }
-  [[nodiscard]] const ImageBuffer& BellImage() const { return BellImage_; }
+  [[nodiscard]] const ImageBuffer& ComputerImage() const { return computer_image_; }
+  [[nodiscard]] const ImageBuffer& BellImage() const { return bell_image_; }
 
  private:
   void DrawComputer();
   void DrawBell();
 
   Console& console_;
-  ImageBuffer ComputerImage_;
-  ImageBuffer BellImage_;
+  ImageBuffer computer_image_;
+  ImageBuffer bell_image_;
 };
 
 // The bell's capture as BuildPictograms makes it, drawn on a blank screen of

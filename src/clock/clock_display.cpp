@@ -4,10 +4,10 @@
 
 namespace velm {
 
-HandTime ClockDisplay::UpdateAllHands(std::string_view CurrentTime, std::string_view MinuteText,
-                                      float CentreColumn) {
-  DrawSecondHand(CentreColumn);
-  const HandTime time{LeadingNumber(CurrentTime), LeadingNumber(MinuteText)};
+HandTime ClockDisplay::UpdateAllHands(std::string_view current_time, std::string_view minute_text,
+                                      float centre_column) {
+  DrawSecondHand(centre_column);
+  const HandTime time{LeadingNumber(current_time), LeadingNumber(minute_text)};
   DrawHourMinuteHands(time);
   return time;
 }

@@ -16,14 +16,14 @@ class ClockDisplay {
   explicit ClockDisplay(Console& console) : face_(console), readouts_(console), hands_(console) {}
 
   // UpdateAllHands: DrawSecondHand (ending with the 12-hour readout centred
-  // on `CentreColumn`), then the hour value from `CurrentTime` (its leading
-  // number, the hours) and the minute value from `MinuteText`, then
+  // on `centre_column`), then the hour value from `current_time` (its leading
+  // number, the hours) and the minute value from `minute_text`, then
   // DrawHourMinuteHands. Returns the values the hands now show.
-  HandTime UpdateAllHands(std::string_view CurrentTime, std::string_view MinuteText,
-                          float CentreColumn);
+  HandTime UpdateAllHands(std::string_view current_time, std::string_view minute_text,
+                          float centre_column);
 
-  void DrawSecondHand(float CentreColumn) {
-    hands_.DrawSecondHand(face_.Geometry(), readouts_, CentreColumn);
+  void DrawSecondHand(float centre_column) {
+    hands_.DrawSecondHand(face_.Geometry(), readouts_, centre_column);
   }
   void DrawHourMinuteHands(HandTime time) { hands_.DrawHourMinuteHands(face_.Geometry(), time); }
 

@@ -17,7 +17,7 @@ constexpr int kRimColour = 4;         // red
 constexpr int kTickColour = 13;       // light magenta
 constexpr int kNumeralColour = 5;     // magenta
 
-// A marker's centre relative to (CentreX, TopMarkerY), and its tick macro,
+// A marker's centre relative to (centre_x, top_marker_y), and its tick macro,
 // which draws outward from the centre. In drawing order: 12, 9, 6, 3.
 struct Marker {
   float dx;
@@ -49,24 +49,24 @@ std::int16_t RoundedLength(float v) { return static_cast<std::int16_t>(RoundHalf
 
 ClockGeometry ComputeGeometry() {
   ClockGeometry g;
-  g.CentreX = 101;
-  g.CentreY = 70;
+  g.centre_x = 101;
+  g.centre_y = 70;
   // The radius alone is floored: 155 * 0.446 = 69.13.
-  g.FaceRadius = std::floor(155.0f * 0.446f);
-  g.MarkerRadius = g.FaceRadius / 22.0f;
-  g.HourLength = RoundedLength(g.FaceRadius * 0.52f);
-  g.MinuteLength = RoundedLength(g.FaceRadius * 0.62f);
-  g.SecondLength = RoundedLength(g.FaceRadius * 0.65f);
-  g.SecondTail = RoundedLength(static_cast<float>(g.SecondLength) / 4.0f);
-  g.HandTail = RoundedLength(static_cast<float>(g.SecondTail) / 2.0f);  // 5.5 -> 6
-  g.TopMarkerY =
-      g.CentreY - (static_cast<float>(g.SecondLength) + g.MarkerRadius * 1.25f);
-  g.FaceColour = 1;
-  g.HourColour = 2;
-  g.MinuteColour = 13;
-  g.SecondColour = 12;
-  g.Black = 0;
-  g.White = 15;
+  g.face_radius = std::floor(155.0f * 0.446f);
+  g.marker_radius = g.face_radius / 22.0f;
+  g.hour_length = RoundedLength(g.face_radius * 0.52f);
+  g.minute_length = RoundedLength(g.face_radius * 0.62f);
+  g.second_length = RoundedLength(g.face_radius * 0.65f);
+  g.second_tail = RoundedLength(static_cast<float>(g.second_length) / 4.0f);
+  g.hand_tail = RoundedLength(static_cast<float>(g.second_tail) / 2.0f);  // 5.5 -> 6
+  g.top_marker_y =
+      g.centre_y - (static_cast<float>(g.second_length) + g.marker_radius * 1.25f);
+  g.face_colour = 1;
+  g.hour_colour = 2;
+  g.minute_colour = 13;
+  g.second_colour = 12;
+  g.black = 0;
+  g.white = 15;
   return g;
 }
 
@@ -77,19 +77,19 @@ void ClockFace::DrawFace() {
   const ClockGeometry& g = geometry_;
   Screen& screen = console_.screen();
 
-  screen.DrawCircle(g.CentreX, g.CentreY, g.FaceRadius, Colour(g.FaceColour));
-  screen.DrawCircle(g.CentreX, g.CentreY, g.FaceRadius + 3, kRimColour);
+  screen.DrawCircle(g.centre_x, g.centre_y, g.face_radius, Colour(g.face_colour));
+  screen.DrawCircle(g.centre_x, g.centre_y, g.face_radius + 3, kRimColour);
   // The blue circle is no border for this fill: everything up to the inner
   // rim turns blue.
-  screen.FloodFill(g.CentreX, g.CentreY, Colour(g.FaceColour), kRimColour);
+  screen.FloodFill(g.centre_x, g.centre_y, Colour(g.face_colour), kRimColour);
   // Between the inner and the outer rim a thin ring keeps its colour.
-  screen.DrawCircle(g.CentreX, g.CentreY, g.FaceRadius + 6, kRimColour);
+  screen.DrawCircle(g.centre_x, g.centre_y, g.face_radius + 6, kRimColour);
 
   for (const Marker& m : kMarkers) {
-    const float x = g.CentreX + m.dx;
-    const float y = g.TopMarkerY + m.dy;
-    screen.DrawCircle(x, y, g.MarkerRadius, Colour(g.Black));
-    screen.FloodFill(x, y, Colour(g.White), Colour(g.Black));
+    const float x = g.centre_x + m.dx;
+    const float y = g.top_marker_y + m.dy;
+    screen.DrawCircle(x, y, g.marker_radius, Colour(g.black));
+    screen.FloodFill(x, y, Colour(g.white), Colour(g.black));
     // The point sets the tick's colour and puts the pen at the marker centre.
     screen.PlotPoint(x, y, kTickColour);
     screen.RunDrawMacro(m.tick);
@@ -97,7 +97,7 @@ void ClockFace::DrawFace() {
 
   // Invisible on the blue disc; it brings the pen back to the centre, where
   // the hands' macros start.
-  screen.DrawCircle(g.CentreX, g.CentreY, 1, Colour(g.FaceColour));
+  screen.DrawCircle(g.centre_x, g.centre_y, 1, Colour(g.face_colour));
 
   screen.SetTextColour(kNumeralColour);
   for (const Numeral& n : kNumerals) {

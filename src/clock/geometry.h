@@ -7,22 +7,22 @@
 namespace velm {
 
 struct ClockGeometry {
-  float CentreX = 0;
-  float CentreY = 0;
-  float FaceRadius = 0;
-  float MarkerRadius = 0;
-  std::int16_t HourLength = 0;
-  std::int16_t MinuteLength = 0;
-  std::int16_t SecondLength = 0;
-  std::int16_t SecondTail = 0;
-  std::int16_t HandTail = 0;
-  float TopMarkerY = 0;
-  float FaceColour = 0;
-  float HourColour = 0;
-  float MinuteColour = 0;
-  float SecondColour = 0;
-  float Black = 0;
-  float White = 0;
+  float centre_x = 0;
+  float centre_y = 0;
+  float face_radius = 0;
+  float marker_radius = 0;
+  std::int16_t hour_length = 0;
+  std::int16_t minute_length = 0;
+  std::int16_t second_length = 0;
+  std::int16_t second_tail = 0;
+  std::int16_t hand_tail = 0;
+  float top_marker_y = 0;
+  float face_colour = 0;
+  float hour_colour = 0;
+  float minute_colour = 0;
+  float second_colour = 0;
+  float black = 0;
+  float white = 0;
 };
 
 }  // namespace velm

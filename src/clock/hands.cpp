@@ -39,47 +39,47 @@ void ClockHands::DrawHourMinuteHands(const ClockGeometry& g, HandTime time) {
   Screen& screen = console_.screen();
   time_ = time;
 
-  DrawHand(screen, g.FaceColour, g.HourLength, g.HandTail, "OldHourAngle", OldHourAngle_);
-  HourAngle_ = 360.0f - (30.0f * time_.HourValue + time_.MinuteValue / 2.0f);
-  DrawHand(screen, g.HourColour, g.HourLength, g.HandTail, "HourAngle", HourAngle_);
-  OldHourAngle_ = HourAngle_;
+  DrawHand(screen, g.face_colour, g.hour_length, g.hand_tail, "OldHourAngle", old_hour_angle_);
+  hour_angle_ = 360.0f - (30.0f * time_.hour_value + time_.minute_value / 2.0f);
+  DrawHand(screen, g.hour_colour, g.hour_length, g.hand_tail, "HourAngle", hour_angle_);
+  old_hour_angle_ = hour_angle_;
 
-  DrawHand(screen, g.FaceColour, g.MinuteLength, g.HandTail, "OldMinuteAngle",
-           OldMinuteAngle_);
-  MinuteAngle_ = 360.0f - 6.0f * time_.MinuteValue;
-  DrawHand(screen, g.MinuteColour, g.MinuteLength, g.HandTail, "MinuteAngle", MinuteAngle_);
-  OldMinuteAngle_ = MinuteAngle_;
+  DrawHand(screen, g.face_colour, g.minute_length, g.hand_tail, "OldMinuteAngle",
+           old_minute_angle_);
+  minute_angle_ = 360.0f - 6.0f * time_.minute_value;
+  DrawHand(screen, g.minute_colour, g.minute_length, g.hand_tail, "MinuteAngle", minute_angle_);
+  old_minute_angle_ = minute_angle_;
 }
 
-void ClockHands::DrawSecondHand(const ClockGeometry& g, Readouts& readouts, float CentreColumn) {
+void ClockHands::DrawSecondHand(const ClockGeometry& g, Readouts& readouts, float centre_column) {
   Screen& screen = console_.screen();
   // Both bounds included, on the unrounded angles.
   const auto within = [](float angle, float target, float below, float above) {
     return target - below <= angle && angle <= target + above;
   };
 
-  SecondValue_ = LeadingNumber(LastChars(console_.TimeOfDay(), 2));
+  second_value_ = LeadingNumber(LastChars(console_.TimeOfDay(), 2));
 
-  SecondAngle_ = 360.0f - 6.0f * OldSecondValue_;
-  DrawHand(screen, g.FaceColour, g.SecondLength, g.SecondTail, "SecondAngle", SecondAngle_);
+  second_angle_ = 360.0f - 6.0f * old_second_value_;
+  DrawHand(screen, g.face_colour, g.second_length, g.second_tail, "SecondAngle", second_angle_);
   // The erase may have crossed the minute or hour hand: draw them again.
-  if (within(SecondAngle_, MinuteAngle_, 1, 3)) DrawHourMinuteHands(g, time_);
-  if (within(SecondAngle_, HourAngle_, 3, 3)) DrawHourMinuteHands(g, time_);
+  if (within(second_angle_, minute_angle_, 1, 3)) DrawHourMinuteHands(g, time_);
+  if (within(second_angle_, hour_angle_, 3, 3)) DrawHourMinuteHands(g, time_);
 
-  OldSecondValue_ = SecondValue_;
-  SecondAngle_ = 360.0f - 6.0f * SecondValue_;
-  DrawHand(screen, g.SecondColour, g.SecondLength, g.SecondTail, "SecondAngle", SecondAngle_);
+  old_second_value_ = second_value_;
+  second_angle_ = 360.0f - 6.0f * second_value_;
+  DrawHand(screen, g.second_colour, g.second_length, g.second_tail, "SecondAngle", second_angle_);
   // Where the second hand lies on the minute or hour hand, those stay on top.
-  if (within(SecondAngle_, MinuteAngle_, 3, 3)) DrawHourMinuteHands(g, time_);
-  if (within(SecondAngle_, HourAngle_, 3, 3)) DrawHourMinuteHands(g, time_);
+  if (within(second_angle_, minute_angle_, 3, 3)) DrawHourMinuteHands(g, time_);
+  if (within(second_angle_, hour_angle_, 3, 3)) DrawHourMinuteHands(g, time_);
 
   // The hub: a white ring filled black; both leave the pen at the centre.
-  screen.DrawCircle(g.CentreX, g.CentreY, g.MarkerRadius * 0.75f,
-                    static_cast<int>(RoundHalfEven(g.White)));
-  screen.FloodFill(g.CentreX, g.CentreY, static_cast<int>(RoundHalfEven(g.Black)),
-                   static_cast<int>(RoundHalfEven(g.White)));
+  screen.DrawCircle(g.centre_x, g.centre_y, g.marker_radius * 0.75f,
+                    static_cast<int>(RoundHalfEven(g.white)));
+  screen.FloodFill(g.centre_x, g.centre_y, static_cast<int>(RoundHalfEven(g.black)),
+                   static_cast<int>(RoundHalfEven(g.white)));
 
-  readouts.ShowTwelveHour(CentreColumn);
+  readouts.ShowTwelveHour(centre_column);
 }
 
 }  // namespace velm

@@ -27,8 +27,8 @@ struct HandMacros {
 
 // The hour and minute values that the hour and minute hands show.
 struct HandTime {
-  float HourValue = 0;    // 0-24
-  float MinuteValue = 0;  // 0-59
+  float hour_value = 0;    // 0-24
+  float minute_value = 0;  // 0-59
 };
 
 class ClockHands {
@@ -40,23 +40,23 @@ class ClockHands {
   void DrawHourMinuteHands(const ClockGeometry& geometry, HandTime time);
   // Reads the seconds itself, moves the second hand, repairs the hands it
   // crosses (at the time they last showed), redraws the hub and ends with
-  // the 12-hour readout of `readouts`, centred on `CentreColumn`.
-  void DrawSecondHand(const ClockGeometry& geometry, Readouts& readouts, float CentreColumn);
+  // the 12-hour readout of `readouts`, centred on `centre_column`.
+  void DrawSecondHand(const ClockGeometry& geometry, Readouts& readouts, float centre_column);
 
-  [[nodiscard]] float SecondAngle() const { return SecondAngle_; }
-  [[nodiscard]] float HourAngle() const { return HourAngle_; }
-  [[nodiscard]] float MinuteAngle() const { return MinuteAngle_; }
+  [[nodiscard]] float SecondAngle() const { return second_angle_; }
+  [[nodiscard]] float HourAngle() const { return hour_angle_; }
+  [[nodiscard]] float MinuteAngle() const { return minute_angle_; }
 
  private:
   Console& console_;
   HandTime time_;  // as the hour and minute hands were last drawn
-  float SecondValue_ = 0;
-  float OldSecondValue_ = 0;
-  float SecondAngle_ = 0;
-  float HourAngle_ = 0;
-  float MinuteAngle_ = 0;
-  float OldHourAngle_ = 0;
-  float OldMinuteAngle_ = 0;
+  float second_value_ = 0;
+  float old_second_value_ = 0;
+  float second_angle_ = 0;
+  float hour_angle_ = 0;
+  float minute_angle_ = 0;
+  float old_hour_angle_ = 0;
+  float old_minute_angle_ = 0;
 };
 
 }  // namespace velm

@@ -8,40 +8,40 @@
 namespace velm {
 
 void Readouts::FormatTwelveHour() {
-  TwelveHourText_ = console_.TimeOfDay();
-  const float hour = LeadingNumber(FirstChars(TwelveHourText_, 2));
+  twelve_hour_text_ = console_.TimeOfDay();
+  const float hour = LeadingNumber(FirstChars(twelve_hour_text_, 2));
   const std::string suffix = hour < 12 ? "am" : "pm";
   // Midnight's hour shows 0; 24 (the day's last half second) shows 12.
   const std::string hour_text = hour > 11 && hour != 12
                                     ? NumberText(RoundHalfEven(hour - 12))
                                     : NumberText(RoundHalfEven(hour));
-  TwelveHourText_ = hour_text + LastChars(TwelveHourText_, 6) + suffix;
+  twelve_hour_text_ = hour_text + LastChars(twelve_hour_text_, 6) + suffix;
 }
 
-void Readouts::CentreOnRow(float CentreColumn) {
+void Readouts::CentreOnRow(float centre_column) {
   Screen& screen = console_.screen();
-  const float column = CentreColumn - static_cast<float>(CentreText_.size()) / 2.0f;
+  const float column = centre_column - static_cast<float>(centre_text_.size()) / 2.0f;
   // A column of 0 or less would ring the console bell (character 7); this
   // console has no bell to ring, and the cursor move below then stops the
   // program with IllegalFunctionCall. No text the program builds gets here.
   screen.MoveCursor(screen.CursorRow(), static_cast<int>(RoundHalfEven(column)));
 }
 
-void Readouts::ShowTwelveHour(float CentreColumn) {
+void Readouts::ShowTwelveHour(float centre_column) {
   console_.screen().MoveCursor(2, 1);
   FormatTwelveHour();
-  CentreText_ = TwelveHourText_;
-  CentreOnRow(CentreColumn);
-  console_.screen().PrintText(CentreText_, false);
+  centre_text_ = twelve_hour_text_;
+  CentreOnRow(centre_column);
+  console_.screen().PrintText(centre_text_, false);
 }
 
-void Readouts::ShowAlarmLine(std::string_view AlarmText) {
+void Readouts::ShowAlarmLine(std::string_view alarm_text) {
   Screen& screen = console_.screen();
   screen.SetTextColour(11);
   screen.MoveCursor(3, 29);
   screen.PrintText("Alarm: ", false);
   screen.SetTextColour(12);
-  screen.PrintText(AlarmText, true);
+  screen.PrintText(alarm_text, true);
 }
 
 void Readouts::ShowTwentyFourHour() {

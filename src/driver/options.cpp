@@ -12,12 +12,12 @@ InfoRequest InfoRequestOf(std::string_view command_line) {
 
 Options ReadOptions(std::string_view command_tail) {
   Options o;
-  o.CommandText = UpperCasedWithoutLeadingBlanks(command_tail);
-  if (o.CommandText.empty()) return o;
-  o.AlarmSet = Contains(o.CommandText, ":");
-  o.AlarmText = FirstChars(o.CommandText, 5);
-  o.QuitOnAlarm = Contains(o.CommandText, "QUIT");
-  o.QuietMode = Contains(o.CommandText, "QUIET");
+  o.command_text = UpperCasedWithoutLeadingBlanks(command_tail);
+  if (o.command_text.empty()) return o;
+  o.alarm_set = Contains(o.command_text, ":");
+  o.alarm_text = FirstChars(o.command_text, 5);
+  o.quit_on_alarm = Contains(o.command_text, "QUIT");
+  o.quiet_mode = Contains(o.command_text, "QUIET");
   return o;
 }
 

@@ -26,8 +26,8 @@ int Program::Run() {
 }
 
 void Program::ReadTime() {
-  CurrentTime_ = console_.TimeOfDay();
-  MinuteText_ = MidChars(CurrentTime_, 4, 2);
+  current_time_ = console_.TimeOfDay();
+  minute_text_ = MidChars(current_time_, 4, 2);
 }
 
 void Program::StartUpAndRunTheMainLoop() {
@@ -41,16 +41,16 @@ void Program::StartUpAndRunTheMainLoop() {
   // start-up show is seen at the first pass. It is taken from the platform:
   // the time text that the program shows and traces stays empty until the
   // main loop reads one.
-  alarm_watch_ = AlarmStepWatch(options_.AlarmText);
-  if (options_.AlarmSet) {
+  alarm_watch_ = AlarmStepWatch(options_.alarm_text);
+  if (options_.alarm_set) {
     Platform& platform = console_.platform();
     alarm_watch_.Observe(TimeTextAt(platform.LocalTimeOfDayNs()), platform.MonotonicNs());
   }
-  if (options_.QuitOnAlarm) {
+  if (options_.quit_on_alarm) {
     screen.MoveCursor(1, 32);
     screen.PrintText("Quit", true);
   }
-  if (options_.QuietMode) {
+  if (options_.quiet_mode) {
     screen.MoveCursor(1, 42);
     screen.PrintText("Quiet", true);
   }
@@ -59,27 +59,27 @@ void Program::StartUpAndRunTheMainLoop() {
   effects_.PlayChime();
   pictograms_.FlashSprites();
   clock_.face().DrawFace();
-  if (options_.AlarmSet) clock_.readouts().ShowAlarmLine(options_.AlarmText);
+  if (options_.alarm_set) clock_.readouts().ShowAlarmLine(options_.alarm_text);
 
   for (;;) {
     ReadTime();
-    hand_time_ = clock_.UpdateAllHands(CurrentTime_, MinuteText_, CentreColumn);
+    hand_time_ = clock_.UpdateAllHands(current_time_, minute_text_, kCentreColumn);
     WaitForNextSecond();
 
     if (AlarmDue()) {
-      console_.platform().AlarmStarted(options_.AlarmText);
-      if (options_.QuitOnAlarm) QuitPath();
+      console_.platform().AlarmStarted(options_.alarm_text);
+      if (options_.quit_on_alarm) QuitPath();
       effects_.PlayAlarm();
     }
-    LastSecondText_ = SecondText_;
-    if (!options_.QuietMode) {
-      const bool odd = std::fmod(SecondNumber_, 2.0f) != 0.0f;
-      const float pitch = odd ? TockPitch : TickPitch;
+    last_second_text_ = second_text_;
+    if (!options_.quiet_mode) {
+      const bool odd = std::fmod(second_number_, 2.0f) != 0.0f;
+      const float pitch = odd ? kTockPitch : kTickPitch;
       console_.PlayTone(static_cast<int>(RoundHalfEven(pitch)), kTickTockDuration);
     }
-    clock_.DrawSecondHand(CentreColumn);
+    clock_.DrawSecondHand(kCentreColumn);
     clock_.readouts().ShowTwentyFourHour();
-    if (!options_.QuietMode && MidChars(console_.TimeOfDay(), 7, 2) == "00" &&
+    if (!options_.quiet_mode && MidChars(console_.TimeOfDay(), 7, 2) == "00" &&
         MidChars(console_.TimeOfDay(), 4, 2) == "00") {
       effects_.PlayChime();
     }
@@ -87,21 +87,21 @@ void Program::StartUpAndRunTheMainLoop() {
 }
 
 void Program::WaitForNextSecond() {
-  while (SecondText_ == LastSecondText_) {
-    SecondText_ = LastChars(console_.TimeOfDay(), 2);
-    const std::string KeyText = console_.PollKey();
-    if (!KeyText.empty()) KeyExitPath();
-    SecondNumber_ = LeadingNumber(SecondText_);
+  while (second_text_ == last_second_text_) {
+    second_text_ = LastChars(console_.TimeOfDay(), 2);
+    const std::string key_text = console_.PollKey();
+    if (!key_text.empty()) KeyExitPath();
+    second_number_ = LeadingNumber(second_text_);
     // Where the loop would spin on an unchanged clock, it sleeps instead.
-    if (SecondText_ == LastSecondText_) console_.WaitForTimeTextChange();
+    if (second_text_ == last_second_text_) console_.WaitForTimeTextChange();
   }
 }
 
 bool Program::AlarmDue() {
-  if (!options_.AlarmSet) return false;
+  if (!options_.alarm_set) return false;
   const std::string now = console_.TimeOfDay();
   const bool stepped_over = alarm_watch_.Observe(now, console_.platform().MonotonicNs());
-  return FirstChars(now, options_.AlarmText.size()) == options_.AlarmText || stepped_over;
+  return FirstChars(now, options_.alarm_text.size()) == options_.alarm_text || stepped_over;
 }
 
 void Program::KeyExitPath() {

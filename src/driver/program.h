@@ -43,15 +43,15 @@ class Program {
   Options options_;
   // Fixed for the whole run: the column the 12-hour readout is centred on,
   // and the pitches of the even and odd seconds.
-  static constexpr float CentreColumn = 40;
-  static constexpr float TickPitch = 383;
-  static constexpr float TockPitch = 55;
-  std::string CurrentTime_;
-  std::string MinuteText_;
-  HandTime hand_time_;  // HourValue, MinuteValue, as UpdateAllHands last set them
-  std::string SecondText_;
-  std::string LastSecondText_;
-  float SecondNumber_ = 0;
+  static constexpr float kCentreColumn = 40;
+  static constexpr float kTickPitch = 383;
+  static constexpr float kTockPitch = 55;
+  std::string current_time_;
+  std::string minute_text_;
+  HandTime hand_time_;  // hour_value, minute_value, as UpdateAllHands last set them
+  std::string second_text_;
+  std::string last_second_text_;
+  float second_number_ = 0;
   AlarmStepWatch alarm_watch_;
 
   ClockDisplay clock_;

@@ -26,11 +26,11 @@ struct ClockRig : ConsoleRig {
   // UpdateAllHands for the time now, as the driver makes it.
   void UpdateAllHands() {
     const std::string now = console.TimeOfDay();
-    time = clock.UpdateAllHands(now, MidChars(now, 4, 2), CentreColumn);
+    time = clock.UpdateAllHands(now, MidChars(now, 4, 2), centre_column);
   }
-  void DrawSecondHand() { clock.DrawSecondHand(CentreColumn); }
+  void DrawSecondHand() { clock.DrawSecondHand(centre_column); }
   void DrawHourMinuteHands() { clock.DrawHourMinuteHands(time); }
-  void ShowTwelveHour() { clock.readouts().ShowTwelveHour(CentreColumn); }
+  void ShowTwelveHour() { clock.readouts().ShowTwelveHour(centre_column); }
   [[nodiscard]] const ClockGeometry& geometry() const { return clock.face().Geometry(); }
   [[nodiscard]] const ClockHands& hands() const { return clock.hands(); }
   Readouts& readouts() { return clock.readouts(); }
@@ -46,7 +46,7 @@ struct ClockRig : ConsoleRig {
     return !FindTextMismatch(frame(), font, row, column, text, colour).has_value();
   }
 
-  float CentreColumn = 40;
+  float centre_column = 40;
   HandTime time;
   ClockDisplay clock{console};
 };

@@ -28,13 +28,13 @@ TEST(ClockFace, GeometryFollowsItsRules) {
     float value;
     float expected;
   };
-  for (const Real& r : {Real{"CentreX", g.CentreX, 101}, {"CentreY", g.CentreY, 70},
-                        {"FaceRadius", g.FaceRadius, 69},  // 69.13 floored
-                        {"MarkerRadius", g.MarkerRadius, 3.1363637f},
-                        {"TopMarkerY", g.TopMarkerY, 21.079546f},
-                        {"FaceColour", g.FaceColour, 1}, {"HourColour", g.HourColour, 2},
-                        {"MinuteColour", g.MinuteColour, 13}, {"SecondColour", g.SecondColour, 12},
-                        {"Black", g.Black, 0}, {"White", g.White, 15}}) {
+  for (const Real& r : {Real{"centre_x", g.centre_x, 101}, {"centre_y", g.centre_y, 70},
+                        {"face_radius", g.face_radius, 69},  // 69.13 floored
+                        {"marker_radius", g.marker_radius, 3.1363637f},
+                        {"top_marker_y", g.top_marker_y, 21.079546f},
+                        {"face_colour", g.face_colour, 1}, {"hour_colour", g.hour_colour, 2},
+                        {"minute_colour", g.minute_colour, 13}, {"second_colour", g.second_colour, 12},
+                        {"black", g.black, 0}, {"white", g.white, 15}}) {
     EXPECT_FLOAT_EQ(r.value, r.expected) << r.name;
   }
   struct Whole {
@@ -42,9 +42,9 @@ TEST(ClockFace, GeometryFollowsItsRules) {
     std::int16_t value;
     std::int16_t expected;
   };
-  for (const Whole& w : {Whole{"HourLength", g.HourLength, 36}, {"MinuteLength", g.MinuteLength, 43},
-                         {"SecondLength", g.SecondLength, 45}, {"SecondTail", g.SecondTail, 11},
-                         {"HandTail", g.HandTail, 6}}) {  // 5.5 to the even 6
+  for (const Whole& w : {Whole{"hour_length", g.hour_length, 36}, {"minute_length", g.minute_length, 43},
+                         {"second_length", g.second_length, 45}, {"second_tail", g.second_tail, 11},
+                         {"hand_tail", g.hand_tail, 6}}) {  // 5.5 to the even 6
     EXPECT_EQ(w.value, w.expected) << w.name;
   }
 }

@@ -132,16 +132,16 @@ TEST(ClockHands, HourHandStandsAtItsAngleAsTheMacroRoundsIt) {
     SCOPED_TRACE(testing::Message() << c.hour << ":" << c.minute);
     ClockRig rig;
     rig.clock.face().DrawFace();
-    rig.time.HourValue = c.hour;
-    rig.time.MinuteValue = c.minute;
+    rig.time.hour_value = c.hour;
+    rig.time.minute_value = c.minute;
     // The first drawing erases both hands straight up, across the new hour
     // hand; the second, as in every later pass, erases at the same angles.
     rig.DrawHourMinuteHands();
     rig.DrawHourMinuteHands();
     const ClockGeometry& g = rig.geometry();
-    const auto minute = HandPixels(rig.font, rig.hands().MinuteAngle(), g.MinuteLength, g.HandTail);
+    const auto minute = HandPixels(rig.font, rig.hands().MinuteAngle(), g.minute_length, g.hand_tail);
     std::vector<Point> expected;
-    for (Point p : HandPixels(rig.font, c.drawn_at, g.HourLength, g.HandTail)) {
+    for (Point p : HandPixels(rig.font, c.drawn_at, g.hour_length, g.hand_tail)) {
       if (std::find(minute.begin(), minute.end(), p) == minute.end()) expected.push_back(p);
     }
     std::vector<Point> green;
@@ -161,11 +161,11 @@ TEST(ClockHands, ErasingInTheFaceColourRestoresThePlainFace) {
   const ClockGeometry& g = rig.geometry();
   for (float angle : {360.0f, 0.0f, 6.0f, 330.0f, 329.5f, 328.5f, 56.0f, 52.5f, 187.5f, -90.0f,
                       -172.5f, -360.0f}) {
-    for (auto [length, tail] : {std::pair{g.HourLength, g.HandTail},
-                                {g.MinuteLength, g.HandTail}, {g.SecondLength, g.SecondTail}}) {
-      RunHand(rig.screen(), MakeHandMacros(g.SecondColour, length, tail, "A"), "A", angle);
+    for (auto [length, tail] : {std::pair{g.hour_length, g.hand_tail},
+                                {g.minute_length, g.hand_tail}, {g.second_length, g.second_tail}}) {
+      RunHand(rig.screen(), MakeHandMacros(g.second_colour, length, tail, "A"), "A", angle);
       ASSERT_NE(rig.screen().Frame(), plain);
-      RunHand(rig.screen(), MakeHandMacros(g.FaceColour, length, tail, "A"), "A", angle);
+      RunHand(rig.screen(), MakeHandMacros(g.face_colour, length, tail, "A"), "A", angle);
       ASSERT_EQ(rig.screen().Frame(), plain) << "angle " << angle << " length " << length;
     }
   }
@@ -205,9 +205,9 @@ TEST(ClockHands, TheMinuteOrHourHandStaysOnTopOfTheSecondHandExceptInTheAfternoo
     const ClockGeometry& g = rig.geometry();
     const float minute_angle = 360.0f - 6.0f * static_cast<float>(c.m);
     const float second_angle = 360.0f - 6.0f * static_cast<float>(c.s);
-    const auto minute = HandPixels(rig.font, minute_angle, g.MinuteLength, g.HandTail);
-    const auto hour = HandPixels(rig.font, c.hour_angle, g.HourLength, g.HandTail);
-    const auto second = HandPixels(rig.font, second_angle, g.SecondLength, g.SecondTail);
+    const auto minute = HandPixels(rig.font, minute_angle, g.minute_length, g.hand_tail);
+    const auto hour = HandPixels(rig.font, c.hour_angle, g.hour_length, g.hand_tail);
+    const auto second = HandPixels(rig.font, second_angle, g.second_length, g.second_tail);
     const auto on = [](const std::vector<Point>& hand, Point p) {
       return std::find(hand.begin(), hand.end(), p) != hand.end();
     };
@@ -242,10 +242,10 @@ TEST(ClockHands, ErasingTheSecondHandFromAnotherHandDrawsThatHandAgain) {
     rig.DrawSecondHand();
     const ClockGeometry& g = rig.geometry();
     const float minute_angle = 360.0f - 6.0f * static_cast<float>(c.m);
-    const auto minute = HandPixels(rig.font, minute_angle, g.MinuteLength, g.HandTail);
-    const auto hour = HandPixels(rig.font, rig.hands().HourAngle(), g.HourLength, g.HandTail);
-    const auto second = HandPixels(rig.font, rig.hands().SecondAngle(), g.SecondLength,
-                                   g.SecondTail);
+    const auto minute = HandPixels(rig.font, minute_angle, g.minute_length, g.hand_tail);
+    const auto hour = HandPixels(rig.font, rig.hands().HourAngle(), g.hour_length, g.hand_tail);
+    const auto second = HandPixels(rig.font, rig.hands().SecondAngle(), g.second_length,
+                                   g.second_tail);
     const auto on = [](const std::vector<Point>& hand, Point p) {
       return std::find(hand.begin(), hand.end(), p) != hand.end();
     };
@@ -281,8 +281,8 @@ TEST(ClockHands, HourValue24DrawsLikeMidnight) {
   for (int i = 0; i < 2; ++i) {
     ClockRig rig;
     rig.clock.face().DrawFace();
-    rig.time.HourValue = i == 0 ? 24.0f : 0.0f;
-    rig.time.MinuteValue = 0;
+    rig.time.hour_value = i == 0 ? 24.0f : 0.0f;
+    rig.time.minute_value = 0;
     rig.DrawHourMinuteHands();
     frames[i] = rig.screen().Frame();
     angles[i] = rig.hands().HourAngle();

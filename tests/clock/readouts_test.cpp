@@ -122,7 +122,7 @@ TEST(Readouts, CentringLeftOfColumn1StopsTheProgram) {
                         Case{3.0f, false}}) {  // below 0
     SCOPED_TRACE(c.centre);
     ClockRig rig(At(12, 0, 0));
-    rig.CentreColumn = c.centre;
+    rig.centre_column = c.centre;
     rig.screen().SetTextColour(5);
     if (c.legal) {
       rig.ShowTwelveHour();

@@ -17,7 +17,7 @@ TEST(Options, TableOfTails) {
   const Case cases[] = {
       {"", false, "", false, false},
       {"     ", false, "", false, false},
-      {"QUIET", false, "QUIET", false, true},  // no colon: no alarm, though AlarmText is set
+      {"QUIET", false, "QUIET", false, true},  // no colon: no alarm, though alarm_text is set
       {"quit quiet 07:30", true, "QUIT ", true, true},
       {"07:30 QUIT QUIET", true, "07:30", true, true},
       {"quit 07:30", true, "QUIT ", true, false},  // has a colon: alarm on, text "QUIT "
@@ -31,10 +31,10 @@ TEST(Options, TableOfTails) {
   };
   for (const Case& c : cases) {
     const Options o = ReadOptions(c.tail);
-    EXPECT_EQ(o.AlarmSet, c.alarm) << '"' << c.tail << '"';
-    EXPECT_EQ(o.AlarmText, c.alarm_text) << '"' << c.tail << '"';
-    EXPECT_EQ(o.QuitOnAlarm, c.quit) << '"' << c.tail << '"';
-    EXPECT_EQ(o.QuietMode, c.quiet) << '"' << c.tail << '"';
+    EXPECT_EQ(o.alarm_set, c.alarm) << '"' << c.tail << '"';
+    EXPECT_EQ(o.alarm_text, c.alarm_text) << '"' << c.tail << '"';
+    EXPECT_EQ(o.quit_on_alarm, c.quit) << '"' << c.tail << '"';
+    EXPECT_EQ(o.quiet_mode, c.quiet) << '"' << c.tail << '"';
   }
 }
 
@@ -43,9 +43,9 @@ TEST(Options, LongAndBinaryTailsAreTakenAsTheyAre) {
   tail += ":";
   tail += std::string("\x01\xff\x7f", 3);
   const Options o = ReadOptions(tail);
-  EXPECT_TRUE(o.AlarmSet);
-  EXPECT_EQ(o.AlarmText, "XXXXX");
-  EXPECT_EQ(o.CommandText.size(), tail.size());
+  EXPECT_TRUE(o.alarm_set);
+  EXPECT_EQ(o.alarm_text, "XXXXX");
+  EXPECT_EQ(o.command_text.size(), tail.size());
 }
 
 TEST(Options, OnlyTheWholeLineAsksForHelpOrTheVersion) {
