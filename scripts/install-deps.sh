@@ -14,6 +14,7 @@ build_packages=(
   libsdl2-dev libpulse-dev libpng-dev zlib1g-dev libgif-dev
   libx11-dev                                # presents on X11 without a round trip
   libdbus-1-dev                             # the alarm's desktop notification
+  libwayland-dev                            # waits on a Wayland compositor's socket
   console-setup-linux                       # the console font velm draws with
 )
 

@@ -10,7 +10,12 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <ctime>
+
+#if defined(SDL_VIDEO_DRIVER_WAYLAND)
+#include <wayland-client.h>
+#endif
 
 #include "console/sdl/x11_window.h"
 
@@ -18,15 +23,24 @@ namespace velm {
 
 std::optional<DisplayLink> DisplayLink::Of(SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_X11)
-  const std::optional<X11Window> x11 = X11WindowOf(window);
-  if (!x11) return std::nullopt;
-  Display* display = static_cast<Display*>(x11->display);
-  const char* name = DisplayString(display);
-  return DisplayLink(display, ConnectionNumber(display), name != nullptr ? name : "");
-#else
+  if (const std::optional<X11Window> x11 = X11WindowOf(window)) {
+    Display* display = static_cast<Display*>(x11->display);
+    const char* name = DisplayString(display);
+    return DisplayLink(Kind::kX11, display, ConnectionNumber(display), name != nullptr ? name : "");
+  }
+#endif
+#if defined(SDL_VIDEO_DRIVER_WAYLAND)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_WAYLAND &&
+      info.info.wl.display != nullptr) {
+    const char* name = std::getenv("WAYLAND_DISPLAY");
+    return DisplayLink(Kind::kWayland, info.info.wl.display,
+                       wl_display_get_fd(info.info.wl.display), name != nullptr ? name : "wayland-0");
+  }
+#endif
   (void)window;
   return std::nullopt;
-#endif
 }
 
 bool DisplayLink::Lost() const {
@@ -47,9 +61,19 @@ bool DisplayLink::Lost() const {
 bool DisplayLink::Wait(std::int64_t timeout_ns, std::span<pollfd> others) const {
   for (pollfd& other : others) other.revents = 0;
 #if defined(SDL_VIDEO_DRIVER_X11)
-  if (QLength(static_cast<Display*>(display_)) > 0) return true;
+  if (kind_ == Kind::kX11 && QLength(static_cast<Display*>(display_)) > 0) return true;
 #endif
   if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE) return true;
+#if defined(SDL_VIDEO_DRIVER_WAYLAND)
+  // Wayland's way to sleep on the socket: announce the read (which fails
+  // while events already read wait to be dispatched: the pump must come
+  // first), send what is buffered, poll, and leave the reading to SDL.
+  auto* wayland = static_cast<wl_display*>(display_);
+  if (kind_ == Kind::kWayland) {
+    if (wl_display_prepare_read(wayland) != 0) return true;
+    wl_display_flush(wayland);
+  }
+#endif
   constexpr std::size_t kMaxOthers = 4;
   std::array<pollfd, 1 + kMaxOthers> fds{};
   fds[0] = {fd_, POLLIN | POLLRDHUP, 0};
@@ -61,6 +85,9 @@ bool DisplayLink::Wait(std::int64_t timeout_ns, std::span<pollfd> others) const 
   const timespec timeout{static_cast<std::time_t>(ns / 1'000'000'000),
                          static_cast<long>(ns % 1'000'000'000)};
   const int ready = ::ppoll(fds.data(), 1 + count, &timeout, nullptr);
+#if defined(SDL_VIDEO_DRIVER_WAYLAND)
+  if (kind_ == Kind::kWayland) wl_display_cancel_read(wayland);
+#endif
   for (std::size_t i = 0; i < count; ++i) others[i].revents = fds[1 + i].revents;
   return ready != 0;  // EINTR counts as a wake
 }

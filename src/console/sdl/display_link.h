@@ -1,13 +1,15 @@
-// The connection to the X server under SDL's window, watched directly.
+// The connection to the display server under SDL's window (an X server, or
+// a Wayland compositor), watched directly.
 //
-// Xlib ends the process with a message of its own the moment it reads the
-// end of a broken connection, and SDL gives no way to hear of it first. So
-// the platform looks at the connection's socket itself: before each SDL call
-// that may read from it (the event pump, the present) it asks whether the
-// server has hung up, and instead of SDL's event wait it waits on the socket
-// together with other descriptors (the ending signals, the clock's notice),
-// so that any of them wakes the wait at once. Only for SDL's X11 driver; under any other driver
-// there is no link and SDL's own wait serves.
+// Instead of SDL's event wait, which can only sleep in whole milliseconds
+// and cannot watch the signals, the platform waits on the connection's
+// socket together with other descriptors (the ending signals, the clock's
+// notice), so that any of them wakes one long wait at once. Xlib also ends
+// the process with a message of its own the moment it reads the end of a
+// broken connection, and SDL gives no way to hear of it first; so before
+// each SDL call that may read from the socket (the event pump, the present)
+// the platform asks whether the server has hung up. Under any other video
+// driver there is no link and SDL's own wait serves.
 #pragma once
 
 #include <SDL.h>
@@ -23,8 +25,10 @@ namespace velm {
 
 class DisplayLink {
  public:
-  // The X connection behind `window`, or nothing when SDL drives another
-  // kind of display.
+  enum class Kind { kX11, kWayland };
+
+  // The connection behind `window`, or nothing when SDL drives another kind
+  // of display.
   [[nodiscard]] static std::optional<DisplayLink> Of(SDL_Window* window);
 
   // True once the server has closed the connection (it was killed, or the
@@ -39,14 +43,20 @@ class DisplayLink {
   // with a timeout of 0, whether anything waits.
   bool Wait(std::int64_t timeout_ns, std::span<pollfd> others = {}) const;
 
-  // The display's name, as DISPLAY gave it (":0", "host:1.0").
+  // The display's name, as DISPLAY or WAYLAND_DISPLAY gave it (":0",
+  // "wayland-0").
   [[nodiscard]] const std::string& name() const { return name_; }
+  // "X server" or "compositor", for messages.
+  [[nodiscard]] const char* server() const {
+    return kind_ == Kind::kX11 ? "X server" : "compositor";
+  }
 
  private:
-  DisplayLink(void* display, int fd, std::string name)
-      : display_(display), fd_(fd), name_(std::move(name)) {}
+  DisplayLink(Kind kind, void* display, int fd, std::string name)
+      : kind_(kind), display_(display), fd_(fd), name_(std::move(name)) {}
 
-  void* display_;  // the Xlib Display, owned by SDL
+  Kind kind_;
+  void* display_;  // the Xlib Display or the wl_display, owned by SDL
   int fd_;
   std::string name_;
 };

@@ -179,11 +179,12 @@ class SdlPlatform : public Platform {
   void CheckDisplay() {
     if (!link_ || !link_->Lost()) return;
     const std::string name = link_->name();
+    const std::string server = link_->server();
     link_.reset();
     policy_->StopWatching();
     if (window_) window_->Abandon();
     if (video_) video_->Abandon();
-    throw PlatformError("lost the display " + name + " (its X server closed the connection)");
+    throw PlatformError("lost the display " + name + " (its " + server + " closed the connection)");
   }
 
   [[nodiscard]] int SignalFd() const { return signals_ ? signals_->fd() : -1; }
