@@ -50,8 +50,21 @@ void ExpectNearTheClockAndInThePast(const StreamClock& clock, const std::vector<
   }
 }
 
-TEST(StreamClock, LagIsTwoBlocksAndFiveMilliseconds) {
-  EXPECT_EQ(StreamClock::LagFor(kRate, kBlock), 2 * kBlockNs + 5'000'000);
+TEST(StreamClock, ABlockAskedForNowHasEndedBeforeNowYetStartedLittleBefore) {
+  // A device holds up to two blocks; the lag puts each block it asks for
+  // wholly in the grid's past (so a tone queued now, which starts at a later
+  // boundary, is never cut by a block already rendered), and keeps what is
+  // heard close behind the present.
+  for (const int block : {256, 512, 1024}) {
+    const std::int64_t block_ns = block * kNsPerSecond / kRate;
+    StreamClock clock(kRate, block, StreamClock::LagFor(kRate, block));
+    const std::int64_t now = 5 * kNsPerSecond;
+    const std::int64_t first = clock.Place(now, block);
+    const std::int64_t end_ns = (first + block) * kNsPerSecond / kRate;
+    const std::int64_t start_ns = first * kNsPerSecond / kRate;
+    EXPECT_LE(end_ns + block_ns, now) << block;  // ended, a block before the device plays it
+    EXPECT_GE(start_ns, now - 3 * block_ns - 10'000'000) << block;
+  }
 }
 
 TEST(StreamClock, SteadyBlocksFollowEachOtherFromTheFirstAnchor) {
