@@ -15,6 +15,12 @@
 namespace velm {
 namespace {
 
+// Where a flashing picture goes: its top-left corner.
+struct Place {
+  float x;
+  float y;
+};
+
 // Where the two pictures are drawn and captured.
 constexpr Rect kComputerCorner{0, 0, 40, 40};
 constexpr Rect kBellCorner{0, 70, 40, 140};
@@ -102,28 +108,31 @@ void Pictograms::BuildPictograms() {
 
 void Pictograms::FlashSprites() {
   Screen& screen = console_.screen();
+  // A random place: one value for x, then one for y.
+  const auto random_place = [&] {
+    const float x = kFlashWidth * console_.NextRandom();
+    const float y = kFlashHeight * console_.NextRandom();
+    return Place{x, y};
+  };
+  // A computer at `computer` and a bell at `bell`, exclusive-ored on.
+  const auto put_pair = [&](Place computer, Place bell) {
+    screen.PutImage(computer.x, computer.y, computer_image_, PutAction::kXor);
+    screen.PutImage(bell.x, bell.y, bell_image_, PutAction::kXor);
+  };
   for (int cycle = 1; cycle <= kFlashCycles; ++cycle) {
-    // One random value per coordinate, drawn in the order x1, y1, x2, y2,
-    // then (after the first two puts) x3, y3, x4, y4.
-    const float x1 = kFlashWidth * console_.NextRandom();
-    const float y1 = kFlashHeight * console_.NextRandom();
-    const float x2 = kFlashWidth * console_.NextRandom();
-    const float y2 = kFlashHeight * console_.NextRandom();
-    screen.PutImage(x1, y1, computer_image_, PutAction::kXor);
-    screen.PutImage(x2, y2, bell_image_, PutAction::kXor);
-    const float x3 = kFlashWidth * console_.NextRandom();
-    const float y3 = kFlashHeight * console_.NextRandom();
-    const float x4 = kFlashWidth * console_.NextRandom();
-    const float y4 = kFlashHeight * console_.NextRandom();
-    screen.PutImage(x3, y3, computer_image_, PutAction::kXor);
-    screen.PutImage(x4, y4, bell_image_, PutAction::kXor);
+    // The random values are drawn in the order x1, y1, x2, y2, then (after
+    // the first two puts) x3, y3, x4, y4.
+    const Place first_computer = random_place();
+    const Place first_bell = random_place();
+    put_pair(first_computer, first_bell);
+    const Place second_computer = random_place();
+    const Place second_bell = random_place();
+    put_pair(second_computer, second_bell);
     // The images stay up for about one clock tick, shown as they stand.
     console_.Pause(kFlashPauseNs);
     // The same puts again take every image off and restore the screen.
-    screen.PutImage(x1, y1, computer_image_, PutAction::kXor);
-    screen.PutImage(x2, y2, bell_image_, PutAction::kXor);
-    screen.PutImage(x3, y3, computer_image_, PutAction::kXor);
-    screen.PutImage(x4, y4, bell_image_, PutAction::kXor);
+    put_pair(first_computer, first_bell);
+    put_pair(second_computer, second_bell);
   }
 }
 
