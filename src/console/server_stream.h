@@ -6,10 +6,18 @@
 //   asleep    no stream; nothing sounds;
 //   starting  a tone was queued and a stream was asked for;
 //   sounding  the stream is open and fed as time passes;
+//   holding   everything queued is written, and silence after it for the
+//             hold, so that the next sound of a ticking clock goes on in
+//             the same stream: opening a stream is what costs a server most
+//             (a new node to link, on PipeWire);
 //   draining  everything queued is written; the server was asked to play it
 //             out, after which the stream is closed.
-// A tone queued while draining, early enough that the server still plays
-// what was written, goes on in the same stream; a later one opens the next.
+// A tone queued while holding, or while draining early enough that the
+// server still plays what was written, goes on in the same stream, written
+// over the silence at its own place; a later one opens the next. A stream
+// is held only until it is max_life_ns old: the next sound opens a new one,
+// anchored anew, so that a sound card's clock drifting from the monotonic
+// clock never moves the sound far from its time.
 //
 // The samples follow the monotonic clock (sample_time.h): sample s is to be
 // heard at s / rate + the lag. A new stream is first given the prime, a
@@ -35,7 +43,7 @@ namespace velm {
 
 class ServerStream {
  public:
-  enum class State { kAsleep, kStarting, kSounding, kDraining };
+  enum class State { kAsleep, kStarting, kSounding, kHolding, kDraining };
 
   struct Timing {
     int rate = 48000;
@@ -45,13 +53,19 @@ class ServerStream {
     std::int64_t feed_period_ns = 0;  // the longest wait between writes
     std::int64_t margin_ns = 0;       // how far ahead of the playing a write must land
     std::int64_t max_late_ns = 0;     // the most a stream's first tone is heard late, whole
+    std::int64_t hold_ns = 0;         // the silence a stream is kept for after its sound
+    std::int64_t max_life_ns = 0;     // how old a stream may be and still be held
+    std::int64_t lead = 0;            // samples before a tone that its start changes
   };
 
   // What the caller does, in this order: close the stream, cancel the drain
   // asked for, open a new stream, write `silence` samples of silence, write
   // `count` samples from `first` (at the stream's own sample `at`, counted
   // from its start, when set; else after what was written), ask for a
-  // drain, and call Feed again at `wake_ns` (when set).
+  // drain, and call Feed again at `wake_ns` (when set). `hold` asks the
+  // server, once a stream is first held, for the long buffer of a stream
+  // that mostly plays silence, so that its mixer wakes rarely; a write over
+  // what the server has already mixed makes it mix that part again.
   struct Step {
     bool close = false;
     bool cancel_drain = false;
@@ -60,7 +74,9 @@ class ServerStream {
     std::optional<std::int64_t> at = std::nullopt;
     std::int64_t first = 0;
     std::int64_t count = 0;
+    bool flush = false;  // drop what is written and not yet played (before the drain)
     bool drain = false;
+    bool hold = false;
     std::optional<std::int64_t> wake_ns = std::nullopt;
     friend bool operator==(const Step&, const Step&) = default;
   };
@@ -81,12 +97,17 @@ class ServerStream {
   // The stream failed or the server removed it: it is gone.
   Step OnLost();
   // The speaker closes: the sound was silenced (faded) and ends at `end`.
-  // The rest is written at once and played out; nothing opens any more.
+  // The rest is written at once and played out (a held stream, whose sound
+  // is all written, drops the silence after it once that is heard);
+  // nothing opens any more.
   Step OnEnd(std::int64_t end);
 
   [[nodiscard]] State state() const { return state_; }
   // The next sample to write into the stream.
   [[nodiscard]] std::int64_t next() const { return next_; }
+  // At the end: a held stream waits for its sound to be heard, then drops
+  // the silence after it and drains.
+  [[nodiscard]] bool closing() const { return close_ns_.has_value(); }
 
  private:
   [[nodiscard]] std::int64_t Frontier(std::int64_t now_ns) const;
@@ -95,16 +116,27 @@ class ServerStream {
 
   // When the stream runs out of what was written.
   [[nodiscard]] std::int64_t HeldUntil() const;
+  // When sample s of the sound is heard in this stream.
+  [[nodiscard]] std::int64_t HeardNs(std::int64_t s) const;
+  // A tone from `start` goes on in the stream: the writing goes back to it
+  // over the silence written ahead.
+  Step GoOn(std::int64_t now_ns, std::int64_t start, std::int64_t end, Step step);
 
   Timing timing_;
   State state_ = State::kAsleep;
   bool started_ = false;      // the stream is anchored to the clock
+  bool held_ = false;         // the stream was held once
   bool ending_ = false;
   bool reopen_ = false;       // a tone came while draining, too late to go on
   std::int64_t next_ = 0;
   std::optional<std::int64_t> seek_;  // the stream's own sample where next_ is to be written
   std::int64_t pending_start_ = 0;    // where the tone that opens the stream begins
   std::int64_t shift_ = 0;            // how much later than the lag this stream is heard
+  std::int64_t offset_ = 0;           // the stream's own sample minus the sound's
+  std::int64_t started_ns_ = 0;       // when the server began to play the stream
+  std::int64_t sound_end_ = 0;        // where the sound written ends, silence after it
+  std::int64_t written_end_ = 0;      // the furthest sample written
+  std::optional<std::int64_t> close_ns_;  // at the end: when the held stream closes
 };
 
 }  // namespace velm

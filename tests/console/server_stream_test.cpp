@@ -23,12 +23,13 @@ std::int64_t Sample(std::int64_t ns) { return SampleAtNs(ns, kRate); }
 // A stream opened for a tone from 1 s to 1.005 s, ready 2 ms later and
 // started by the server `start_delay` after that.
 struct Opened {
-  ServerStream stream{kTiming};
+  ServerStream stream;
   std::int64_t start = Sample(1000 * kMs);
   std::int64_t end = Sample(1005 * kMs);
   ServerStream::Step started;
 
-  explicit Opened(std::int64_t start_delay) {
+  explicit Opened(std::int64_t start_delay, const ServerStream::Timing& timing = kTiming)
+      : stream(timing) {
     EXPECT_TRUE(stream.OnQueued(998 * kMs, start, end).open);
     EXPECT_EQ(stream.OnReady().silence, Sample(kTiming.prime_ns));
     started = stream.OnStarted(1000 * kMs + start_delay, end);
@@ -195,6 +196,121 @@ TEST(ServerStream, TheEndWritesTheFadeAndDrainsAndOpensNothingMore) {
     EXPECT_FALSE(stream.OnQueued(3500 * kMs, Sample(3502 * kMs), Sample(3507 * kMs)).open);
     EXPECT_FALSE(stream.OnDrained().open);
   }
+}
+
+// A stream held between sounds: 1.5 s of silence after each, for at most
+// 10 s; a tone changes 8 samples before its start.
+constexpr ServerStream::Timing kHeld{kRate,    60 * kMs, 10 * kMs, 60 * kMs,  15 * kMs,
+                                     10 * kMs, 40 * kMs, 1500 * kMs, 10'000 * kMs, 8};
+
+// Feeds a stream from `step` on until it asks for nothing more before
+// `until_ns`; returns the writes and the last step.
+struct Fed {
+  std::vector<ServerStream::Step> writes;
+  ServerStream::Step last;
+  std::int64_t now = 0;
+};
+Fed FeedUntil(ServerStream& stream, ServerStream::Step step, std::int64_t now, std::int64_t end,
+              std::int64_t until_ns) {
+  Fed fed;
+  for (int i = 0; i < 1000; ++i) {
+    if (step.count > 0) fed.writes.push_back(step);
+    if (step.drain || step.close || !step.wake_ns || *step.wake_ns >= until_ns) break;
+    now = std::max(*step.wake_ns, now);
+    step = stream.Feed(now, end);
+  }
+  fed.last = step;
+  fed.now = now;
+  return fed;
+}
+
+TEST(ServerStream, TicksWithinTheHoldGoOnInTheStreamAtTheirPlaces) {
+  // A tick a second, each queued 2 ms before its start; the stream is held
+  // between them until it is max_life old, and the next tick then waits for
+  // the stream to drain and opens the next.
+  Opened opened(1 * kMs, kHeld);
+  const std::int64_t t_started = 1001 * kMs;
+  Fed fed = FeedUntil(opened.stream, opened.started, t_started, opened.end, 1998 * kMs);
+  ASSERT_FALSE(fed.writes.empty());
+  EXPECT_TRUE(fed.writes.front().at);
+  EXPECT_EQ(opened.stream.state(), State::kHolding);
+  EXPECT_TRUE(fed.writes.back().hold);  // the long buffer, asked for once
+  int held_ticks = 0;
+  for (int second = 2; second <= 12; ++second) {
+    SCOPED_TRACE(second);
+    const std::int64_t grid = second * 1000 * kMs;
+    const std::int64_t start = Sample(grid);
+    const std::int64_t end = Sample(grid + 5 * kMs);
+    const State before = opened.stream.state();
+    ServerStream::Step step = opened.stream.OnQueued(grid - 2 * kMs, start, end);
+    if (before != State::kHolding) {
+      // Past the stream's life: drained after the last tick, and the tick
+      // waits for the next stream.
+      EXPECT_EQ(before, State::kDraining);
+      EXPECT_FALSE(step.cancel_drain);
+      EXPECT_GE(second * 1000 * kMs - t_started, kHeld.max_life_ns);
+      break;
+    }
+    ++held_ticks;
+    EXPECT_FALSE(step.open);
+    fed = FeedUntil(opened.stream, step, grid - 2 * kMs, end, grid + 998 * kMs);
+    // One write: the tick from a little before its start, heard on the
+    // grid plus the lag, and the silence of the hold after it.
+    ASSERT_EQ(fed.writes.size(), 1U);
+    const ServerStream::Step& w = fed.writes.front();
+    ASSERT_TRUE(w.at);
+    EXPECT_EQ(w.first, start - kHeld.lead);
+    EXPECT_NEAR(t_started + NsOfSample(*w.at + kHeld.lead, kRate), grid + kHeld.lag_ns, 30'000);
+    EXPECT_FALSE(w.hold);
+    if (fed.last.drain) {
+      // The stream's last tick: nothing after it.
+      EXPECT_EQ(w.first + w.count, end);
+      EXPECT_EQ(opened.stream.state(), State::kDraining);
+    } else {
+      EXPECT_EQ(NsOfSample(w.first + w.count, kRate), grid + 5 * kMs + kHeld.hold_ns);
+      EXPECT_EQ(opened.stream.state(), State::kHolding);
+    }
+  }
+  // Seconds 2 to 11: the tick of second 11 is written when the stream,
+  // started at 1.001 s, is past its 10 s.
+  EXPECT_EQ(held_ticks, 10);
+}
+
+TEST(ServerStream, AHeldStreamDrainsWhenNothingComesWithinTheHold) {
+  struct Case {
+    std::int64_t next_after_end;  // the next tone's start after the first's end
+    bool same_stream;
+  };
+  for (const Case& c : {Case{995 * kMs, true}, Case{1400 * kMs, true}, Case{1700 * kMs, false}}) {
+    SCOPED_TRACE(c.next_after_end);
+    Opened opened(1 * kMs, kHeld);
+    const std::int64_t grid = 1005 * kMs + c.next_after_end;
+    Fed fed = FeedUntil(opened.stream, opened.started, 1001 * kMs, opened.end, grid - 2 * kMs);
+    if (fed.last.drain) opened.stream.OnDrained();
+    const ServerStream::Step step =
+        opened.stream.OnQueued(grid - 2 * kMs, Sample(grid), Sample(grid + 5 * kMs));
+    EXPECT_EQ(step.open, !c.same_stream);
+    EXPECT_EQ(opened.stream.state(), c.same_stream ? State::kSounding : State::kStarting);
+  }
+}
+
+TEST(ServerStream, TheEndDropsTheHoldOfAStreamOnceItsSoundIsHeard) {
+  Opened opened(1 * kMs, kHeld);
+  Fed fed = FeedUntil(opened.stream, opened.started, 1001 * kMs, opened.end, 1100 * kMs);
+  ASSERT_EQ(opened.stream.state(), State::kHolding);
+  const ServerStream::Step end = opened.stream.OnEnd(opened.end);
+  EXPECT_FALSE(end.drain);  // the silence of the hold is not played out
+  EXPECT_EQ(end.count, 0);
+  ASSERT_TRUE(end.wake_ns);
+  EXPECT_EQ(*end.wake_ns, 1005 * kMs + kHeld.lag_ns);
+  EXPECT_TRUE(opened.stream.closing());
+  EXPECT_EQ(opened.stream.Feed(1050 * kMs, opened.end).wake_ns, end.wake_ns);
+  EXPECT_EQ(opened.stream.OnDrained(), ServerStream::Step{});  // no drain was asked for
+  EXPECT_EQ(opened.stream.Feed(*end.wake_ns, opened.end),
+            (ServerStream::Step{.flush = true, .drain = true}));
+  EXPECT_FALSE(opened.stream.closing());
+  EXPECT_TRUE(opened.stream.OnDrained().close);
+  EXPECT_EQ(opened.stream.state(), State::kAsleep);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "console/sdl/quiet_stderr.h"
 
@@ -28,6 +29,17 @@ constexpr std::int64_t kMarginNs = 10'000'000;
 constexpr std::int64_t kMaxLateNs = 40'000'000;
 // The server's target buffer: about what the lag leaves written ahead.
 constexpr std::int64_t kTargetNs = kLagNs;
+// On PipeWire, after its sound a stream is kept this long, silent, so that
+// the next tick of a ticking clock goes on in it; a stream is kept at most
+// kMaxLifeNs, then the next sound opens a new one, anchored to the clock
+// anew. A held stream asks for a long buffer, kHeldTargetNs, and a large
+// kHeldMinreqNs, so that the server's graph runs in its largest quanta and
+// asks velm for data rarely: PipeWire pulls a quantum at a time from the
+// stream, so a tick written over the silence ahead still plays at its place.
+constexpr std::int64_t kHoldNs = 1'500'000'000;
+constexpr std::int64_t kMaxLifeNs = 30'000'000'000;
+constexpr std::int64_t kHeldTargetNs = 1'200'000'000;
+constexpr std::int64_t kHeldMinreqNs = 500'000'000;
 
 // How long connecting may take before the server counts as absent.
 constexpr pa_usec_t kConnectWaitUs = 1'000'000;
@@ -89,6 +101,24 @@ bool PulseSpeaker::ConnectContext() {
     }
     pa_threaded_mainloop_wait(loop_);
   }
+  // Which server this is decides whether a stream is held between ticks.
+  bool asked = false;
+  pa_operation* info = pa_context_get_server_info(context_, &PulseSpeaker::ServerInfoCallback, this);
+  if (info != nullptr) {
+    while (pa_operation_get_state(info) == PA_OPERATION_RUNNING && !waited_out_) {
+      pa_threaded_mainloop_wait(loop_);
+    }
+    asked = pa_operation_get_state(info) == PA_OPERATION_DONE;
+    pa_operation_unref(info);
+  }
+  if (!asked || waited_out_) {
+    pa_threaded_mainloop_unlock(loop_);
+    return false;
+  }
+  if (pipewire_) {
+    state_ = ServerStream({kSampleRate, kLagNs, kRenderLagNs, kPrimeNs, kFeedPeriodNs, kMarginNs,
+                           kMaxLateNs, kHoldNs, kMaxLifeNs, SquareWave::kLookaheadSamples});
+  }
   ready_ = true;
   pa_context_rttime_restart(context_, end_timer_, PA_USEC_INVALID);
   pa_threaded_mainloop_unlock(loop_);
@@ -107,7 +137,9 @@ PulseSpeaker::~PulseSpeaker() {
       Carry(state_.OnEnd(wave_.EndSample()));
       ArmTimer(end_timer_, Now() + static_cast<std::int64_t>(kEndWaitUs) * 1000,
                &PulseSpeaker::EndWaitCallback);
-      while (drain_ != nullptr && !waited_out_ && !gone_) pa_threaded_mainloop_wait(loop_);
+      while ((drain_ != nullptr || state_.closing()) && !waited_out_ && !gone_) {
+        pa_threaded_mainloop_wait(loop_);
+      }
       if (waited_out_) std::fprintf(stderr, "velm: the sound server stopped responding\n");
     }
     pa_threaded_mainloop_unlock(loop_);
@@ -157,6 +189,17 @@ void PulseSpeaker::Carry(const ServerStream::Step& step) {
                     PA_SEEK_RELATIVE);
   }
   if (step.count > 0) WriteSamples(step.first, step.count, step.at);
+  if (step.hold) {
+    pa_buffer_attr attr = BufferAttr();
+    attr.tlength = BytesOf(kHeldTargetNs);
+    attr.minreq = BytesOf(kHeldMinreqNs);
+    pa_operation* op = pa_stream_set_buffer_attr(stream_, &attr, nullptr, nullptr);
+    if (op != nullptr) pa_operation_unref(op);
+  }
+  if (step.flush) {
+    pa_operation* op = pa_stream_flush(stream_, nullptr, nullptr);
+    if (op != nullptr) pa_operation_unref(op);
+  }
   if (step.drain) drain_ = pa_stream_drain(stream_, &PulseSpeaker::DrainCallback, this);
   if (step.wake_ns) ArmTimer(feed_timer_, *step.wake_ns, &PulseSpeaker::FeedCallback);
 }
@@ -169,6 +212,15 @@ void PulseSpeaker::OpenStream() {
   }
   pa_stream_set_state_callback(stream_, &PulseSpeaker::StreamStateCallback, this);
   pa_stream_set_started_callback(stream_, &PulseSpeaker::StartedCallback, this);
+  const pa_buffer_attr attr = BufferAttr();
+  const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
+  if (pa_stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) < 0) {
+    CloseStream();
+    Carry(state_.OnLost());
+  }
+}
+
+pa_buffer_attr PulseSpeaker::BufferAttr() {
   pa_buffer_attr attr{};
   attr.maxlength = static_cast<std::uint32_t>(-1);
   attr.tlength = BytesOf(kTargetNs);
@@ -178,11 +230,7 @@ void PulseSpeaker::OpenStream() {
   // The writing follows the clock, not the server's requests.
   attr.minreq = BytesOf(kFeedPeriodNs);
   attr.fragsize = static_cast<std::uint32_t>(-1);
-  const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
-  if (pa_stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) < 0) {
-    CloseStream();
-    Carry(state_.OnLost());
-  }
+  return attr;
 }
 
 void PulseSpeaker::CloseStream() {
@@ -253,6 +301,13 @@ void PulseSpeaker::ContextStateCallback(pa_context*, void* self) {
   static_cast<PulseSpeaker*>(self)->OnContextState();
 }
 
+void PulseSpeaker::ServerInfoCallback(pa_context*, const pa_server_info* info, void* self) {
+  auto* speaker = static_cast<PulseSpeaker*>(self);
+  speaker->pipewire_ = info != nullptr && info->server_name != nullptr &&
+                       std::strstr(info->server_name, "PipeWire") != nullptr;
+  pa_threaded_mainloop_signal(speaker->loop_, 0);
+}
+
 void PulseSpeaker::StreamStateCallback(pa_stream*, void* self) {
   static_cast<PulseSpeaker*>(self)->OnStreamState();
 }
@@ -276,6 +331,8 @@ void PulseSpeaker::DrainCallback(pa_stream*, int, void* self) {
 void PulseSpeaker::FeedCallback(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self) {
   auto* speaker = static_cast<PulseSpeaker*>(self);
   speaker->Carry(speaker->state_.Feed(speaker->Now(), speaker->wave_.EndSample()));
+  // The end waits for a held stream's sound to be heard.
+  if (speaker->ending_) pa_threaded_mainloop_signal(speaker->loop_, 0);
 }
 
 void PulseSpeaker::EndWaitCallback(pa_mainloop_api*, pa_time_event*, const struct timeval*,

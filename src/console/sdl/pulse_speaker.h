@@ -5,7 +5,11 @@
 // Between sounds velm holds no stream, so the server's mixer can sleep: a
 // stream is opened when a tone is queued, fed while the sound lasts, played
 // out and closed (ServerStream decides when; this file only carries its
-// steps out). Samples follow the monotonic clock, so every tone is heard the
+// steps out). On PipeWire, where each new stream is a node to link, a
+// stream is held through the silence between the ticks of a ticking clock,
+// with a long buffer; on PulseAudio a held stream costs more than a new one
+// (its sink mixes at the stream's latency, or must rewind what it has mixed
+// to fit a tick in), so there every sound has its own stream. Samples follow the monotonic clock, so every tone is heard the
 // same lag after its place on the tone grid. The mainloop's lock guards the
 // wave and the stream's state between the program's thread and libpulse's.
 //
@@ -48,6 +52,7 @@ class PulseSpeaker : public Speaker {
   // Carries out a step of the stream's states; with the mainloop's lock.
   void Carry(const ServerStream::Step& step);
   void OpenStream();
+  static pa_buffer_attr BufferAttr();
   void CloseStream();
   void WriteSamples(std::int64_t first, std::int64_t count, std::optional<std::int64_t> at);
   void ArmTimer(pa_time_event*& event, std::int64_t at_ns, pa_time_event_cb_t callback);
@@ -56,6 +61,7 @@ class PulseSpeaker : public Speaker {
   [[nodiscard]] std::int64_t Now() const { return clock_.MonotonicNs(); }
 
   static void ContextStateCallback(pa_context* context, void* self);
+  static void ServerInfoCallback(pa_context* context, const pa_server_info* info, void* self);
   static void StreamStateCallback(pa_stream* stream, void* self);
   static void StartedCallback(pa_stream* stream, void* self);
   static void DrainCallback(pa_stream* stream, int success, void* self);
@@ -76,6 +82,7 @@ class PulseSpeaker : public Speaker {
   pa_time_event* feed_timer_ = nullptr;
   pa_time_event* end_timer_ = nullptr;
   bool ready_ = false;     // the context has connected
+  bool pipewire_ = false;  // the server is PipeWire's: streams are held between ticks
   bool gone_ = false;      // the server went away after connecting
   bool ending_ = false;
   bool waited_out_ = false;  // the end's wait ran out
