@@ -19,6 +19,20 @@ std::int64_t ServerStream::HeardNs(std::int64_t s) const {
 
 std::int64_t ServerStream::HeldUntil() const { return HeardNs(written_end_); }
 
+std::int64_t ServerStream::FinalNs(std::int64_t s) const {
+  return NsOfSample(s, timing_.rate) + timing_.render_lag_ns + shift_;
+}
+
+void ServerStream::WriteTo(Step& step, std::int64_t to) {
+  if (step.count == 0) {
+    step.at = seek_;
+    seek_.reset();
+    step.first = next_;
+  }
+  step.count = to - step.first;
+  next_ = to;
+}
+
 ServerStream::Step ServerStream::OnQueued(std::int64_t now_ns, std::int64_t start, std::int64_t end) {
   Step step;
   if (ending_) return step;
@@ -102,8 +116,7 @@ ServerStream::Step ServerStream::Feed(std::int64_t now_ns, std::int64_t end) {
     case State::kSounding:
       return Write(now_ns, end, {});
     case State::kHolding:
-      if (Frontier(now_ns - shift_) < next_) return {.wake_ns = NsOfSample(next_, timing_.rate) +
-                                                               timing_.render_lag_ns + shift_};
+      if (Frontier(now_ns - shift_) < next_) return {.wake_ns = FinalNs(next_)};
       // Nothing came while the silence lasted: it is played out.
       state_ = State::kDraining;
       return {.drain = true};
@@ -122,13 +135,7 @@ ServerStream::Step ServerStream::Write(std::int64_t now_ns, std::int64_t end, St
   // Only what is final (the render lag behind the present, shifted with a
   // stream heard late) and not yet written.
   const std::int64_t frontier = std::max(Frontier(now_ns - shift_), next_);
-  if (frontier > next_) {
-    step.at = seek_;
-    seek_.reset();
-    step.first = next_;
-    step.count = frontier - next_;
-    next_ = frontier;
-  }
+  if (frontier > next_) WriteTo(step, frontier);
   if (next_ >= end) {
     sound_end_ = std::max(end, sound_end_);
     if (timing_.hold_ns > 0 && now_ns - started_ns_ < timing_.max_life_ns) {
@@ -136,20 +143,12 @@ ServerStream::Step ServerStream::Write(std::int64_t now_ns, std::int64_t end, St
       const std::int64_t hold_end =
           std::max(SampleAtNs(NsOfSample(end, timing_.rate) + timing_.hold_ns, timing_.rate),
                    written_end_);
-      if (hold_end > next_) {
-        if (step.count == 0) {
-          step.at = seek_;
-          seek_.reset();
-          step.first = next_;
-        }
-        step.count = hold_end - step.first;
-        next_ = hold_end;
-      }
+      if (hold_end > next_) WriteTo(step, hold_end);
       written_end_ = std::max(written_end_, next_);
       state_ = State::kHolding;
       step.hold = !held_;
       held_ = true;
-      step.wake_ns = NsOfSample(next_, timing_.rate) + timing_.render_lag_ns + shift_;
+      step.wake_ns = FinalNs(next_);
       return step;
     }
     written_end_ = std::max(written_end_, next_);
@@ -162,12 +161,10 @@ ServerStream::Step ServerStream::Write(std::int64_t now_ns, std::int64_t end, St
   // tick queued a little before its start is written in one go.
   std::int64_t limit = now_ns + timing_.feed_period_ns;
   if (written_end_ > next_) {
-    limit = std::max(limit, NsOfSample(next_, timing_.rate) + timing_.render_lag_ns + shift_ +
-                                timing_.feed_period_ns);
+    limit = std::max(limit, FinalNs(next_) + timing_.feed_period_ns);
   }
   written_end_ = std::max(written_end_, next_);
-  const std::int64_t due = NsOfSample(std::max(end, next_ + 1), timing_.rate) +
-                           timing_.render_lag_ns + shift_;
+  const std::int64_t due = FinalNs(std::max(end, next_ + 1));
   step.wake_ns = std::min(limit, std::max(due, now_ns));
   return step;
 }
@@ -209,13 +206,7 @@ ServerStream::Step ServerStream::OnEnd(std::int64_t end) {
     case State::kHolding:
     case State::kDraining:
       step.cancel_drain = state_ == State::kDraining && !close_ns_;
-      if (started_ && end > next_) {
-        step.at = seek_;
-        seek_.reset();
-        step.first = next_;
-        step.count = end - next_;
-        next_ = end;
-      }
+      if (started_ && end > next_) WriteTo(step, end);
       written_end_ = std::max(written_end_, next_);
       // Where what is heard of the sound ends: what was just written, or,
       // once everything queued was written, the sound's end.

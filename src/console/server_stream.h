@@ -118,6 +118,12 @@ class ServerStream {
   [[nodiscard]] std::int64_t HeldUntil() const;
   // When sample s of the sound is heard in this stream.
   [[nodiscard]] std::int64_t HeardNs(std::int64_t s) const;
+  // When sample s becomes final: the render lag after its place, shifted
+  // with a stream heard late.
+  [[nodiscard]] std::int64_t FinalNs(std::int64_t s) const;
+  // Has `step` write up to sample `to`: from next_ (at the pending seek)
+  // when it writes nothing yet, else further on.
+  void WriteTo(Step& step, std::int64_t to);
   // A tone from `start` goes on in the stream: the writing goes back to it
   // over the silence written ahead.
   Step GoOn(std::int64_t now_ns, std::int64_t start, std::int64_t end, Step step);

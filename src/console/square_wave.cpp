@@ -240,6 +240,15 @@ void SquareWave::Resync(std::int64_t sample) {
 }
 
 void SquareWave::Render(std::int64_t first_sample, std::span<std::int16_t> out) {
+  if (first_sample < 0) {
+    // Before sample 0, the grid's zero, there is only silence.
+    const auto before = static_cast<std::size_t>(
+        std::min<std::int64_t>(-first_sample, static_cast<std::int64_t>(out.size())));
+    std::fill_n(out.begin(), before, std::int16_t{0});
+    out = out.subspan(before);
+    first_sample = 0;
+    if (out.empty()) return;
+  }
   if (first_sample != rendered_until_) Resync(first_sample);
   std::int64_t n = first_sample;
   std::size_t done = 0;

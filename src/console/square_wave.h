@@ -61,7 +61,8 @@ class SquareWave {
   // Fills `out` with the samples from `first_sample` on. Successive calls
   // normally continue where the last ended; a call that starts elsewhere
   // (the device fell behind or ran ahead) is rendered from there, the phase
-  // continuing, a tone in progress there fading in.
+  // continuing, a tone in progress there fading in. Samples before 0 (a
+  // stream that reaches back before the grid's zero) are silence.
   void Render(std::int64_t first_sample, std::span<std::int16_t> out);
 
   // Samples after which nothing queued sounds any more.

@@ -4,6 +4,7 @@
 #include <ranges>
 #include <utility>
 
+#include "console/mul_div.h"
 #include "console/text.h"
 #include "console/time_of_day.h"
 
@@ -11,14 +12,9 @@ namespace velm {
 namespace {
 
 constexpr std::int64_t kSecondsPerDay = 86'400;
-constexpr std::int64_t kNsPerSecond = 1'000'000'000;
+constexpr std::int64_t kNsPerSecond = kNsPerDay / kSecondsPerDay;
 
 std::int64_t Modulo(std::int64_t a, std::int64_t m) { return ((a % m) + m) % m; }
-
-std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
-  const std::int64_t q = a / b;
-  return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
-}
 
 // The second of the day that an "hh:mm:ss" text names, midnight for 24:00:00.
 std::int64_t SecondOfDay(std::string_view t) {
@@ -46,8 +42,7 @@ bool AlarmStepWatch::PassesOver(std::string_view from, std::string_view to,
   const std::int64_t f = SecondOfDay(from);
   const std::int64_t d = Modulo(SecondOfDay(to) - f, kSecondsPerDay);
   // The advance d + whole days that lies nearest to the elapsed time.
-  const std::int64_t days =
-      FloorDiv(elapsed_ns - (d - kSecondsPerDay / 2) * kNsPerSecond, kSecondsPerDay * kNsPerSecond);
+  const std::int64_t days = FloorMulDiv(elapsed_ns - (d - kSecondsPerDay / 2) * kNsPerSecond, 1, kNsPerDay);
   const std::int64_t between = d + days * kSecondsPerDay - 1;  // seconds strictly between
   if (between <= 0) return false;
   if (between >= kSecondsPerDay) return true;

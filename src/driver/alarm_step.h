@@ -47,8 +47,10 @@ class AlarmStepWatch {
   // (false for the first).
   bool Observe(std::string_view time_text, std::int64_t monotonic_ns);
 
- private:
+  // Whether `time_text` begins with the alarm text: the alarm test itself.
   [[nodiscard]] bool Matches(std::string_view time_text) const;
+
+ private:
 
   struct Reading {
     std::string time_text;

@@ -101,7 +101,7 @@ bool Program::AlarmDue() {
   if (!options_.alarm_set) return false;
   const std::string now = console_.TimeOfDay();
   const bool stepped_over = alarm_watch_.Observe(now, console_.platform().MonotonicNs());
-  return FirstChars(now, options_.alarm_text.size()) == options_.alarm_text || stepped_over;
+  return alarm_watch_.Matches(now) || stepped_over;
 }
 
 void Program::KeyExitPath() {

@@ -1,6 +1,7 @@
 // Atomic output files: the final path holds either the old content or all
 // of the new, and no temporary file is left behind.
 #include "console/virtual/output_file.h"
+#include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -17,15 +18,6 @@ using Bytes = std::vector<std::uint8_t>;
 
 class OutputFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::path(::testing::TempDir()) /
-           ("velm-atomic-" +
-            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
   static std::string Read(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -40,7 +32,8 @@ class OutputFileTest : public ::testing::Test {
   }
   static Bytes Text(const std::string& s) { return {s.begin(), s.end()}; }
 
-  std::filesystem::path dir_;
+  test::ScratchFolder scratch_{"velm-output"};
+  std::filesystem::path dir_ = scratch_.path();
 };
 
 TEST_F(OutputFileTest, WritesAndReplacesWholeFiles) {

@@ -20,21 +20,13 @@
 
 #include "console/font.h"
 #include "console/virtual/virtual_platform.h"
+#include "support/scratch_folder.h"
 
 namespace velm {
 namespace {
 
 class FrameTraceTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::path(::testing::TempDir()) /
-           ("velm-trace-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
   // Records `frames` lines into a trace at `path`; returns what was said.
   std::vector<std::string> Trace(const std::filesystem::path& path, int frames, bool* active = nullptr) {
     VirtualPlatform platform(VirtualPlatform::Script{});
@@ -50,7 +42,8 @@ class FrameTraceTest : public ::testing::Test {
     return said;
   }
 
-  std::filesystem::path dir_;
+  test::ScratchFolder scratch_{"velm-trace"};
+  std::filesystem::path dir_ = scratch_.path();
 };
 
 TEST_F(FrameTraceTest, APlainFileGetsOneLinePerFrame) {

@@ -17,6 +17,7 @@
 #include "console/virtual/png_image.h"
 #include "console/virtual/tone_log.h"
 #include "console/virtual/wav_writer.h"
+#include "support/scratch_folder.h"
 #include "support/time_units.h"
 #include "support/virtual_run.h"
 
@@ -31,15 +32,6 @@ using test::VirtualRun;
 std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// A fresh, empty folder for one test's files.
-std::filesystem::path ScratchFolder(const std::string& name) {
-  const auto folder = std::filesystem::temp_directory_path() /
-                      ("velm-recorder-test-" + std::to_string(::getpid()) + "-" + name);
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
-  return folder;
 }
 
 std::vector<std::string> FilesIn(const std::filesystem::path& folder) {
@@ -175,7 +167,8 @@ TEST(Recorder, AnyCommandTailRunsToItsEnd) {
 // GIF. The run holds the hourly chime and the alarm, whose tones are
 // queued ahead of time.
 TEST(RecorderFiles, FilesWrittenAsTheRunGoesHoldTheWholeRun) {
-  const auto folder = ScratchFolder("files");
+  const test::ScratchFolder scratch("velm-recorder-files");
+  const std::filesystem::path& folder = scratch.path();
   RecordOptions options = VirtualRun().Start("12:59:57").Tail("13:00:03").Snap("+5").Until("+16").Options();
   options.snaps[0].file = folder / "at5.png";
   options.final_png = folder / "final.png";
@@ -203,7 +196,6 @@ TEST(RecorderFiles, FilesWrittenAsTheRunGoesHoldTheWholeRun) {
   WriteToneLogWav(r.tones, samples, AppendTo(whole));
   EXPECT_TRUE(ReadBytes(folder / "speaker.wav") == whole);
   EXPECT_TRUE(ReadBytes(folder / "screen.gif") == r.gif);
-  std::filesystem::remove_all(folder);
 }
 
 // A WAV into a stream cannot have its header corrected at the end: it
@@ -228,7 +220,8 @@ TEST(RecorderFiles, AWavStreamAnnouncesTheLengthOfUntil) {
 }
 
 TEST(RecorderFiles, ASnapshotAfterAnEarlyEndIsReportedAndNotWritten) {
-  const auto folder = ScratchFolder("late");
+  const test::ScratchFolder scratch("velm-recorder-late");
+  const std::filesystem::path& folder = scratch.path();
   // The key ends the run at about 12:00:11, before the second snapshot.
   RecordOptions options = VirtualRun().Snap("+3").Snap("+40").Key("+10").Until("+60").Options();
   options.snaps[0].file = folder / "early.png";
@@ -241,11 +234,11 @@ TEST(RecorderFiles, ASnapshotAfterAnEarlyEndIsReportedAndNotWritten) {
   EXPECT_NE(err.str().find("+40"), std::string::npos) << err.str();
   EXPECT_TRUE(out.str().starts_with("ended at 12:00:1")) << out.str();
   EXPECT_EQ(FilesIn(folder), (std::vector<std::string>{"early.png", "final.png"}));
-  std::filesystem::remove_all(folder);
 }
 
 TEST(RecorderFiles, AnOutputThatCannotBeMadeStopsTheRunBeforeItStarts) {
-  const auto folder = ScratchFolder("unwritable");
+  const test::ScratchFolder scratch("velm-recorder-unwritable");
+  const std::filesystem::path& folder = scratch.path();
   const auto blocker = folder / "not-a-folder";
   std::ofstream(blocker) << "x";
   struct Case {
@@ -272,7 +265,6 @@ TEST(RecorderFiles, AnOutputThatCannotBeMadeStopsTheRunBeforeItStarts) {
     EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
     EXPECT_EQ(FilesIn(folder), (std::vector<std::string>{"not-a-folder"}));
   }
-  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

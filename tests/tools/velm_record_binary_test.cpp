@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "record_options.h"
+#include "support/scratch_folder.h"
 
 extern char** environ;
 
@@ -52,14 +53,6 @@ class VelmRecordBinary : public ::testing::Test {
     if (bin == nullptr || *bin == '\0') GTEST_SKIP() << "VELM_BIN_DIR is not set (run through ctest)";
     program_ = std::filesystem::path(bin) / "velm-record";
     ASSERT_TRUE(std::filesystem::exists(program_)) << program_;
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    folder_ = std::filesystem::temp_directory_path() /
-              ("velm-record-bin-" + std::to_string(::getpid()) + "-" + info->name());
-    std::filesystem::remove_all(folder_);
-    std::filesystem::create_directories(folder_);
-  }
-  void TearDown() override {
-    if (!folder_.empty()) std::filesystem::remove_all(folder_);
   }
 
   // Starts velm-record with `args` exactly as given (no shell) in the
@@ -153,7 +146,8 @@ class VelmRecordBinary : public ::testing::Test {
   }
 
   std::filesystem::path program_;
-  std::filesystem::path folder_;
+  test::ScratchFolder scratch_{"velm-record-bin"};
+  std::filesystem::path folder_ = scratch_.path();
 };
 
 TEST_F(VelmRecordBinary, ExitStatusAndTheLinePrinted) {

@@ -1,7 +1,6 @@
 // Connecting to the sound server and carrying out the stream's steps.
 #include "console/sdl/pulse_speaker.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -49,6 +48,19 @@ constexpr pa_usec_t kEndWaitUs = 250'000;
 
 constexpr pa_sample_spec kSpec = {PA_SAMPLE_S16NE, kSampleRate, 1};
 
+// The stream's timing; `held` for a server on which a stream is kept
+// between ticks.
+ServerStream::Timing StreamTiming(bool held) {
+  ServerStream::Timing timing{kSampleRate, kLagNs, kRenderLagNs, kPrimeNs, kFeedPeriodNs, kMarginNs,
+                              kMaxLateNs};
+  if (held) {
+    timing.hold_ns = kHoldNs;
+    timing.max_life_ns = kMaxLifeNs;
+    timing.lead = SquareWave::kLookaheadSamples;
+  }
+  return timing;
+}
+
 std::uint32_t BytesOf(std::int64_t ns) {
   return static_cast<std::uint32_t>(ns * kSampleRate / kNsPerSecond * sizeof(std::int16_t));
 }
@@ -64,7 +76,7 @@ std::unique_ptr<PulseSpeaker> PulseSpeaker::Connect(const PosixClock& clock, int
 PulseSpeaker::PulseSpeaker(const PosixClock& clock, int volume_percent)
     : clock_(clock),
       wave_(kSampleRate, volume_percent),
-      state_({kSampleRate, kLagNs, kRenderLagNs, kPrimeNs, kFeedPeriodNs, kMarginNs, kMaxLateNs}) {
+      state_(StreamTiming(false)) {
   rt_offset_us_ = static_cast<std::int64_t>(pa_rtclock_now()) - clock_.MonotonicNs() / 1000;
 }
 
@@ -115,10 +127,7 @@ bool PulseSpeaker::ConnectContext() {
     pa_threaded_mainloop_unlock(loop_);
     return false;
   }
-  if (pipewire_) {
-    state_ = ServerStream({kSampleRate, kLagNs, kRenderLagNs, kPrimeNs, kFeedPeriodNs, kMarginNs,
-                           kMaxLateNs, kHoldNs, kMaxLifeNs, SquareWave::kLookaheadSamples});
-  }
+  if (pipewire_) state_ = ServerStream(StreamTiming(true));
   ready_ = true;
   pa_context_rttime_restart(context_, end_timer_, PA_USEC_INVALID);
   pa_threaded_mainloop_unlock(loop_);
@@ -146,8 +155,7 @@ PulseSpeaker::~PulseSpeaker() {
   }
   pa_threaded_mainloop_stop(loop_);
   // The mainloop's thread has ended: what is left is freed without the lock.
-  if (drain_ != nullptr) pa_operation_unref(drain_);
-  drain_ = nullptr;
+  ForgetDrain();
   CloseStream();
   pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop_);
   if (feed_timer_ != nullptr) api->time_free(feed_timer_);
@@ -178,8 +186,7 @@ void PulseSpeaker::Carry(const ServerStream::Step& step) {
   if (step.close) CloseStream();
   if (step.cancel_drain && drain_ != nullptr) {
     pa_operation_cancel(drain_);
-    pa_operation_unref(drain_);
-    drain_ = nullptr;
+    ForgetDrain();
   }
   if (step.open) OpenStream();
   if (stream_ == nullptr) return;
@@ -242,17 +249,15 @@ void PulseSpeaker::CloseStream() {
   stream_ = nullptr;
 }
 
+void PulseSpeaker::ForgetDrain() {
+  if (drain_ != nullptr) pa_operation_unref(drain_);
+  drain_ = nullptr;
+}
+
 void PulseSpeaker::WriteSamples(std::int64_t first, std::int64_t count,
                                 std::optional<std::int64_t> at) {
-  samples_.assign(static_cast<std::size_t>(count), 0);
-  std::span<std::int16_t> out(samples_);
-  if (first < 0) {
-    // Before the grid's zero there is only silence.
-    const auto before = static_cast<std::size_t>(std::min(-first, count));
-    out = out.subspan(before);
-    first = 0;
-  }
-  if (!out.empty()) wave_.Render(first, out);
+  samples_.resize(static_cast<std::size_t>(count));
+  wave_.Render(first, samples_);
   // The first write after the start lands where the stream plays its time.
   const std::int64_t offset = at ? *at * static_cast<std::int64_t>(sizeof(std::int16_t)) : 0;
   pa_stream_write(stream_, samples_.data(), samples_.size() * sizeof(std::int16_t), nullptr, offset,
@@ -274,8 +279,7 @@ void PulseSpeaker::OnContextState() {
     gone_ = true;
     std::fprintf(stderr, "velm: the sound server went away (%s); the clock runs silently\n",
                  pa_strerror(pa_context_errno(context_)));
-    if (drain_ != nullptr) pa_operation_unref(drain_);
-    drain_ = nullptr;
+    ForgetDrain();
     CloseStream();
     state_.OnLost();
   }
@@ -289,8 +293,7 @@ void PulseSpeaker::OnStreamState() {
     Carry(state_.OnReady());
   } else if (!PA_STREAM_IS_GOOD(state)) {
     // The server refused or removed the stream: the next tone tries anew.
-    if (drain_ != nullptr) pa_operation_unref(drain_);
-    drain_ = nullptr;
+    ForgetDrain();
     CloseStream();
     Carry(state_.OnLost());
     pa_threaded_mainloop_signal(loop_, 0);
@@ -319,8 +322,7 @@ void PulseSpeaker::StartedCallback(pa_stream*, void* self) {
 
 void PulseSpeaker::DrainCallback(pa_stream*, int, void* self) {
   auto* speaker = static_cast<PulseSpeaker*>(self);
-  if (speaker->drain_ != nullptr) pa_operation_unref(speaker->drain_);
-  speaker->drain_ = nullptr;
+  speaker->ForgetDrain();
   if (speaker->ending_) {
     pa_threaded_mainloop_signal(speaker->loop_, 0);
     return;

@@ -54,6 +54,8 @@ class PulseSpeaker : public Speaker {
   void OpenStream();
   static pa_buffer_attr BufferAttr();
   void CloseStream();
+  // Lets go of the drain under way, if any.
+  void ForgetDrain();
   void WriteSamples(std::int64_t first, std::int64_t count, std::optional<std::int64_t> at);
   void ArmTimer(pa_time_event*& event, std::int64_t at_ns, pa_time_event_cb_t callback);
   void OnContextState();

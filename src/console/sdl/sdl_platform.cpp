@@ -72,9 +72,9 @@ class SdlPlatform : public Platform {
       const WaitPolicy::Sleep sleep = policy_->NextSleep(remaining);
       switch (sleep.kind) {
         case WaitPolicy::SleepKind::kWatchDisplay: {
-          // The X socket, the signals and the clock's notice together, to
-          // the nanosecond; a hung-up server is seen here before Xlib reads
-          // the end of the stream.
+          // The display's socket, the signals and the clock's notice
+          // together, to the nanosecond; a hung-up server is seen here
+          // before Xlib reads the end of the stream.
           std::array<pollfd, 2> others{{{SignalFd(), POLLIN, 0}, {clock_set_.fd(), POLLIN, 0}}};
           const bool woken = link_->Wait(sleep.ns, others);
           policy_->Watched(woken);
@@ -162,11 +162,9 @@ class SdlPlatform : public Platform {
     if (window_) window_->RequestAttention();
     const std::string problem =
         notifier_.Notify("VELM Clock & Alarm", "Alarm: " + Cp437ToUtf8(alarm_text));
-    if (!problem.empty() && !notify_failed_) {
-      std::fprintf(stderr, "velm: the alarm was not shown as a desktop notification (%s)\n",
-                   problem.c_str());
-    }
-    if (!problem.empty()) notify_failed_ = true;
+    if (problem.empty() || std::exchange(notify_failed_, true)) return;
+    std::fprintf(stderr, "velm: the alarm was not shown as a desktop notification (%s)\n",
+                 problem.c_str());
   }
 
   void Shutdown() override { Close(); }
@@ -204,7 +202,7 @@ class SdlPlatform : public Platform {
   std::optional<EndSignals> signals_;
   std::optional<SdlVideo> video_;
   std::optional<SdlWindow> window_;
-  std::optional<DisplayLink> link_;  // X11 only
+  std::optional<DisplayLink> link_;  // X11 or Wayland
   std::optional<ChosenSpeaker> speaker_;
   std::optional<WaitPolicy> policy_;
   ClockSetNotice clock_set_;

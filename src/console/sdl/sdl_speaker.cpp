@@ -132,14 +132,7 @@ void SdlSpeaker::Fill(std::int16_t* samples, int count) {
   std::span<std::int16_t> out(samples, static_cast<std::size_t>(std::max(count, 0)));
   const std::lock_guard lock(mutex_);
   const std::int64_t now = clock_.MonotonicNs();
-  std::int64_t first = stream_.Place(now, count);
-  if (first < 0) {
-    // The stream reaches back before the grid's zero: silence there.
-    const std::size_t before = static_cast<std::size_t>(std::min<std::int64_t>(-first, count));
-    std::fill_n(out.begin(), before, std::int16_t{0});
-    out = out.subspan(before);
-    first = 0;
-  }
+  const std::int64_t first = stream_.Place(now, count);
   if (!out.empty()) wave_.Render(first, out);
   ++blocks_;
   if (fading_) block_done_.notify_all();
