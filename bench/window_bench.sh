@@ -89,10 +89,35 @@ run_program() {
   # sound has drained well before 8 s.
   sleep 8
   kill -0 "$pid" 2>/dev/null || { echo "$label ended early: $(tail -2 "$work/stderr-$label.txt")"; return 0; }
+  if [ "$label" = velm ]; then heard_begin; fi
   measure "$label" "$pid"
+  if [ "$label" = velm ]; then heard_end; fi
   kill "$pid" 2>/dev/null
   wait "$pid" 2>/dev/null || true
   rm -f "$work/run-$label.pid"
+}
+
+# What the sink played while the ticking clock was measured, into
+# $work/heard-$server.raw (48 kHz mono S16), for counting its ticks.
+heard_begin() {
+  case $server in
+    pulseaudio) heard_from=$(stat -c %s "$work/sink.raw") ;;
+    pipewire)
+      env "${pulse_env[@]}" parecord --device=velm-null.monitor --raw --format=s16le --rate=48000 \
+        --channels=1 "$work/heard-$server.raw" &
+      heard_pid=$!
+      remember "$heard_pid"
+      ;;
+  esac
+}
+heard_end() {
+  case $server in
+    pulseaudio)
+      tail -c +$((heard_from + 1)) "$work/sink.raw" |
+        head -c $(($(stat -c %s "$work/sink.raw") - heard_from)) >"$work/heard-$server.raw"
+      ;;
+    pipewire) kill "$heard_pid" 2>/dev/null; wait "$heard_pid" 2>/dev/null || true ;;
+  esac
 }
 
 run_all() {
@@ -111,11 +136,20 @@ for server in "${servers[@]}"; do
   sound_pids=()
   case $server in
     pulseaudio)
-      start_pulse bench
+      # The pipe sink, read at its pace, plays on its own clock as a sound
+      # card does: a new stream starts at once. (PulseAudio's null sink, idle,
+      # mixes 2 s ahead and rewinds for a new stream only as far as the
+      # stream's latency, so it starts each stream up to 2 s late: most
+      # ticks would never play, and the figures would be a quieter clock's.)
+      mkfifo "$work/sink.fifo"
+      cat "$work/sink.fifo" >"$work/sink.raw" &
+      remember $!
+      start_pulse bench "module-pipe-sink file=$work/sink.fifo format=s16le rate=48000 channels=1 use_system_clock_for_timing=yes"
       sound_pids=("$pulse_pid")
       ;;
     pipewire)
-      start_pipewire bench
+      # A sink that pauses when nothing plays, as a desktop's does.
+      pipewire_sink=desktop start_pipewire bench
       read -r -a sound_pids <<<"$pipewire_pids"
       ;;
     none)
@@ -152,7 +186,7 @@ for i in $(seq "$starts"); do
 done
 
 python3 - "$work" "$seconds" "$starts" <<'PY'
-import glob, os, sys, time
+import array, glob, os, sys, time
 work, seconds, starts = sys.argv[1], float(sys.argv[2]), int(sys.argv[3])
 per_s, per_min = 1.0 / seconds, 60.0 / seconds
 
@@ -215,6 +249,21 @@ for server in dict.fromkeys(k[0] for k in rows):
     if server != "none":
         print(f"velm ticking: sound server {v['sw_above']:+.2f} wake-ups/s above idle (target 10): "
               f"{verdict(v['sw_above'] <= 10)}")
+    heard = os.path.join(work, f"heard-{server}.raw")
+    if os.path.exists(heard):
+        # The ticks the sink played while velm ticking was measured: bursts
+        # of sound with no 10 ms of silence inside, one a second.
+        samples = array.array("h")
+        with open(heard, "rb") as f:
+            samples.frombytes(f.read()[: os.path.getsize(heard) // 2 * 2])
+        bursts, last = 0, None
+        for i, x in enumerate(samples):
+            if abs(x) > 200:
+                if last is None or i - last > 480:
+                    bursts += 1
+                last = i
+        print(f"velm ticking: {bursts} ticks played in {len(samples) / 48000:.1f} s of the sink's sound "
+              f"(one a second: {verdict(abs(bursts - len(samples) / 48000) <= 2)})")
     rss, thr = max(q["rss"], v["rss"]), max(q["thr"], v["thr"])
     print(f"velm peak RSS {rss:.1f} MiB (target 32): {verdict(rss < 32)}; "
           f"threads {thr} (target 3): {verdict(thr <= 3)}")

@@ -203,6 +203,15 @@ ServerStream::Step ServerStream::OnEnd(std::int64_t end) {
       state_ = State::kAsleep;
       break;
     case State::kSounding:
+      if (!started_) {
+        // Only the prime is written: the server has not begun to play the
+        // stream (a sink that starts new streams late), so nothing of the
+        // sound is to be heard; the silence is not waited for.
+        step.close = true;
+        state_ = State::kAsleep;
+        break;
+      }
+      [[fallthrough]];
     case State::kHolding:
     case State::kDraining:
       step.cancel_drain = state_ == State::kDraining && !close_ns_;

@@ -98,8 +98,9 @@ class ServerStream {
   Step OnLost();
   // The speaker closes: the sound was silenced (faded) and ends at `end`.
   // The rest is written at once and played out (a held stream, whose sound
-  // is all written, drops the silence after it once that is heard);
-  // nothing opens any more.
+  // is all written, drops the silence after it once that is heard; one
+  // the server has not begun to play closes at once); nothing opens any
+  // more.
   Step OnEnd(std::int64_t end);
 
   [[nodiscard]] State state() const { return state_; }

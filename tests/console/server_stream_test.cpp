@@ -168,19 +168,23 @@ TEST(ServerStream, ClosesWhenDrainedAndStartsAfreshAfterALostStream) {
 }
 
 TEST(ServerStream, TheEndWritesTheFadeAndDrainsAndOpensNothingMore) {
+  // A stream primed but not yet started by the server has nothing of the
+  // sound in it: it closes at once rather than wait for its silence.
   struct Case {
     State before;
+    bool started;
     bool close;
     bool drain;
   };
-  for (const Case& c : {Case{State::kAsleep, false, false}, Case{State::kStarting, true, false},
-                        Case{State::kSounding, false, true}}) {
-    SCOPED_TRACE(static_cast<int>(c.before));
+  for (const Case& c :
+       {Case{State::kAsleep, false, false, false}, Case{State::kStarting, false, true, false},
+        Case{State::kSounding, false, true, false}, Case{State::kSounding, true, false, true}}) {
+    SCOPED_TRACE(static_cast<int>(c.before) * 2 + static_cast<int>(c.started));
     ServerStream stream(kTiming);
     const std::int64_t end = Sample(3000 * kMs);
     if (c.before != State::kAsleep) stream.OnQueued(998 * kMs, Sample(1000 * kMs), end);
-    if (c.before == State::kSounding) {
-      stream.OnReady();
+    if (c.before == State::kSounding) stream.OnReady();
+    if (c.started) {
       stream.OnStarted(1001 * kMs, end);
       stream.Feed(1500 * kMs, end);
     }
@@ -189,6 +193,9 @@ TEST(ServerStream, TheEndWritesTheFadeAndDrainsAndOpensNothingMore) {
     const ServerStream::Step step = stream.OnEnd(fade_end);
     EXPECT_EQ(step.close, c.close);
     EXPECT_EQ(step.drain, c.drain);
+    if (c.close) {
+      EXPECT_EQ(stream.state(), State::kAsleep);
+    }
     if (c.drain) {
       EXPECT_EQ(step.first, written);
       EXPECT_EQ(step.count, 64);

@@ -5,7 +5,8 @@
 # clock when the server starts it, so this checks that nothing is lost,
 # doubled or moved on the way. PulseAudio's pipe sink writes everything it
 # plays, silence included, on its own clock into a pipe; on PipeWire the
-# monitor of a null sink that never suspends is recorded. Each recording
+# monitor of a null sink is recorded, once of one that never suspends and
+# once of one that pauses when nothing plays. Each recording
 # must hold
 #   - the start-up sound, its chime whole (~0.64 s, with the blips ~0.69 s);
 #   - one tick every second, each 3/32 of a clock tick (5.15 ms) long,
@@ -101,21 +102,35 @@ wait "$pulse_pid" 2>/dev/null
 check_recording "$work/heard-pulse.raw" || fail "pulse: the sound the PulseAudio server played (above)"
 echo "pulse: PASS"
 
-if ! command -v pipewire >/dev/null || ! command -v wireplumber >/dev/null ||
-   ! command -v pipewire-pulse >/dev/null; then
-  echo "SKIP pipewire: pipewire, pipewire-pulse or wireplumber is not installed (scripts/install-deps.sh)"
-elif ! start_pipewire heard; then
-  echo "SKIP pipewire: $pipewire_failure"
-else
+# PipeWire twice: with a sink that runs from the first sound on, and with one
+# that pauses when nothing plays, as a desktop's does (velm's stream then
+# starts the sink's graph, which reads the stream ahead as it begins).
+pipewire_pass() {
+  local name=$1
+  pipewire_sink=$2
+  if ! start_pipewire "$name"; then
+    echo "SKIP $name: $pipewire_failure"
+    return 0
+  fi
   env "${pulse_env[@]}" parecord --device=velm-null.monitor --raw --format=s16le --rate=48000 \
-    --channels=1 --latency-msec=20 "$work/heard-pipewire.raw" &
+    --channels=1 --latency-msec=20 "$work/heard-$name.raw" &
   recorder=$!
   remember "$recorder"
   sleep 0.5
-  play_alarm pipewire
+  play_alarm "$name"
   kill "$recorder"
   wait "$recorder" 2>/dev/null
-  check_recording "$work/heard-pipewire.raw" || fail "pipewire: the sound PipeWire played (above)"
-  echo "pipewire: PASS"
+  check_recording "$work/heard-$name.raw" || fail "$name: the sound PipeWire played (above)"
+  for p in $pipewire_pids; do kill "$p" 2>/dev/null; done
+  for p in $pipewire_pids; do wait "$p" 2>/dev/null; done
+  echo "$name: PASS"
+}
+
+if ! command -v pipewire >/dev/null || ! command -v wireplumber >/dev/null ||
+   ! command -v pipewire-pulse >/dev/null; then
+  echo "SKIP pipewire: pipewire, pipewire-pulse or wireplumber is not installed (scripts/install-deps.sh)"
+else
+  pipewire_pass pipewire steady
+  pipewire_pass pipewire-desktop desktop
 fi
 echo "PASS: what the sound servers played"

@@ -26,8 +26,13 @@ constexpr std::int64_t kFeedPeriodNs = 15'000'000;
 constexpr std::int64_t kMarginNs = 10'000'000;
 // A stream slow to start plays its first tone up to this much late.
 constexpr std::int64_t kMaxLateNs = 40'000'000;
-// The server's target buffer: about what the lag leaves written ahead.
-constexpr std::int64_t kTargetNs = kLagNs;
+// The server's target buffer, and the least it asks for at a time. The
+// writing follows the clock, not the server's requests, so each request is
+// a wake-up of the server and of velm for nothing: a large minimum keeps
+// them to one or two a sound. The server's sink then runs at (target - 2 x
+// request) / 2 = 20 ms, well inside the lag.
+constexpr std::int64_t kTargetNs = 200'000'000;
+constexpr std::int64_t kRequestNs = 80'000'000;
 // On PipeWire, after its sound a stream is kept this long, silent, so that
 // the next tick of a ticking clock goes on in it; a stream is kept at most
 // kMaxLifeNs, then the next sound opens a new one, anchored to the clock
@@ -35,6 +40,15 @@ constexpr std::int64_t kTargetNs = kLagNs;
 // kHeldMinreqNs, so that the server's graph runs in its largest quanta and
 // asks velm for data rarely: PipeWire pulls a quantum at a time from the
 // stream, so a tick written over the silence ahead still plays at its place.
+// PipeWire's pulse server reads a stream a quantum or two ahead of what
+// it plays (up to about 45 ms on a machine that runs its graph in 1024
+// frames), and its graph's period jitters the moment the server reports a
+// start: a held stream, whose sound is written over silence at its place,
+// is heard kHeldLagNs after the grid, and a tone goes on in a draining
+// stream only with kHeldMarginNs of its sound still to be heard, so that no
+// write lands behind what the server has already read.
+constexpr std::int64_t kHeldLagNs = 120'000'000;
+constexpr std::int64_t kHeldMarginNs = 50'000'000;
 constexpr std::int64_t kHoldNs = 1'500'000'000;
 constexpr std::int64_t kMaxLifeNs = 30'000'000'000;
 constexpr std::int64_t kHeldTargetNs = 1'200'000'000;
@@ -54,6 +68,9 @@ ServerStream::Timing StreamTiming(bool held) {
   ServerStream::Timing timing{kSampleRate, kLagNs, kRenderLagNs, kPrimeNs, kFeedPeriodNs, kMarginNs,
                               kMaxLateNs};
   if (held) {
+    timing.lag_ns = kHeldLagNs;
+    timing.prime_ns = kHeldLagNs;
+    timing.margin_ns = kHeldMarginNs;
     timing.hold_ns = kHoldNs;
     timing.max_life_ns = kMaxLifeNs;
     timing.lead = SquareWave::kLookaheadSamples;
@@ -234,8 +251,7 @@ pa_buffer_attr PulseSpeaker::BufferAttr() {
   // Playback starts with the first frame written: the prime is all the
   // buffering wanted, and the stream's timeline begins with it.
   attr.prebuf = sizeof(std::int16_t);
-  // The writing follows the clock, not the server's requests.
-  attr.minreq = BytesOf(kFeedPeriodNs);
+  attr.minreq = BytesOf(kRequestNs);
   attr.fragsize = static_cast<std::uint32_t>(-1);
   return attr;
 }

@@ -302,7 +302,13 @@ now_s() { date +%s.%6N; }
 start_pipewire() {
   local dir=$work/pipewire-$1 p
   mkdir -p "$dir/config/pipewire/pipewire.conf.d" "$dir/config/wireplumber/main.lua.d" "$dir/state"
-  cat >"$dir/config/pipewire/pipewire.conf.d/velm-null.conf" <<'CONF'
+  # A steady sink runs from the first sound on, for a recording without gaps;
+  # a sink like a desktop's (pipewire_sink=desktop) pauses when nothing plays
+  # and is suspended after WirePlumber's 5 s, as a sound card is.
+  local steady="session.suspend-timeout-seconds = 0
+      node.always-process = true"
+  [ "${pipewire_sink:-steady}" = desktop ] && steady=
+  cat >"$dir/config/pipewire/pipewire.conf.d/velm-null.conf" <<CONF
 context.objects = [
   { factory = adapter
     args = {
@@ -311,8 +317,7 @@ context.objects = [
       media.class = "Audio/Sink"
       audio.position = [ MONO ]
       audio.rate = 48000
-      session.suspend-timeout-seconds = 0
-      node.always-process = true
+      $steady
     }
   }
 ]
