@@ -6,15 +6,18 @@
 # For each sound server (a private PulseAudio, and a private PipeWire with
 # its pulse server, each when installed) it measures the server idle, with
 # nothing connected, and then, one program at a time, `velm QUIET`, `velm`
-# (ticking) and `xclock -update 1`, each for SECONDS once its start-up is
-# over:
+# (ticking), `xclock -update 1` and, when the benchmarks are built,
+# tick_floor (the least a tick a second costs through libpulse), each for
+# SECONDS once its start-up is over:
 #   - the program's wake-ups a second (voluntary context switches of all its
 #     threads), its CPU time a minute, peak RSS and threads;
 #   - the X server's CPU time and wake-ups;
 #   - the sound server's wake-ups and CPU above its idle figure.
 # CPU time is read from /proc/PID/task/*/schedstat (nanoseconds on the CPU,
 # every thread), since the clock-tick counts of /proc/PID/stat are too coarse
-# for xclock. It also measures how soon each new second reaches the screen
+# for xclock. The sink's sound while velm ticks is kept, and its ticks
+# counted: a sink that drops them would flatter the figures. It also
+# measures how soon each new second reaches the screen
 # (from VELM_TRACE), start-up from the exec to the first presented frame (in
 # runs of their own), and velm-record's simulated hour and day.
 #
@@ -124,6 +127,11 @@ run_all() {
   run_program "velm-QUIET" env VELM_TRACE="$work/trace-$server-quiet.txt" "$build/velm" QUIET
   run_program "velm" env VELM_TRACE="$work/trace-$server-ticking.txt" "$build/velm"
   run_program "xclock" xclock -update 1
+  # The least a tick a second costs through libpulse (bench/tick_floor.cpp),
+  # when the benchmarks are built.
+  if [ "$server" != none ] && [ -x "$build/tick_floor" ]; then
+    run_program "tick-floor" "$build/tick_floor"
+  fi
 }
 
 # --- Each sound server: idle, then the three programs ------------------------
@@ -219,7 +227,7 @@ for server in dict.fromkeys(k[0] for k in rows):
     print(f"{'':12}{'own wake/s':>11}{'own ms/min':>11}{'X ms/min':>10}{'X wake/s':>10}"
           f"{'snd +wake/s':>12}{'snd +ms/min':>12}{'all ms/min':>11}{'RSS MiB':>9}{'thr':>5}")
     table = {}
-    for label in ("velm-QUIET", "velm", "xclock"):
+    for label in ("velm-QUIET", "velm", "xclock", "tick-floor"):
         r = rows.get((server, label))
         if not r:
             continue
@@ -249,6 +257,11 @@ for server in dict.fromkeys(k[0] for k in rows):
     if server != "none":
         print(f"velm ticking: sound server {v['sw_above']:+.2f} wake-ups/s above idle (target 10): "
               f"{verdict(v['sw_above'] <= 10)}")
+    f = table.get("tick-floor")
+    if f:
+        print(f"velm ticking beside the least a tick a second costs (tick-floor): own "
+              f"{v['pw']:.2f} vs {f['pw']:.2f} wake-ups/s, sound server {v['sw_above']:+.2f} vs "
+              f"{f['sw_above']:+.2f} wake-ups/s, all {v['all']:.1f} vs {f['all']:.1f} ms/min")
     heard = os.path.join(work, f"heard-{server}.raw")
     if os.path.exists(heard):
         # The ticks the sink played while velm ticking was measured: bursts
