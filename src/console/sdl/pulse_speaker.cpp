@@ -160,11 +160,27 @@ PulseSpeaker::~PulseSpeaker() {
     wave_.SilenceFrom(0);
     if (!gone_) {
       ending_ = true;
+      const bool had_stream = stream_ != nullptr;
       Carry(state_.OnEnd(wave_.EndSample()));
       ArmTimer(end_timer_, Now() + static_cast<std::int64_t>(kEndWaitUs) * 1000,
                &PulseSpeaker::EndWaitCallback);
-      while ((drain_ != nullptr || state_.closing()) && !waited_out_ && !gone_) {
+      // A stream closed without a drain (the server had not begun to play
+      // it, or had not opened it) leaves nothing to wait for; a question
+      // still shows whether the server answers, so that one that has
+      // stopped is reported as one that does not play out would be.
+      pa_operation* question = nullptr;
+      if (had_stream && drain_ == nullptr && !state_.closing()) {
+        question = pa_context_get_server_info(context_, &PulseSpeaker::ServerInfoCallback, this);
+      }
+      const auto asking = [&] {
+        return question != nullptr && pa_operation_get_state(question) == PA_OPERATION_RUNNING;
+      };
+      while ((drain_ != nullptr || state_.closing() || asking()) && !waited_out_ && !gone_) {
         pa_threaded_mainloop_wait(loop_);
+      }
+      if (question != nullptr) {
+        if (asking()) pa_operation_cancel(question);
+        pa_operation_unref(question);
       }
       if (waited_out_) std::fprintf(stderr, "velm: the sound server stopped responding\n");
     }
