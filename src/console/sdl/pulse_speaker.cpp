@@ -26,13 +26,8 @@ constexpr std::int64_t kFeedPeriodNs = 15'000'000;
 constexpr std::int64_t kMarginNs = 10'000'000;
 // A stream slow to start plays its first tone up to this much late.
 constexpr std::int64_t kMaxLateNs = 40'000'000;
-// The server's target buffer, and the least it asks for at a time. The
-// writing follows the clock, not the server's requests, so each request is
-// a wake-up of the server and of velm for nothing: a large minimum keeps
-// them to one or two a sound. The server's sink then runs at (target - 2 x
-// request) / 2 = 20 ms, well inside the lag.
-constexpr std::int64_t kTargetNs = 200'000'000;
-constexpr std::int64_t kRequestNs = 80'000'000;
+// The server's target buffer: about what the lag leaves written ahead.
+constexpr std::int64_t kTargetNs = kLagNs;
 // On PipeWire, after its sound a stream is kept this long, silent, so that
 // the next tick of a ticking clock goes on in it; a stream is kept at most
 // kMaxLifeNs, then the next sound opens a new one, anchored to the clock
@@ -267,7 +262,8 @@ pa_buffer_attr PulseSpeaker::BufferAttr() {
   // Playback starts with the first frame written: the prime is all the
   // buffering wanted, and the stream's timeline begins with it.
   attr.prebuf = sizeof(std::int16_t);
-  attr.minreq = BytesOf(kRequestNs);
+  // The writing follows the clock, not the server's requests.
+  attr.minreq = BytesOf(kFeedPeriodNs);
   attr.fragsize = static_cast<std::uint32_t>(-1);
   return attr;
 }
