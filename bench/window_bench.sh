@@ -193,8 +193,9 @@ for i in $(seq "$starts"); do
   wait "$p" 2>/dev/null || true
 done
 
-python3 - "$work" "$seconds" "$starts" <<'PY'
-import array, glob, os, sys, time
+PYTHONPATH=$lib_dir python3 - "$work" "$seconds" "$starts" <<'PY'
+import glob, os, sys, time
+import velm_trace as vt
 work, seconds, starts = sys.argv[1], float(sys.argv[2]), int(sys.argv[3])
 per_s, per_min = 1.0 / seconds, 60.0 / seconds
 
@@ -266,15 +267,8 @@ for server in dict.fromkeys(k[0] for k in rows):
     if os.path.exists(heard):
         # The ticks the sink played while velm ticking was measured: bursts
         # of sound with no 10 ms of silence inside, one a second.
-        samples = array.array("h")
-        with open(heard, "rb") as f:
-            samples.frombytes(f.read()[: os.path.getsize(heard) // 2 * 2])
-        bursts, last = 0, None
-        for i, x in enumerate(samples):
-            if abs(x) > 200:
-                if last is None or i - last > 480:
-                    bursts += 1
-                last = i
+        samples = vt.read_sound(heard)
+        bursts = len(vt.bursts(samples))
         print(f"velm ticking: {bursts} ticks played in {len(samples) / 48000:.1f} s of the sink's sound "
               f"(one a second: {verdict(abs(bursts - len(samples) / 48000) <= 2)})")
     rss, thr = max(q["rss"], v["rss"]), max(q["thr"], v["thr"])

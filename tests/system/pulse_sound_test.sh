@@ -43,25 +43,12 @@ play_alarm() {
 
 # Checks a recording (48 kHz mono S16) against the timeline above.
 check_recording() {
-python3 - "$1" <<'PY'
-import array, sys
-samples = array.array("h")
-with open(sys.argv[1], "rb") as f:
-    samples.frombytes(f.read())
+PYTHONPATH=$lib_dir python3 - "$1" <<'PY'
+import sys, velm_trace as vt
+samples = vt.read_sound(sys.argv[1])
 rate = 48000
 # Bursts: runs of sound with no silence of 10 ms or more inside.
-bursts = []
-start = last = None
-for i, x in enumerate(samples):
-    if abs(x) > 200:
-        if start is None:
-            start = i
-        elif i - last > rate // 100:
-            bursts.append((start, last))
-            start = i
-        last = i
-if start is not None:
-    bursts.append((start, last))
+bursts = vt.bursts(samples)
 def crossings(b):
     s, e = b
     signs = [x > 0 for x in samples[s:e + 1] if abs(x) > 200]

@@ -32,16 +32,14 @@ constexpr std::int64_t kTargetNs = kLagNs;
 // the next tick of a ticking clock goes on in it; a stream is kept at most
 // kMaxLifeNs, then the next sound opens a new one, anchored to the clock
 // anew. A held stream asks for a long buffer, kHeldTargetNs, and a large
-// kHeldMinreqNs, so that the server's graph runs in its largest quanta and
-// asks velm for data rarely: PipeWire pulls a quantum at a time from the
-// stream, so a tick written over the silence ahead still plays at its place.
-// PipeWire's pulse server reads a stream a quantum or two ahead of what
-// it plays (up to about 45 ms on a machine that runs its graph in 1024
-// frames), and its graph's period jitters the moment the server reports a
-// start: a held stream, whose sound is written over silence at its place,
-// is heard kHeldLagNs after the grid, and a tone goes on in a draining
-// stream only with kHeldMarginNs of its sound still to be heard, so that no
-// write lands behind what the server has already read.
+// kHeldMinreqNs, so that the server asks velm for data rarely. A tick is
+// written over the silence ahead at its place; PipeWire's pulse server reads
+// a stream up to two quanta ahead of what it plays (43 ms with the 1024-frame
+// quanta of a virtual machine), and its report of the start jitters by a
+// period of its graph. So a held stream is heard kHeldLagNs after the grid,
+// and a tone goes on in a draining held stream only with kHeldMarginNs of
+// its sound still to be heard: no write lands behind what the server has
+// already read.
 constexpr std::int64_t kHeldLagNs = 120'000'000;
 constexpr std::int64_t kHeldMarginNs = 50'000'000;
 constexpr std::int64_t kHoldNs = 1'500'000'000;
@@ -165,7 +163,12 @@ PulseSpeaker::~PulseSpeaker() {
       // stopped is reported as one that does not play out would be.
       pa_operation* question = nullptr;
       if (had_stream && drain_ == nullptr && !state_.closing()) {
-        question = pa_context_get_server_info(context_, &PulseSpeaker::ServerInfoCallback, this);
+        question = pa_context_get_server_info(
+            context_,
+            [](pa_context*, const pa_server_info*, void* self) {
+              pa_threaded_mainloop_signal(static_cast<PulseSpeaker*>(self)->loop_, 0);
+            },
+            this);
       }
       const auto asking = [&] {
         return question != nullptr && pa_operation_get_state(question) == PA_OPERATION_RUNNING;

@@ -295,7 +295,7 @@ now_s() { date +%s.%6N; }
 # WirePlumber, in a folder of its own (runtime, configuration and state; no
 # D-Bus: WirePlumber's portal and device monitors are left out), with one
 # mono 48 kHz null sink "velm-null" that never suspends, so its monitor is a
-# steady timeline. Sets $pipewire_pids (the three servers), $pulse_env (as
+# steady timeline (with pipewire_sink=desktop, one that pauses when idle). Sets $pipewire_pids (the three servers), $pulse_env (as
 # start_pulse does) and $pipewire_env (the servers' own environment, for
 # pw-* tools). Returns 1, with the reason in $pipewire_failure, when
 # PipeWire cannot run here.

@@ -48,6 +48,35 @@ def stalls(frames, min_gap):
     return found
 
 
+def read_sound(raw_path):
+    """The samples of a 48 kHz mono S16 sound file (a torn last sample is
+    dropped)."""
+    samples = array.array("h")
+    with open(raw_path, "rb") as f:
+        data = f.read()
+    samples.frombytes(data[: len(data) // 2 * 2])
+    return samples
+
+
+def bursts(samples, level=200, gap=480):
+    """The runs of sound in `samples`, as (first, last) sample indices: samples
+    louder than `level`, with no silence of more than `gap` samples (10 ms at
+    48 kHz) inside a run."""
+    runs = []
+    start = last = None
+    for i, x in enumerate(samples):
+        if abs(x) > level:
+            if start is None:
+                start = i
+            elif i - last > gap:
+                runs.append((start, last))
+                start = i
+            last = i
+    if start is not None:
+        runs.append((start, last))
+    return runs
+
+
 def band_seconds(raw_path, low, high, level=500.0, window=960):
     """Seconds of the 48 kHz mono S16 sound in `raw_path` whose energy
     between `low` and `high` Hz is loud (an RMS above `level` in 20 ms
