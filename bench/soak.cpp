@@ -37,11 +37,11 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/font.h"
-#include "console/framebuffer.h"
+#include "console/text/font.h"
+#include "console/screen/framebuffer.h"
 #include "console/time_of_day.h"
-#include "console/tone_queue.h"
-#include "console/virtual/virtual_platform.h"
+#include "console/sound/tone_queue.h"
+#include "platform/virtual/virtual_platform.h"
 #include "driver/program.h"
 
 namespace {

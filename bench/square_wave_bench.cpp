@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "console/square_wave.h"
+#include "console/sound/square_wave.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "banner/texts.h"
-#include "console/rounding.h"
+#include "base/rounding.h"
 
 namespace velm {
 namespace {

@@ -7,9 +7,9 @@
 #include <optional>
 
 #include "banner/pictograms.h"
-#include "console/palette.h"
-#include "console/rounding.h"
-#include "console/screen.h"
+#include "console/screen/palette.h"
+#include "base/rounding.h"
+#include "console/screen/screen.h"
 
 namespace velm {
 namespace {

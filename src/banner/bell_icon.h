@@ -3,7 +3,7 @@
 // background. The same pictures serve the window and the installed icons.
 #pragma once
 
-#include "console/image_buffer.h"
+#include "console/screen/image_buffer.h"
 #include "console/platform.h"
 
 namespace velm {

@@ -10,7 +10,7 @@
 #include <array>
 #include <string_view>
 
-#include "console/geometry.h"
+#include "console/screen/geometry.h"
 
 namespace velm {
 namespace {

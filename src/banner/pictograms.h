@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "console/console.h"
-#include "console/image_buffer.h"
+#include "console/screen/image_buffer.h"
 
 namespace velm {
 

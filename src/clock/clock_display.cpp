@@ -1,6 +1,6 @@
 #include "clock/clock_display.h"
 
-#include "console/text.h"
+#include "base/text.h"
 
 namespace velm {
 

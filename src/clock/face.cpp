@@ -6,7 +6,7 @@
 #include <cmath>
 #include <string_view>
 
-#include "console/rounding.h"
+#include "base/rounding.h"
 
 namespace velm {
 

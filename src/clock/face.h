@@ -2,7 +2,7 @@
 // corner (blue disc, two red rims, four hour markers with ticks, numerals).
 #pragma once
 
-#include "clock/geometry.h"
+#include "clock/clock_geometry.h"
 #include "console/console.h"
 
 namespace velm {

@@ -8,8 +8,8 @@
 #include <array>
 #include <string>
 
-#include "console/rounding.h"
-#include "console/text.h"
+#include "base/rounding.h"
+#include "base/text.h"
 
 namespace velm {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "clock/geometry.h"
+#include "clock/clock_geometry.h"
 #include "clock/readouts.h"
 #include "console/console.h"
 

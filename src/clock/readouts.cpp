@@ -2,8 +2,8 @@
 // row 3 and the 24-hour text on row 4.
 #include "clock/readouts.h"
 
-#include "console/rounding.h"
-#include "console/text.h"
+#include "base/rounding.h"
+#include "base/text.h"
 
 namespace velm {
 

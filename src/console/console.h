@@ -12,12 +12,12 @@
 #include <string>
 #include <string_view>
 
-#include "console/font.h"
-#include "console/keyboard.h"
+#include "console/text/font.h"
+#include "console/input/keyboard.h"
 #include "console/platform.h"
 #include "console/random.h"
-#include "console/screen.h"
-#include "console/tone_queue.h"
+#include "console/screen/screen.h"
+#include "console/sound/tone_queue.h"
 
 namespace velm {
 

@@ -2,9 +2,11 @@
 //
 // Everything that touches the outside world goes through one Platform: the
 // wall clock, a monotonic clock, waiting, input, showing the screen, the
-// speaker and the end of the run. Two implementations exist: the SDL2 window
-// (console/sdl) and the deterministic virtual platform behind velm-record
-// (console/virtual), whose clocks move only when the program waits.
+// speaker and the end of the run. Each place the program runs has its own
+// implementation in src/platform/: the desktop's SDL2 window
+// (platform/desktop) and the deterministic virtual platform behind
+// velm-record (platform/virtual), whose clocks move only when the program
+// waits.
 //
 // All calls come from the program's single thread.
 #pragma once
@@ -14,10 +16,10 @@
 #include <string_view>
 #include <vector>
 
-#include "console/framebuffer.h"
-#include "console/geometry.h"
-#include "console/keyboard.h"
-#include "console/tone_queue.h"
+#include "console/screen/framebuffer.h"
+#include "console/screen/geometry.h"
+#include "console/input/keyboard.h"
+#include "console/sound/tone_queue.h"
 
 namespace velm {
 

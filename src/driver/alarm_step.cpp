@@ -4,8 +4,8 @@
 #include <ranges>
 #include <utility>
 
-#include "console/mul_div.h"
-#include "console/text.h"
+#include "base/mul_div.h"
+#include "base/text.h"
 #include "console/time_of_day.h"
 
 namespace velm {

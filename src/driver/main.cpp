@@ -8,9 +8,9 @@
 
 #include "banner/bell_icon.h"
 #include "console/console.h"
-#include "console/errors.h"
-#include "console/font.h"
-#include "console/sdl/sdl_platform.h"
+#include "base/errors.h"
+#include "console/text/font.h"
+#include "platform/desktop/desktop_platform.h"
 #include "driver/font_hint.h"
 #include "driver/frame_trace.h"
 #include "driver/options.h"
@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
   const std::string font_path = velm::FontPathFromEnvironment();
   try {
     const velm::Font font = velm::Font::Load(font_path);
-    std::unique_ptr<velm::Platform> platform = velm::CreateSdlPlatform();
+    std::unique_ptr<velm::Platform> platform = velm::CreateDesktopPlatform();
     platform->SetIcon(velm::ToRgba(velm::BellIcon(velm::kWindowIconSize)));
     velm::Console console(*platform, font, tail);
     std::optional<velm::FrameTrace> trace;

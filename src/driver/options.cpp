@@ -1,6 +1,6 @@
 #include "driver/options.h"
 
-#include "console/text.h"
+#include "base/text.h"
 
 namespace velm {
 

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "console/errors.h"
-#include "console/rounding.h"
-#include "console/text.h"
+#include "base/errors.h"
+#include "base/rounding.h"
+#include "base/text.h"
 #include "console/time_of_day.h"
 
 namespace velm {

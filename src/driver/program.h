@@ -16,7 +16,7 @@
 #include "console/console.h"
 #include "driver/alarm_step.h"
 #include "driver/options.h"
-#include "sound/effects.h"
+#include "effects/effects.h"
 
 namespace velm {
 

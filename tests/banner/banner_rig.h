@@ -12,7 +12,7 @@
 
 #include "banner/banner.h"
 #include "banner/pictograms.h"
-#include "console/image_buffer.h"
+#include "console/screen/image_buffer.h"
 #include "support/console_rig.h"
 
 namespace velm::banner_test {

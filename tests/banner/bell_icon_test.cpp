@@ -7,7 +7,7 @@
 #include <set>
 
 #include "banner/pictograms.h"
-#include "console/palette.h"
+#include "console/screen/palette.h"
 
 namespace velm {
 namespace {

@@ -12,7 +12,7 @@
 #include "banner_rig.h"
 #include "clock/face.h"
 #include "console/random.h"
-#include "console/rounding.h"
+#include "base/rounding.h"
 
 namespace velm::banner_test {
 namespace {

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "clock/clock_display.h"
-#include "console/text.h"
+#include "base/text.h"
 #include "support/console_rig.h"
 #include "support/screen_text.h"
 

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "clock_rig.h"
-#include "console/errors.h"
+#include "base/errors.h"
 
 namespace velm::test {
 namespace {

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "console/errors.h"
+#include "base/errors.h"
 #include "console/time_of_day.h"
-#include "console/virtual/virtual_platform.h"
+#include "platform/virtual/virtual_platform.h"
 #include "support/console_rig.h"
 
 namespace velm {

@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "console/console.h"
-#include "console/font.h"
-#include "console/virtual/virtual_platform.h"
+#include "console/text/font.h"
+#include "platform/virtual/virtual_platform.h"
 #include "driver/program.h"
 
 namespace velm {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "console/time_of_day.h"
-#include "console/tone_queue.h"
+#include "console/sound/tone_queue.h"
 #include "support/heard.h"
 #include "support/screen_text.h"
 #include "support/time_units.h"

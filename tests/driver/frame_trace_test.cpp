@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "console/font.h"
-#include "console/virtual/virtual_platform.h"
+#include "console/text/font.h"
+#include "platform/virtual/virtual_platform.h"
 #include "support/scratch_folder.h"
 
 namespace velm {

@@ -21,10 +21,10 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/errors.h"
-#include "console/font.h"
+#include "base/errors.h"
+#include "console/text/font.h"
 #include "console/time_of_day.h"
-#include "console/virtual/virtual_platform.h"
+#include "platform/virtual/virtual_platform.h"
 #include "driver/program.h"
 #include "fuzz_check.h"
 

@@ -19,10 +19,10 @@
 #include <memory>
 #include <string_view>
 
-#include "console/errors.h"
-#include "console/font.h"
-#include "console/framebuffer.h"
-#include "console/screen.h"
+#include "base/errors.h"
+#include "console/text/font.h"
+#include "console/screen/framebuffer.h"
+#include "console/screen/screen.h"
 #include "fuzz_check.h"
 
 namespace {

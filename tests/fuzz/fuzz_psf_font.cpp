@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/font.h"
+#include "console/text/font.h"
 #include "fuzz_check.h"
 
 namespace {

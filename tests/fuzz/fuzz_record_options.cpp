@@ -19,11 +19,11 @@
 #include <string_view>
 #include <vector>
 
-#include "console/square_wave.h"
+#include "console/sound/square_wave.h"
 #include "console/time_of_day.h"
-#include "console/virtual/wav_writer.h"
+#include "record/wav_writer.h"
 #include "fuzz_check.h"
-#include "record_options.h"
+#include "velm_record/record_options.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "console/font.h"
-#include "console/framebuffer.h"
-#include "console/virtual/virtual_platform.h"
+#include "console/text/font.h"
+#include "console/screen/framebuffer.h"
+#include "platform/virtual/virtual_platform.h"
 #include "support/time_units.h"
 
 namespace velm::test {

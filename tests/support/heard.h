@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "console/tone_queue.h"
+#include "console/sound/tone_queue.h"
 #include "support/virtual_run.h"
 
 namespace velm::test {

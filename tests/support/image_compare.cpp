@@ -6,7 +6,7 @@
 #include <string>
 #include <system_error>
 
-#include "console/palette.h"
+#include "console/screen/palette.h"
 
 namespace velm {
 

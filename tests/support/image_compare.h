@@ -16,9 +16,9 @@
 #include <span>
 #include <string_view>
 
-#include "console/framebuffer.h"
-#include "console/geometry.h"
-#include "console/virtual/png_image.h"
+#include "console/screen/framebuffer.h"
+#include "console/screen/geometry.h"
+#include "record/png_image.h"
 
 namespace velm {
 

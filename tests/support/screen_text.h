@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "console/font.h"
-#include "console/framebuffer.h"
+#include "console/text/font.h"
+#include "console/screen/framebuffer.h"
 
 namespace velm::test {
 

@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "console/font.h"
+#include "console/text/font.h"
 
 namespace velm::test {
 

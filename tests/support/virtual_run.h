@@ -26,8 +26,8 @@
 #include <string_view>
 #include <vector>
 
-#include "record_options.h"
-#include "recorder.h"
+#include "velm_record/record_options.h"
+#include "velm_record/recorder.h"
 
 namespace velm::test {
 

@@ -1,10 +1,9 @@
 #!/usr/bin/env bash
 # Runs the console's concurrent parts under ThreadSanitizer, in a build with
 # -fsanitize=thread (g++):
-#  1. test_console, filtered to the suites of the tone queue, the console
-#     and the square-wave renderer (every suite defined in
-#     tests/console/{tone_queue,console,square_wave}_test.cpp), and all of
-#     test_console_sdl, the SDL platform's tests;
+#  1. the tests of the console (test_console) and of its sound
+#     (test_console_sound: the tone queue and the square-wave renderer), and
+#     those of the desktop platform's parts (test_platform_desktop_*);
 #  2. when Xvfb and xdotool are installed, the real velm in a window on a
 #     private Xvfb server with SDL's disk audio driver, whose audio thread
 #     runs the speaker's callback beside the program: once to the main loop
@@ -26,19 +25,14 @@ mkdir -p "$build/tsan-logs"
 build=$(cd "$build" && pwd)
 logs=$build/tsan-logs
 
+desktop_tests=$(cd "$repo/tests/platform/desktop" && for d in */; do echo "test_platform_desktop_${d%/}"; done)
 cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_CXX_FLAGS="-fsanitize=thread -fno-omit-frame-pointer -O1" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" >"$logs/configure.log" 2>&1 ||
   { cat "$logs/configure.log"; exit 1; }
-cmake --build "$build" -j "${JOBS:-6}" --target test_console test_console_sdl velm >"$logs/build.log" 2>&1 ||
+cmake --build "$build" -j "${JOBS:-6}" --target test_console test_console_sound $desktop_tests velm >"$logs/build.log" 2>&1 ||
   { tail -50 "$logs/build.log"; exit 1; }
 
-# The suites: the first argument of each TEST / TEST_F in those files.
-files=("$repo"/tests/console/{tone_queue,console,square_wave}_test.cpp)
-suites=$(sed -n 's/^TEST\(_F\|_P\)\?(\([A-Za-z0-9_]*\),.*/\2/p' "${files[@]}" | sort -u)
-filter=$(printf '%s.*:' $suites)
-filter=${filter%:}
-echo "TSan suites: $(echo $suites)"
 
 export TSAN_OPTIONS="suppressions=$repo/tests/tsan/suppressions.txt second_deadlock_stack=1 history_size=4 ${TSAN_OPTIONS:-}"
 # Without a display the SDL suites use SDL's dummy drivers.
@@ -50,8 +44,9 @@ no_aslr=()
 if setarch "$(uname -m)" -R true 2>/dev/null; then no_aslr=(setarch "$(uname -m)" -R); fi
 
 # --- 1. The unit tests ---------------------------------------------------------
-"${no_aslr[@]}" "$build/tests/test_console" --gtest_filter="$filter"
-"${no_aslr[@]}" "$build/tests/test_console_sdl"
+for test in test_console test_console_sound $desktop_tests; do
+  "${no_aslr[@]}" "$build/tests/$test"
+done
 
 # --- 2. The real window and speaker ---------------------------------------------
 for tool in Xvfb xdotool; do

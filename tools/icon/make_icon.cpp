@@ -7,8 +7,8 @@
 #include <exception>
 
 #include "banner/bell_icon.h"
-#include "console/virtual/output_file.h"
-#include "console/virtual/png_image.h"
+#include "record/output_file.h"
+#include "record/png_image.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

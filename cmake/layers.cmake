@@ -1,0 +1,77 @@
+# The layers, declared once. Each velm_layer() call names a folder, the layers
+# it may include and the system libraries it links; from that one table come
+# the library (built from the folder's .cpp files, linked with the layers it
+# uses) and the include check that stops the build when a header of another
+# layer is used without being declared (cmake/check_layers.cmake, run as the
+# target velm_layers).
+#
+#   velm_layer(KEY [DIR folder] [USES layer...] [LINKS target...]
+#              [PRIVATE_LINKS target...] [ENTRY file [ENTRY_USES layer...]])
+#
+# KEY is the folder under src/ ("console/screen") and the way headers of the
+# layer are included ("console/screen/screen.h"); DIR overrides the folder
+# (tools/velm_record, whose headers are "velm_record/NAME.h"). The library is
+# velm_KEY with "/" as "_". USES is what may be included directly; what a used
+# layer may include is allowed too, so that a header's own includes never
+# count against its user. ENTRY is a program's main file, kept out of the
+# library; ENTRY_USES are the layers only that file may name.
+
+set(VELM_LAYER_TABLE ${CMAKE_BINARY_DIR}/velm_layers.cmake)
+file(WRITE ${VELM_LAYER_TABLE} "# Written by cmake/layers.cmake: the layers and what each may include.\n")
+set_property(GLOBAL PROPERTY VELM_LAYERS "")
+
+function(velm_layer key)
+  cmake_parse_arguments(L "" "DIR;ENTRY" "USES;LINKS;PRIVATE_LINKS;ENTRY_USES" ${ARGN})
+  if(NOT L_DIR)
+    set(L_DIR src/${key})
+  endif()
+  string(REPLACE "/" "_" name "velm_${key}")
+  # What the layer may include: itself, what it uses, and what they may.
+  set(allowed ${key})
+  foreach(used ${L_USES})
+    get_property(below GLOBAL PROPERTY VELM_ALLOWED_${used})
+    if(NOT DEFINED below OR below STREQUAL "")
+      message(FATAL_ERROR "layer ${key} uses ${used}, which is not declared before it")
+    endif()
+    list(APPEND allowed ${below})
+  endforeach()
+  list(REMOVE_DUPLICATES allowed)
+  set_property(GLOBAL PROPERTY VELM_ALLOWED_${key} "${allowed}")
+  set_property(GLOBAL APPEND PROPERTY VELM_LAYERS ${key})
+
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${L_DIR}/*.cpp)
+  if(L_ENTRY)
+    list(REMOVE_ITEM srcs ${CMAKE_SOURCE_DIR}/${L_DIR}/${L_ENTRY})
+  endif()
+  if(srcs)
+    add_library(${name} STATIC ${srcs})
+    target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tools)
+    set(scope PUBLIC)
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tools)
+    set(scope INTERFACE)
+  endif()
+  foreach(used ${L_USES})
+    string(REPLACE "/" "_" used_name "velm_${used}")
+    target_link_libraries(${name} ${scope} ${used_name})
+  endforeach()
+  target_link_libraries(${name} ${scope} ${L_LINKS})
+  if(L_PRIVATE_LINKS)
+    target_link_libraries(${name} PRIVATE ${L_PRIVATE_LINKS})
+  endif()
+
+  set(entry_allowed ${allowed})
+  foreach(used ${L_ENTRY_USES})
+    get_property(below GLOBAL PROPERTY VELM_ALLOWED_${used})
+    list(APPEND entry_allowed ${below})
+  endforeach()
+  list(REMOVE_DUPLICATES entry_allowed)
+  file(APPEND ${VELM_LAYER_TABLE}
+       "list(APPEND layers \"${key}\")\n"
+       "set(dir_${key} \"${L_DIR}\")\n"
+       "set(allowed_${key} \"${allowed}\")\n")
+  if(L_ENTRY)
+    file(APPEND ${VELM_LAYER_TABLE} "set(entry_allowed_${L_DIR}/${L_ENTRY} \"${entry_allowed}\")\n")
+  endif()
+endfunction()

@@ -1,0 +1,378 @@
+// Connecting to the sound server and carrying out the stream's steps.
+#include "platform/desktop/audio/pulse_speaker.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "posix/quiet_stderr.h"
+
+namespace velm {
+
+namespace {
+
+// A tone is heard this long after its place on the tone grid: room for the
+// server to open a stream and start it (a few ms, up to a period of its
+// sink) before the tone is due.
+constexpr std::int64_t kLagNs = 60'000'000;
+// The writing stays this far behind the present: the tone queue queues a
+// tone that joins the one before it at least a grid unit (1.7 ms) before its
+// start, and a busy machine wakes late.
+constexpr std::int64_t kRenderLagNs = 10'000'000;
+// A new stream's silence, which plays until the sound is written into it.
+constexpr std::int64_t kPrimeNs = kLagNs;
+// While something sounds, the stream is written at least this often, and a
+// write lands at least this far ahead of what the server plays.
+constexpr std::int64_t kFeedPeriodNs = 15'000'000;
+constexpr std::int64_t kMarginNs = 10'000'000;
+// A stream slow to start plays its first tone up to this much late.
+constexpr std::int64_t kMaxLateNs = 40'000'000;
+// The server's target buffer: about what the lag leaves written ahead.
+constexpr std::int64_t kTargetNs = kLagNs;
+// On PipeWire, after its sound a stream is kept this long, silent, so that
+// the next tick of a ticking clock goes on in it; a stream is kept at most
+// kMaxLifeNs, then the next sound opens a new one, anchored to the clock
+// anew. A held stream asks for a long buffer, kHeldTargetNs, and a large
+// kHeldMinreqNs, so that the server asks velm for data rarely. A tick is
+// written over the silence ahead at its place; PipeWire's pulse server reads
+// a stream up to two quanta ahead of what it plays (43 ms with the 1024-frame
+// quanta of a virtual machine), and its report of the start jitters by a
+// period of its graph. So a held stream is heard kHeldLagNs after the grid,
+// and a tone goes on in a draining held stream only with kHeldMarginNs of
+// its sound still to be heard: no write lands behind what the server has
+// already read.
+constexpr std::int64_t kHeldLagNs = 120'000'000;
+constexpr std::int64_t kHeldMarginNs = 50'000'000;
+constexpr std::int64_t kHoldNs = 1'500'000'000;
+constexpr std::int64_t kMaxLifeNs = 30'000'000'000;
+constexpr std::int64_t kHeldTargetNs = 1'200'000'000;
+constexpr std::int64_t kHeldMinreqNs = 500'000'000;
+
+// How long connecting may take before the server counts as absent.
+constexpr pa_usec_t kConnectWaitUs = 1'000'000;
+// How long the end waits for the server to play out the fade. A server
+// that plays answers within the lag; one that has stopped never does.
+constexpr pa_usec_t kEndWaitUs = 250'000;
+
+constexpr pa_sample_spec kSpec = {PA_SAMPLE_S16NE, kSampleRate, 1};
+
+// The stream's timing; `held` for a server on which a stream is kept
+// between ticks.
+ServerStream::Timing StreamTiming(bool held) {
+  ServerStream::Timing timing{kSampleRate, kLagNs, kRenderLagNs, kPrimeNs, kFeedPeriodNs, kMarginNs,
+                              kMaxLateNs};
+  if (held) {
+    timing.lag_ns = kHeldLagNs;
+    timing.prime_ns = kHeldLagNs;
+    timing.margin_ns = kHeldMarginNs;
+    timing.hold_ns = kHoldNs;
+    timing.max_life_ns = kMaxLifeNs;
+    timing.lead = SquareWave::kLookaheadSamples;
+  }
+  return timing;
+}
+
+std::uint32_t BytesOf(std::int64_t ns) {
+  return static_cast<std::uint32_t>(ns * kSampleRate / kNsPerSecond * sizeof(std::int16_t));
+}
+
+}  // namespace
+
+std::unique_ptr<PulseSpeaker> PulseSpeaker::Connect(const PosixClock& clock, int volume_percent) {
+  auto speaker = std::make_unique<PulseSpeaker>(clock, volume_percent);
+  if (!speaker->ConnectContext()) return nullptr;
+  return speaker;
+}
+
+PulseSpeaker::PulseSpeaker(const PosixClock& clock, int volume_percent)
+    : clock_(clock),
+      wave_(kSampleRate, volume_percent),
+      state_(StreamTiming(false)) {
+  rt_offset_us_ = static_cast<std::int64_t>(pa_rtclock_now()) - clock_.MonotonicNs() / 1000;
+}
+
+bool PulseSpeaker::ConnectContext() {
+  loop_ = pa_threaded_mainloop_new();
+  if (loop_ == nullptr) return false;
+  pa_proplist* props = pa_proplist_new();
+  pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, "VELM Clock & Alarm");
+  pa_proplist_sets(props, PA_PROP_APPLICATION_ID, "velm");
+  pa_proplist_sets(props, PA_PROP_MEDIA_ROLE, "event");
+  context_ = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(loop_), "VELM", props);
+  pa_proplist_free(props);
+  if (context_ == nullptr) return false;
+  pa_context_set_state_callback(context_, &PulseSpeaker::ContextStateCallback, this);
+  {
+    // libpulse may complain about a missing server on stderr; its absence is
+    // no error here (SDL's audio is tried next).
+    QuietStderr quiet;
+    if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return false;
+  }
+  pa_threaded_mainloop_lock(loop_);
+  if (pa_threaded_mainloop_start(loop_) < 0) {
+    pa_threaded_mainloop_unlock(loop_);
+    return false;
+  }
+  ArmTimer(end_timer_, Now() + static_cast<std::int64_t>(kConnectWaitUs) * 1000,
+           &PulseSpeaker::EndWaitCallback);
+  for (;;) {
+    const pa_context_state_t state = pa_context_get_state(context_);
+    if (state == PA_CONTEXT_READY) break;
+    if (!PA_CONTEXT_IS_GOOD(state) || waited_out_) {
+      pa_threaded_mainloop_unlock(loop_);
+      return false;
+    }
+    pa_threaded_mainloop_wait(loop_);
+  }
+  // Which server this is decides whether a stream is held between ticks.
+  bool asked = false;
+  pa_operation* info = pa_context_get_server_info(context_, &PulseSpeaker::ServerInfoCallback, this);
+  if (info != nullptr) {
+    while (pa_operation_get_state(info) == PA_OPERATION_RUNNING && !waited_out_) {
+      pa_threaded_mainloop_wait(loop_);
+    }
+    asked = pa_operation_get_state(info) == PA_OPERATION_DONE;
+    pa_operation_unref(info);
+  }
+  if (!asked || waited_out_) {
+    pa_threaded_mainloop_unlock(loop_);
+    return false;
+  }
+  if (pipewire_) state_ = ServerStream(StreamTiming(true));
+  ready_ = true;
+  pa_context_rttime_restart(context_, end_timer_, PA_USEC_INVALID);
+  pa_threaded_mainloop_unlock(loop_);
+  return true;
+}
+
+PulseSpeaker::~PulseSpeaker() {
+  if (loop_ == nullptr) return;
+  if (context_ != nullptr && ready_) {
+    pa_threaded_mainloop_lock(loop_);
+    // The sound fades out where the stream has got to; what is left of it is
+    // written and played out before the stream closes.
+    wave_.SilenceFrom(0);
+    if (!gone_) {
+      ending_ = true;
+      const bool had_stream = stream_ != nullptr;
+      Carry(state_.OnEnd(wave_.EndSample()));
+      ArmTimer(end_timer_, Now() + static_cast<std::int64_t>(kEndWaitUs) * 1000,
+               &PulseSpeaker::EndWaitCallback);
+      // A stream closed without a drain (the server had not begun to play
+      // it, or had not opened it) leaves nothing to wait for; a question
+      // still shows whether the server answers, so that one that has
+      // stopped is reported as one that does not play out would be.
+      pa_operation* question = nullptr;
+      if (had_stream && drain_ == nullptr && !state_.closing()) {
+        question = pa_context_get_server_info(
+            context_,
+            [](pa_context*, const pa_server_info*, void* self) {
+              pa_threaded_mainloop_signal(static_cast<PulseSpeaker*>(self)->loop_, 0);
+            },
+            this);
+      }
+      const auto asking = [&] {
+        return question != nullptr && pa_operation_get_state(question) == PA_OPERATION_RUNNING;
+      };
+      while ((drain_ != nullptr || state_.closing() || asking()) && !waited_out_ && !gone_) {
+        pa_threaded_mainloop_wait(loop_);
+      }
+      if (question != nullptr) {
+        if (asking()) pa_operation_cancel(question);
+        pa_operation_unref(question);
+      }
+      if (waited_out_) std::fprintf(stderr, "velm: the sound server stopped responding\n");
+    }
+    pa_threaded_mainloop_unlock(loop_);
+  }
+  pa_threaded_mainloop_stop(loop_);
+  // The mainloop's thread has ended: what is left is freed without the lock.
+  ForgetDrain();
+  CloseStream();
+  pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop_);
+  if (feed_timer_ != nullptr) api->time_free(feed_timer_);
+  if (end_timer_ != nullptr) api->time_free(end_timer_);
+  if (context_ != nullptr) {
+    pa_context_set_state_callback(context_, nullptr, nullptr);
+    pa_context_disconnect(context_);
+    pa_context_unref(context_);
+  }
+  pa_threaded_mainloop_free(loop_);
+}
+
+void PulseSpeaker::Queue(const Tone& tone) {
+  pa_threaded_mainloop_lock(loop_);
+  wave_.Queue(tone);
+  if (!gone_) Carry(state_.OnQueued(Now(), SampleOfGrid(tone.start, kSampleRate), wave_.EndSample()));
+  pa_threaded_mainloop_unlock(loop_);
+}
+
+void PulseSpeaker::SilenceFrom(std::int64_t at) {
+  // The stream drains once its writing passes the new end.
+  pa_threaded_mainloop_lock(loop_);
+  wave_.SilenceFrom(at);
+  pa_threaded_mainloop_unlock(loop_);
+}
+
+void PulseSpeaker::Carry(const ServerStream::Step& step) {
+  if (step.close) CloseStream();
+  if (step.cancel_drain && drain_ != nullptr) {
+    pa_operation_cancel(drain_);
+    ForgetDrain();
+  }
+  if (step.open) OpenStream();
+  if (stream_ == nullptr) return;
+  if (step.silence > 0) {
+    samples_.assign(static_cast<std::size_t>(step.silence), 0);
+    pa_stream_write(stream_, samples_.data(), samples_.size() * sizeof(std::int16_t), nullptr, 0,
+                    PA_SEEK_RELATIVE);
+  }
+  if (step.count > 0) WriteSamples(step.first, step.count, step.at);
+  if (step.hold) {
+    pa_buffer_attr attr = BufferAttr();
+    attr.tlength = BytesOf(kHeldTargetNs);
+    attr.minreq = BytesOf(kHeldMinreqNs);
+    pa_operation* op = pa_stream_set_buffer_attr(stream_, &attr, nullptr, nullptr);
+    if (op != nullptr) pa_operation_unref(op);
+  }
+  if (step.flush) {
+    pa_operation* op = pa_stream_flush(stream_, nullptr, nullptr);
+    if (op != nullptr) pa_operation_unref(op);
+  }
+  if (step.drain) drain_ = pa_stream_drain(stream_, &PulseSpeaker::DrainCallback, this);
+  if (step.wake_ns) ArmTimer(feed_timer_, *step.wake_ns, &PulseSpeaker::FeedCallback);
+}
+
+void PulseSpeaker::OpenStream() {
+  stream_ = pa_stream_new(context_, "VELM speaker", &kSpec, nullptr);
+  if (stream_ == nullptr) {
+    Carry(state_.OnLost());
+    return;
+  }
+  pa_stream_set_state_callback(stream_, &PulseSpeaker::StreamStateCallback, this);
+  pa_stream_set_started_callback(stream_, &PulseSpeaker::StartedCallback, this);
+  const pa_buffer_attr attr = BufferAttr();
+  const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
+  if (pa_stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) < 0) {
+    CloseStream();
+    Carry(state_.OnLost());
+  }
+}
+
+pa_buffer_attr PulseSpeaker::BufferAttr() {
+  pa_buffer_attr attr{};
+  attr.maxlength = static_cast<std::uint32_t>(-1);
+  attr.tlength = BytesOf(kTargetNs);
+  // Playback starts with the first frame written: the prime is all the
+  // buffering wanted, and the stream's timeline begins with it.
+  attr.prebuf = sizeof(std::int16_t);
+  // The writing follows the clock, not the server's requests.
+  attr.minreq = BytesOf(kFeedPeriodNs);
+  attr.fragsize = static_cast<std::uint32_t>(-1);
+  return attr;
+}
+
+void PulseSpeaker::CloseStream() {
+  if (stream_ == nullptr) return;
+  pa_stream_set_state_callback(stream_, nullptr, nullptr);
+  pa_stream_set_started_callback(stream_, nullptr, nullptr);
+  if (PA_STREAM_IS_GOOD(pa_stream_get_state(stream_))) pa_stream_disconnect(stream_);
+  pa_stream_unref(stream_);
+  stream_ = nullptr;
+}
+
+void PulseSpeaker::ForgetDrain() {
+  if (drain_ != nullptr) pa_operation_unref(drain_);
+  drain_ = nullptr;
+}
+
+void PulseSpeaker::WriteSamples(std::int64_t first, std::int64_t count,
+                                std::optional<std::int64_t> at) {
+  samples_.resize(static_cast<std::size_t>(count));
+  wave_.Render(first, samples_);
+  // The first write after the start lands where the stream plays its time.
+  const std::int64_t offset = at ? *at * static_cast<std::int64_t>(sizeof(std::int16_t)) : 0;
+  pa_stream_write(stream_, samples_.data(), samples_.size() * sizeof(std::int16_t), nullptr, offset,
+                  at ? PA_SEEK_ABSOLUTE : PA_SEEK_RELATIVE);
+}
+
+void PulseSpeaker::ArmTimer(pa_time_event*& event, std::int64_t at_ns, pa_time_event_cb_t callback) {
+  const auto at_us = static_cast<pa_usec_t>(rt_offset_us_ + (at_ns + 999) / 1000);
+  if (event == nullptr) {
+    event = pa_context_rttime_new(context_, at_us, callback, this);
+  } else {
+    pa_context_rttime_restart(context_, event, at_us);
+  }
+}
+
+void PulseSpeaker::OnContextState() {
+  const pa_context_state_t state = pa_context_get_state(context_);
+  if (!PA_CONTEXT_IS_GOOD(state) && ready_ && !gone_) {
+    gone_ = true;
+    std::fprintf(stderr, "velm: the sound server went away (%s); the clock runs silently\n",
+                 pa_strerror(pa_context_errno(context_)));
+    ForgetDrain();
+    CloseStream();
+    state_.OnLost();
+  }
+  pa_threaded_mainloop_signal(loop_, 0);
+}
+
+void PulseSpeaker::OnStreamState() {
+  if (stream_ == nullptr) return;
+  const pa_stream_state_t state = pa_stream_get_state(stream_);
+  if (state == PA_STREAM_READY) {
+    Carry(state_.OnReady());
+  } else if (!PA_STREAM_IS_GOOD(state)) {
+    // The server refused or removed the stream: the next tone tries anew.
+    ForgetDrain();
+    CloseStream();
+    Carry(state_.OnLost());
+    pa_threaded_mainloop_signal(loop_, 0);
+  }
+}
+
+void PulseSpeaker::ContextStateCallback(pa_context*, void* self) {
+  static_cast<PulseSpeaker*>(self)->OnContextState();
+}
+
+void PulseSpeaker::ServerInfoCallback(pa_context*, const pa_server_info* info, void* self) {
+  auto* speaker = static_cast<PulseSpeaker*>(self);
+  speaker->pipewire_ = info != nullptr && info->server_name != nullptr &&
+                       std::strstr(info->server_name, "PipeWire") != nullptr;
+  pa_threaded_mainloop_signal(speaker->loop_, 0);
+}
+
+void PulseSpeaker::StreamStateCallback(pa_stream*, void* self) {
+  static_cast<PulseSpeaker*>(self)->OnStreamState();
+}
+
+void PulseSpeaker::StartedCallback(pa_stream*, void* self) {
+  auto* speaker = static_cast<PulseSpeaker*>(self);
+  speaker->Carry(speaker->state_.OnStarted(speaker->Now(), speaker->wave_.EndSample()));
+}
+
+void PulseSpeaker::DrainCallback(pa_stream*, int, void* self) {
+  auto* speaker = static_cast<PulseSpeaker*>(self);
+  speaker->ForgetDrain();
+  if (speaker->ending_) {
+    pa_threaded_mainloop_signal(speaker->loop_, 0);
+    return;
+  }
+  speaker->Carry(speaker->state_.OnDrained());
+}
+
+void PulseSpeaker::FeedCallback(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self) {
+  auto* speaker = static_cast<PulseSpeaker*>(self);
+  speaker->Carry(speaker->state_.Feed(speaker->Now(), speaker->wave_.EndSample()));
+  // The end waits for a held stream's sound to be heard.
+  if (speaker->ending_) pa_threaded_mainloop_signal(speaker->loop_, 0);
+}
+
+void PulseSpeaker::EndWaitCallback(pa_mainloop_api*, pa_time_event*, const struct timeval*,
+                                   void* self) {
+  auto* speaker = static_cast<PulseSpeaker*>(self);
+  speaker->waited_out_ = true;
+  pa_threaded_mainloop_signal(speaker->loop_, 0);
+}
+
+}  // namespace velm

@@ -1,0 +1,93 @@
+// The speaker on a sound server, through libpulse (PulseAudio, or PipeWire's
+// pulse server): 48 kHz mono 16-bit, the square wave rendered on libpulse's
+// mainloop thread.
+//
+// Between sounds velm holds no stream, so the server's mixer can sleep: a
+// stream is opened when a tone is queued, fed while the sound lasts, played
+// out and closed (ServerStream decides when; this file only carries its
+// steps out). On PipeWire, where each new stream is a node to link, a
+// stream is held through the silence between the ticks of a ticking clock,
+// with a long buffer; on PulseAudio a held stream costs more than a new one
+// (its sink mixes at the stream's latency, or must rewind what it has mixed
+// to fit a tick in), so there every sound has its own stream. Samples follow the monotonic clock, so every tone is heard the
+// same lag after its place on the tone grid. The mainloop's lock guards the
+// wave and the stream's state between the program's thread and libpulse's.
+//
+// A server that goes away (killed, or restarted) leaves the clock silent
+// after one line on stderr; the tone queue keeps the timing, so nothing else
+// changes. At the end the sound is faded out and played out, but the end
+// waits no longer than kEndWait for a server that has stopped answering.
+#pragma once
+
+#include <pulse/pulseaudio.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "posix/posix_clock.h"
+#include "platform/desktop/audio/chosen_speaker.h"
+#include "console/sound/server_stream.h"
+#include "console/sound/square_wave.h"
+
+namespace velm {
+
+class PulseSpeaker : public Speaker {
+ public:
+  // Connects to the sound server that libpulse finds (PULSE_SERVER, the
+  // user's runtime folder); nullptr, without a word, when none answers.
+  static std::unique_ptr<PulseSpeaker> Connect(const PosixClock& clock, int volume_percent);
+
+  PulseSpeaker(const PosixClock& clock, int volume_percent);
+  ~PulseSpeaker() override;
+  PulseSpeaker(const PulseSpeaker&) = delete;
+  PulseSpeaker& operator=(const PulseSpeaker&) = delete;
+
+  void Queue(const Tone& tone) override;
+  void SilenceFrom(std::int64_t at) override;
+
+ private:
+  bool ConnectContext();
+  // Carries out a step of the stream's states; with the mainloop's lock.
+  void Carry(const ServerStream::Step& step);
+  void OpenStream();
+  static pa_buffer_attr BufferAttr();
+  void CloseStream();
+  // Lets go of the drain under way, if any.
+  void ForgetDrain();
+  void WriteSamples(std::int64_t first, std::int64_t count, std::optional<std::int64_t> at);
+  void ArmTimer(pa_time_event*& event, std::int64_t at_ns, pa_time_event_cb_t callback);
+  void OnContextState();
+  void OnStreamState();
+  [[nodiscard]] std::int64_t Now() const { return clock_.MonotonicNs(); }
+
+  static void ContextStateCallback(pa_context* context, void* self);
+  static void ServerInfoCallback(pa_context* context, const pa_server_info* info, void* self);
+  static void StreamStateCallback(pa_stream* stream, void* self);
+  static void StartedCallback(pa_stream* stream, void* self);
+  static void DrainCallback(pa_stream* stream, int success, void* self);
+  static void FeedCallback(pa_mainloop_api* api, pa_time_event* event, const struct timeval* tv,
+                           void* self);
+  static void EndWaitCallback(pa_mainloop_api* api, pa_time_event* event,
+                              const struct timeval* tv, void* self);
+
+  const PosixClock& clock_;
+  SquareWave wave_;
+  ServerStream state_;
+  std::vector<std::int16_t> samples_;  // the block being written
+  std::int64_t rt_offset_us_ = 0;      // libpulse's monotonic clock minus clock_'s, in us
+  pa_threaded_mainloop* loop_ = nullptr;
+  pa_context* context_ = nullptr;
+  pa_stream* stream_ = nullptr;
+  pa_operation* drain_ = nullptr;
+  pa_time_event* feed_timer_ = nullptr;
+  pa_time_event* end_timer_ = nullptr;
+  bool ready_ = false;     // the context has connected
+  bool pipewire_ = false;  // the server is PipeWire's: streams are held between ticks
+  bool gone_ = false;      // the server went away after connecting
+  bool ending_ = false;
+  bool waited_out_ = false;  // the end's wait ran out
+};
+
+}  // namespace velm

@@ -1,0 +1,82 @@
+// The speaker on SDL audio: 48 kHz mono 16-bit, the square wave rendered in
+// the device's callback on SDL's audio thread.
+//
+// The tone grid is mapped onto the stream by a StreamClock, so a tone is
+// heard a small fixed latency after its grid time. Nothing here decides
+// when tones start or how long PlayTone waits: that is the tone queue's, on
+// the monotonic clock, so a missing, stalled or removed device changes only
+// what is heard. Without a device (none opens, or SDL's dummy driver was
+// chosen) the speaker says so in one line on stderr and stays silent; so it
+// does when the device goes away. Before the device is closed, what it plays
+// is faded to silence, so that the end never cuts a tone off with a click; a
+// device that has stalled (its sound server stopped answering) is not
+// closed, since SDL would wait for it for ever, but left to the process's end.
+//
+// SDL audio serves the machines without a sound server that libpulse reaches
+// (ALSA straight to the hardware, SDL's disk driver, whose file is a
+// timeline): devices that want a steady stream, fed silence between tones.
+#pragma once
+
+#include <SDL.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+
+#include "posix/posix_clock.h"
+#include "platform/desktop/audio/chosen_speaker.h"
+#include "platform/desktop/audio/stream_clock.h"
+#include "console/sound/square_wave.h"
+#include "console/sound/tone_queue.h"
+
+namespace velm {
+
+class SdlSpeaker : public Speaker {
+ public:
+  // `clock` gives the monotonic time that the grid counts from; it must
+  // outlive the speaker. Tones may be queued at once; they sound once Start
+  // has opened the device.
+  SdlSpeaker(const PosixClock& clock, int volume_percent);
+  ~SdlSpeaker() override;
+  SdlSpeaker(const SdlSpeaker&) = delete;
+  SdlSpeaker& operator=(const SdlSpeaker&) = delete;
+
+  // Opens the sound device (once; later calls do nothing). Opening takes
+  // some milliseconds, so the platform does it after the first frame is on
+  // the screen; tones queued before are still heard whole, since the first
+  // block is rendered from the stream's lag before the opening.
+  void Start();
+
+  void Queue(const Tone& tone) override;
+  void SilenceFrom(std::int64_t at) override;
+
+  // An output device was removed: if it is this speaker's, closes it with
+  // one line on stderr and goes on silently.
+  void OnDeviceRemoved(std::uint32_t which) override;
+
+  [[nodiscard]] bool sounding() const { return device_ != 0; }
+
+ private:
+  static void SDLCALL Callback(void* self, Uint8* stream, int length);
+  void Fill(std::int16_t* samples, int count);
+  // Silences the sound from the point the device has reached (the stream
+  // runs a lag behind the tone grid, so a silence on the grid's present
+  // would still leave that much to sound) and waits until the device has
+  // taken the block that fades it out.
+  void FadeOut();
+  void Close();
+
+  const PosixClock& clock_;
+  std::mutex mutex_;  // guards wave_, stream_ and blocks_ between the program and the audio thread
+  std::condition_variable block_done_;  // signalled after a block while fading_ is set
+  SquareWave wave_;
+  StreamClock stream_;
+  std::uint64_t blocks_ = 0;  // blocks rendered
+  bool fading_ = false;
+  bool stalled_ = false;  // the device took no block while the end's fade waited
+  SDL_AudioDeviceID device_ = 0;
+  bool subsystem_ = false;
+  bool started_ = false;
+};
+
+}  // namespace velm

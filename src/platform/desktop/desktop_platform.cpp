@@ -1,0 +1,219 @@
+// The SDL platform: wires the clocks, the signals, the window, the keys and
+// the speaker behind the Platform interface, on the program's one thread
+// (the speaker's own thread, libpulse's or SDL's audio, only renders sound).
+#include "platform/desktop/desktop_platform.h"
+
+#include <SDL.h>
+
+#include <poll.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <utility>
+
+#include "console/text/code_page.h"
+#include "platform/desktop/notify/alarm_episode.h"
+#include "posix/clock_set_notice.h"
+#include "platform/desktop/notify/desktop_notifier.h"
+#include "platform/desktop/events/display_link.h"
+#include "posix/posix_clock.h"
+#include "platform/desktop/events/sdl_keys.h"
+#include "platform/desktop/video/sdl_video.h"
+#include "platform/desktop/video/sdl_window.h"
+#include "platform/desktop/audio/chosen_speaker.h"
+#include "platform/desktop/events/wait_policy.h"
+#include "console/sound/square_wave.h"
+#include "posix/end_signals.h"
+
+namespace velm {
+
+namespace {
+
+// Events the program never looks at; ignoring them keeps them from waking
+// the event wait.
+constexpr Uint32 kIgnoredEvents[] = {
+    SDL_KEYUP,           SDL_TEXTINPUT,          SDL_TEXTEDITING,     SDL_MOUSEMOTION,
+    SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP,      SDL_MOUSEWHEEL,      SDL_FINGERDOWN,
+    SDL_FINGERUP,        SDL_FINGERMOTION,       SDL_AUDIODEVICEADDED, SDL_KEYMAPCHANGED,
+    SDL_SYSWMEVENT,      SDL_CLIPBOARDUPDATE,    SDL_DROPFILE,        SDL_DROPTEXT,
+};
+
+bool FullscreenRequested() {
+  const char* value = std::getenv("VELM_FULLSCREEN");
+  return value != nullptr && std::strcmp(value, "1") == 0;
+}
+
+class DesktopPlatform : public Platform {
+ public:
+  DesktopPlatform() {
+    // Before SDL starts any thread, so that every thread blocks the signals.
+    signals_.emplace();
+    video_.emplace();
+    window_.emplace(FullscreenRequested());
+    SDL_StopTextInput();
+    for (Uint32 type : kIgnoredEvents) SDL_EventState(type, SDL_IGNORE);
+    link_ = DisplayLink::Of(window_->handle());
+    policy_.emplace(link_.has_value());
+    speaker_.emplace(clock_, VolumeFromEnvironment());
+  }
+  ~DesktopPlatform() override { Close(); }
+
+  std::int64_t LocalTimeOfDayNs() override { return clock_.LocalTimeOfDayNs(); }
+  std::int64_t MonotonicNs() override { return clock_.MonotonicNs(); }
+
+  void WaitUntil(std::int64_t deadline_ns) override {
+    for (;;) {
+      const std::int64_t remaining = deadline_ns - clock_.MonotonicNs();
+      if (remaining <= 0) return;
+      const WaitPolicy::Sleep sleep = policy_->NextSleep(remaining);
+      switch (sleep.kind) {
+        case WaitPolicy::SleepKind::kWatchDisplay: {
+          // The display's socket, the signals and the clock's notice
+          // together, to the nanosecond; a hung-up server is seen here
+          // before Xlib reads the end of the stream.
+          std::array<pollfd, 2> others{{{SignalFd(), POLLIN, 0}, {clock_set_.fd(), POLLIN, 0}}};
+          const bool woken = link_->Wait(sleep.ns, others);
+          policy_->Watched(woken);
+          if (!woken) continue;  // the socket has not hung up either: that wakes it
+          if ((others[1].revents & POLLIN) != 0 && !clock_set_.Take() &&
+              (others[0].revents & POLLIN) == 0 && !link_->Wait(0)) {
+            continue;  // the notice's timer fired without a set: nothing to see
+          }
+          CheckDisplay();
+          return;
+        }
+        case WaitPolicy::SleepKind::kSdlWait:
+          if (signals_ && signals_->Pending()) return;
+          if (!video_) {
+            clock_.SleepUntil(deadline_ns);
+            return;
+          }
+          if (SDL_WaitEventTimeout(nullptr, static_cast<int>(sleep.ns / 1'000'000)) == 1) return;
+          break;
+        case WaitPolicy::SleepKind::kPreciseSleep:
+          clock_.SleepUntil(deadline_ns);
+          return;
+      }
+    }
+  }
+
+  bool PumpEvents(KeyBuffer& keys) override {
+    switch (policy_->NextPump()) {
+      case WaitPolicy::Pump::kSkip:
+        return end_requested_;
+      case WaitPolicy::Pump::kIfInputWaits: {
+        std::array<pollfd, 1> signal{{{SignalFd(), POLLIN, 0}}};
+        if (!link_->Wait(0, signal)) return end_requested_;
+        break;
+      }
+      case WaitPolicy::Pump::kNow:
+        break;
+    }
+    if (signals_ && signals_->Arrived()) end_requested_ = true;
+    if (!video_) return end_requested_;
+    CheckDisplay();
+    SDL_Event event;
+    while (SDL_PollEvent(&event) == 1) {
+      switch (event.type) {
+        case SDL_QUIT:
+          end_requested_ = true;
+          break;
+        case SDL_WINDOWEVENT:
+          if (event.window.event == SDL_WINDOWEVENT_CLOSE) end_requested_ = true;
+          if (window_ && event.window.windowID == window_->id()) window_->OnWindowEvent(event.window);
+          break;
+        case SDL_KEYDOWN:
+          if (auto key = KeyFromSdl(event.key.keysym)) keys.Push(*key);
+          break;
+        case SDL_AUDIODEVICEREMOVED:
+          if (speaker_ && event.adevice.iscapture == 0) speaker_->OnDeviceRemoved(event.adevice.which);
+          break;
+        default:
+          break;
+      }
+    }
+    return end_requested_;
+  }
+
+  void Present(const Framebuffer& frame, Rect changed) override {
+    CheckDisplay();
+    if (window_) window_->Show(frame, changed);
+    policy_->Presented();
+    // The sound device opens once the first frame is shown, not before it.
+    if (speaker_) speaker_->Start();
+  }
+
+  void QueueTone(const Tone& tone) override {
+    if (speaker_) speaker_->Queue(tone);
+  }
+  void SilenceFrom(std::int64_t at) override {
+    if (speaker_) speaker_->SilenceFrom(at);
+  }
+
+  void SetIcon(const RgbaImage& icon) override {
+    if (window_) window_->SetIcon(icon);
+  }
+  void AlarmStarted(std::string_view alarm_text) override {
+    if (!alarm_episode_.Begins(clock_.MonotonicNs())) return;
+    if (window_) window_->RequestAttention();
+    const std::string problem =
+        notifier_.Notify("VELM Clock & Alarm", "Alarm: " + Cp437ToUtf8(alarm_text));
+    if (problem.empty() || std::exchange(notify_failed_, true)) return;
+    std::fprintf(stderr, "velm: the alarm was not shown as a desktop notification (%s)\n",
+                 problem.c_str());
+  }
+
+  void Shutdown() override { Close(); }
+
+ private:
+  // A display that has gone ends the program with one line (main prints
+  // it) and exit status 1. From here on nothing may touch the display, so
+  // the window and SDL's video are abandoned, not closed; the sound device
+  // is still closed properly on the way out.
+  void CheckDisplay() {
+    if (!link_ || !link_->Lost()) return;
+    const std::string name = link_->name();
+    const std::string server = link_->server();
+    link_.reset();
+    policy_->StopWatching();
+    if (window_) window_->Abandon();
+    if (video_) video_->Abandon();
+    throw PlatformError("lost the display " + name + " (its " + server + " closed the connection)");
+  }
+
+  [[nodiscard]] int SignalFd() const { return signals_ ? signals_->fd() : -1; }
+
+  // Releases the sound device, the window and SDL, in that order, then
+  // gives the signals back.
+  void Close() {
+    if (policy_) policy_->StopWatching();
+    link_.reset();
+    speaker_.reset();
+    window_.reset();
+    video_.reset();
+    signals_.reset();
+  }
+
+  PosixClock clock_;
+  std::optional<EndSignals> signals_;
+  std::optional<SdlVideo> video_;
+  std::optional<SdlWindow> window_;
+  std::optional<DisplayLink> link_;  // X11 or Wayland
+  std::optional<ChosenSpeaker> speaker_;
+  std::optional<WaitPolicy> policy_;
+  ClockSetNotice clock_set_;
+  DesktopNotifier notifier_;
+  AlarmEpisode alarm_episode_;
+  bool notify_failed_ = false;  // said once on stderr
+  bool end_requested_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Platform> CreateDesktopPlatform() { return std::make_unique<DesktopPlatform>(); }
+
+}  // namespace velm

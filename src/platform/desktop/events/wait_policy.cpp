@@ -1,0 +1,33 @@
+#include "platform/desktop/events/wait_policy.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace velm {
+
+namespace {
+
+// The last stretch before a deadline that SDL's whole-millisecond wait
+// would overshoot is slept precisely.
+constexpr std::int64_t kPreciseSleepNs = 2'000'000;
+
+// SDL's event wait cannot watch the signals: slices this long let one be
+// seen soon.
+constexpr std::int64_t kSdlSliceNs = 10'000'000;
+
+}  // namespace
+
+WaitPolicy::Sleep WaitPolicy::NextSleep(std::int64_t remaining_ns) const {
+  if (display_watched_) return {SleepKind::kWatchDisplay, remaining_ns};
+  const std::int64_t coarse = (remaining_ns - kPreciseSleepNs) / 1'000'000 * 1'000'000;
+  if (coarse < 1'000'000) return {SleepKind::kPreciseSleep, remaining_ns};
+  return {SleepKind::kSdlWait, std::min(coarse, kSdlSliceNs)};
+}
+
+WaitPolicy::Pump WaitPolicy::NextPump() {
+  const bool quiet = std::exchange(last_watch_timed_out_, false);
+  if (!display_watched_ || std::exchange(pump_after_present_, false)) return Pump::kNow;
+  return quiet ? Pump::kSkip : Pump::kIfInputWaits;
+}
+
+}  // namespace velm

@@ -1,0 +1,146 @@
+// The Notify call of the freedesktop Notifications interface, made with
+// libdbus's blocking calls under a short timeout.
+#include "platform/desktop/notify/desktop_notifier.h"
+
+#include <dbus/dbus.h>
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+namespace velm {
+namespace {
+
+constexpr const char* kService = "org.freedesktop.Notifications";
+constexpr const char* kPath = "/org/freedesktop/Notifications";
+constexpr const char* kAppName = "velm";  // also the installed icon's and desktop entry's name
+constexpr std::uint8_t kCriticalUrgency = 2;
+constexpr std::int32_t kServerDefaultExpiry = -1;
+
+// A DBusError that frees itself.
+struct Error {
+  DBusError e;
+  Error() { dbus_error_init(&e); }
+  ~Error() { dbus_error_free(&e); }
+  Error(const Error&) = delete;
+  Error& operator=(const Error&) = delete;
+  [[nodiscard]] std::string Text() const {
+    if (dbus_error_has_name(&e, DBUS_ERROR_SERVICE_UNKNOWN)) {
+      return "no notification server on the session bus";
+    }
+    if (dbus_error_has_name(&e, DBUS_ERROR_NO_REPLY) || dbus_error_has_name(&e, DBUS_ERROR_TIMEOUT)) {
+      return "no answer within " + std::to_string(DesktopNotifier::kAnswerTimeoutMs) + " ms";
+    }
+    return e.message != nullptr ? e.message : "D-Bus error";
+  }
+};
+
+struct MessageUnref {
+  void operator()(DBusMessage* m) const { dbus_message_unref(m); }
+};
+using Message = std::unique_ptr<DBusMessage, MessageUnref>;
+
+// The session bus's address: the one the session exports, or the bus of a
+// systemd user session, which needs none exported. Never autolaunches a bus.
+std::string SessionBusAddress() {
+  if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address != nullptr && *address) {
+    return address;
+  }
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && *runtime) {
+    const std::string path = std::string(runtime) + "/bus";
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) return "unix:path=" + path;
+  }
+  return "";
+}
+
+// Sends `call` and waits for its answer; returns the error's text, or "".
+std::string Call(DBusConnection* connection, DBusMessage* call) {
+  Error error;
+  Message reply(dbus_connection_send_with_reply_and_block(connection, call,
+                                                          DesktopNotifier::kAnswerTimeoutMs, &error.e));
+  // Whatever else came in meanwhile (the bus's greeting signals) is dropped.
+  while (DBusMessage* other = dbus_connection_pop_message(connection)) dbus_message_unref(other);
+  return reply ? std::string() : error.Text();
+}
+
+bool AppendNotifyArguments(DBusMessage* message, std::string_view summary, std::string_view body) {
+  const std::string summary_text(summary);
+  const std::string body_text(body);
+  const char* app = kAppName;
+  const char* icon = kAppName;
+  const char* summary_c = summary_text.c_str();
+  const char* body_c = body_text.c_str();
+  const dbus_uint32_t replaces = 0;
+  const dbus_int32_t expiry = kServerDefaultExpiry;
+  DBusMessageIter args;
+  dbus_message_iter_init_append(message, &args);
+  bool ok = dbus_message_iter_append_basic(&args, DBUS_TYPE_STRING, &app) &&
+            dbus_message_iter_append_basic(&args, DBUS_TYPE_UINT32, &replaces) &&
+            dbus_message_iter_append_basic(&args, DBUS_TYPE_STRING, &icon) &&
+            dbus_message_iter_append_basic(&args, DBUS_TYPE_STRING, &summary_c) &&
+            dbus_message_iter_append_basic(&args, DBUS_TYPE_STRING, &body_c);
+  DBusMessageIter actions;
+  ok = ok && dbus_message_iter_open_container(&args, DBUS_TYPE_ARRAY, "s", &actions) &&
+       dbus_message_iter_close_container(&args, &actions);
+  // hints: {"urgency": byte 2, "desktop-entry": "velm"}
+  DBusMessageIter hints;
+  ok = ok && dbus_message_iter_open_container(&args, DBUS_TYPE_ARRAY, "{sv}", &hints);
+  auto hint = [&hints](const char* key, int type, const char* signature, const void* value) {
+    DBusMessageIter entry;
+    DBusMessageIter variant;
+    return dbus_message_iter_open_container(&hints, DBUS_TYPE_DICT_ENTRY, nullptr, &entry) &&
+           dbus_message_iter_append_basic(&entry, DBUS_TYPE_STRING, &key) &&
+           dbus_message_iter_open_container(&entry, DBUS_TYPE_VARIANT, signature, &variant) &&
+           dbus_message_iter_append_basic(&variant, type, value) &&
+           dbus_message_iter_close_container(&entry, &variant) &&
+           dbus_message_iter_close_container(&hints, &entry);
+  };
+  const unsigned char urgency = kCriticalUrgency;
+  ok = ok && hint("urgency", DBUS_TYPE_BYTE, "y", &urgency) &&
+       hint("desktop-entry", DBUS_TYPE_STRING, "s", &app) &&
+       dbus_message_iter_close_container(&args, &hints);
+  return ok && dbus_message_iter_append_basic(&args, DBUS_TYPE_INT32, &expiry);
+}
+
+}  // namespace
+
+void DesktopNotifier::Closer::operator()(DBusConnection* connection) const {
+  dbus_connection_close(connection);
+  dbus_connection_unref(connection);
+}
+
+DesktopNotifier::DesktopNotifier() = default;
+DesktopNotifier::~DesktopNotifier() = default;
+
+std::string DesktopNotifier::Connect() {
+  const std::string address = SessionBusAddress();
+  if (address.empty()) return "no session bus: DBUS_SESSION_BUS_ADDRESS is not set";
+  Error error;
+  connection_.reset(dbus_connection_open_private(address.c_str(), &error.e));
+  if (!connection_) return "cannot reach the session bus: " + error.Text();
+  dbus_connection_set_exit_on_disconnect(connection_.get(), FALSE);
+  // The bus takes messages from a connection only once it has said hello.
+  Message hello(dbus_message_new_method_call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS,
+                                             DBUS_INTERFACE_DBUS, "Hello"));
+  if (!hello) return "out of memory";
+  std::string problem = Call(connection_.get(), hello.get());
+  if (!problem.empty()) {
+    connection_.reset();
+    return "the session bus did not answer: " + problem;
+  }
+  return "";
+}
+
+std::string DesktopNotifier::Notify(std::string_view summary, std::string_view body) {
+  if (connection_ && !dbus_connection_get_is_connected(connection_.get())) connection_.reset();
+  if (!connection_) {
+    if (std::string problem = Connect(); !problem.empty()) return problem;
+  }
+  Message call(dbus_message_new_method_call(kService, kPath, kService, "Notify"));
+  if (!call || !AppendNotifyArguments(call.get(), summary, body)) return "out of memory";
+  return Call(connection_.get(), call.get());
+}
+
+}  // namespace velm

@@ -1,0 +1,100 @@
+// Choosing SDL's video driver and turning "no display" into one clear line.
+#include "platform/desktop/video/sdl_video.h"
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "posix/quiet_stderr.h"
+#include "console/platform_error.h"
+
+namespace velm {
+
+namespace {
+
+std::string Environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value == nullptr ? std::string() : std::string(value);
+}
+
+[[noreturn]] void NoDisplay(const std::string& reason) {
+  throw PlatformError("no display found (" + reason +
+                      "); to record the clock without a window use velm-record");
+}
+
+// Why no display was reached, in the user's terms.
+std::string Reason(const std::string& explicit_driver) {
+  if (!explicit_driver.empty()) {
+    return "SDL_VIDEODRIVER=" + explicit_driver + ": " + SDL_GetError();
+  }
+  const std::string x11 = Environment("DISPLAY");
+  const std::string wayland = Environment("WAYLAND_DISPLAY");
+  if (x11.empty() && wayland.empty()) return "DISPLAY is not set";
+  std::string reason;
+  if (!x11.empty()) reason = "cannot open DISPLAY " + x11;
+  if (!wayland.empty()) {
+    if (!reason.empty()) reason += ", ";
+    reason += "cannot connect to WAYLAND_DISPLAY " + wayland;
+  }
+  return reason;
+}
+
+}  // namespace
+
+SdlVideo::SdlVideo() {
+  // The platform takes SIGINT and SIGTERM itself (end_signals.h).
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // SDL holds the screensaver off for as long as it runs; the window lets
+  // it on while it is not fullscreen (sdl_window.h).
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  const std::string explicit_driver = Environment("SDL_VIDEODRIVER");
+  if (explicit_driver.empty()) {
+    std::string drivers;
+    if (!Environment("DISPLAY").empty()) drivers += "x11,";
+    if (!Environment("WAYLAND_DISPLAY").empty()) drivers += "wayland,";
+    // Neither: a text console or a remote shell. SDL_VIDEODRIVER=KMSDRM
+    // asks for the console's own display.
+    if (drivers.empty()) NoDisplay(Reason(explicit_driver));
+    drivers.pop_back();
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+  }
+  int failed = 0;
+  {
+    const QuietStderr quiet;
+    failed = SDL_Init(SDL_INIT_VIDEO);
+  }
+  if (failed != 0) {
+    const std::string reason = Reason(explicit_driver);
+    SDL_Quit();
+    NoDisplay(reason);
+  }
+  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  if (explicit_driver.empty() && (driver == "offscreen" || driver == "dummy" || driver == "evdev")) {
+    SDL_Quit();
+    NoDisplay(Reason(explicit_driver));
+  }
+  if (driver == "wayland") {
+    // SDL has no software window surface under Wayland: it shows the one
+    // drawn here through a GL texture. Where GL is Mesa's llvmpipe (no GPU)
+    // that would start a rasterizer thread per core and a shader-cache
+    // thread, far past the program's budget of threads; one whole-window
+    // texture a frame needs neither. A user's own settings are kept.
+    setenv("LP_NUM_THREADS", "0", 0);
+    setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+  }
+  if (driver == "x11") {
+    // X11's own shared-memory image is both the fastest and the lightest
+    // way to show a software-drawn window; a GL texture would pull in a
+    // software GL with its threads when the server has no GPU.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  }
+}
+
+SdlVideo::~SdlVideo() {
+  // Only video: the sound has closed its own subsystem, or left a stalled
+  // device open on purpose, which SDL_Quit would wait for.
+  if (!abandoned_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+}  // namespace velm

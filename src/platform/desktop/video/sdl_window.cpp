@@ -1,0 +1,217 @@
+// Opening the window, keeping its surface and drawing the scaled screen.
+#include "platform/desktop/video/sdl_window.h"
+
+#include <algorithm>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "console/screen/palette.h"
+#include "platform/desktop/video/changed_areas.h"
+#include "console/platform_error.h"
+#include "platform/desktop/video/x11_screensaver.h"
+
+namespace velm {
+
+namespace {
+
+constexpr const char* kTitle = "VELM Clock & Alarm";
+
+// The largest whole multiple of 640 x 480 that fits the usable desktop
+// with room for a frame of the given extra size.
+int StartScale(int extra_width, int extra_height) {
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
+  return std::max(1, std::min((usable.w - extra_width) / kShownWidth,
+                              (usable.h - extra_height) / kShownHeight));
+}
+
+// 32-bit pixels whose channels are whole bytes, which the scaler blends.
+bool ScalerCanDraw(const SDL_PixelFormat& f) {
+  return f.BytesPerPixel == 4 && f.Rloss == 0 && f.Gloss == 0 && f.Bloss == 0 &&
+         f.Rshift % 8 == 0 && f.Gshift % 8 == 0 && f.Bshift % 8 == 0 &&
+         (f.Amask == 0 || (f.Aloss == 0 && f.Ashift % 8 == 0));
+}
+
+TargetColours ColoursFor(const SDL_PixelFormat* format) {
+  TargetColours colours;
+  for (std::size_t i = 0; i < kPalette.size(); ++i) {
+    const std::uint32_t rgb = kPalette[i];
+    colours.palette[i] = SDL_MapRGB(format, static_cast<Uint8>(rgb >> 16),
+                                    static_cast<Uint8>(rgb >> 8), static_cast<Uint8>(rgb));
+  }
+  colours.black = SDL_MapRGB(format, 0, 0, 0);
+  return colours;
+}
+
+SDL_Rect ToSdl(Rect r) { return {r.x1, r.y1, r.width(), r.height()}; }
+
+// Fullscreen as SDL made it, or as the window manager did: SDL's X11 driver
+// does not follow the window manager's fullscreen in its flags, so a window
+// that covers all of its display counts as fullscreen too.
+bool CoversItsDisplay(SDL_Window* window) {
+  if ((SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0) return true;
+  SDL_Rect display{};
+  const int index = SDL_GetWindowDisplayIndex(window);
+  if (index < 0 || SDL_GetDisplayBounds(index, &display) != 0) return false;
+  int x = 0, y = 0, w = 0, h = 0;
+  SDL_GetWindowPosition(window, &x, &y);
+  SDL_GetWindowSize(window, &w, &h);
+  return x <= display.x && y <= display.y && x + w >= display.x + display.w &&
+         y + h >= display.y + display.h;
+}
+
+}  // namespace
+
+SdlWindow::SdlWindow(bool fullscreen) {
+  const int scale = fullscreen ? 1 : StartScale(0, 0);
+  Uint32 flags = SDL_WINDOW_RESIZABLE;
+  if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  window_.reset(SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                 kShownWidth * scale, kShownHeight * scale, flags));
+  if (!window_) throw PlatformError(std::string("cannot open a window (") + SDL_GetError() + ")");
+  if (fullscreen) {
+    SDL_ShowCursor(SDL_DISABLE);
+  } else {
+    // The window manager's frame is known only once the window is up; the
+    // frame must fit too.
+    SDL_PumpEvents();  // takes in the frame's size, if the window manager has set it
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(window_.get(), &top, &left, &bottom, &right) == 0) {
+      const int framed = StartScale(left + right, top + bottom);
+      if (framed < scale) {
+        SDL_SetWindowSize(window_.get(), kShownWidth * framed, kShownHeight * framed);
+        SDL_SetWindowPosition(window_.get(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+      }
+    }
+  }
+  FollowScreenSaver();
+  RedrawAll();
+}
+
+void SdlWindow::Show(const Framebuffer& frame, Rect changed) {
+  const std::vector<Rect> parts = ChangedAreas(shown_, frame, changed);
+  shown_.CopyFrom(frame, changed);  // the rest is the same already
+  if (!window_) return;
+  if (Retarget()) {
+    RedrawAll();
+    return;
+  }
+  std::vector<Rect> areas;
+  areas.reserve(parts.size());
+  for (const Rect& part : parts) areas.push_back(scaler_.WindowAreaOf(part));
+  Draw(areas);
+}
+
+void SdlWindow::OnWindowEvent(const SDL_WindowEvent& event) {
+  if (!window_) return;
+  FollowScreenSaver();
+  switch (event.event) {
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_RESTORED:
+      RedrawAll();
+      break;
+    default:
+      break;
+  }
+}
+
+void SdlWindow::SetIcon(const RgbaImage& icon) {
+  if (!window_ || icon.width <= 0 || icon.height <= 0) return;
+  // SDL copies the pixels; the surface only lends them.
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+      const_cast<std::uint32_t*>(icon.pixels.data()), icon.width, icon.height, 32,
+      icon.width * 4, SDL_PIXELFORMAT_ARGB8888);
+  if (surface == nullptr) return;
+  SDL_SetWindowIcon(window_.get(), surface);
+  SDL_FreeSurface(surface);
+}
+
+void SdlWindow::RequestAttention() {
+  // Not every display has a way to ask (the error is of no use then).
+  if (window_) static_cast<void>(SDL_FlashWindow(window_.get(), SDL_FLASH_UNTIL_FOCUSED));
+}
+
+void SdlWindow::FollowScreenSaver() {
+  const bool fullscreen = CoversItsDisplay(window_.get());
+  if (saver_held_off_ == fullscreen) return;
+  saver_held_off_ = fullscreen;
+  if (fullscreen) {
+    SDL_DisableScreenSaver();
+  } else {
+    SDL_EnableScreenSaver();
+    LiftX11ScreenSaverSuspension(window_.get());
+  }
+}
+
+void SdlWindow::Abandon() {
+  if (sender_) sender_->Abandon();
+  static_cast<void>(window_.release());
+  surface_ = nullptr;
+}
+
+bool SdlWindow::Retarget() {
+  SDL_Surface* surface = SDL_GetWindowSurface(window_.get());
+  if (surface == nullptr) {
+    surface_ = nullptr;
+    return false;
+  }
+  if (surface == surface_ && surface->w == scaler_.window_width() &&
+      surface->h == scaler_.window_height() && surface->format->format == surface_format_) {
+    return false;
+  }
+  surface_ = surface;
+  surface_format_ = surface->format->format;
+  sender_ = X11Sender::Of(window_.get());
+  scaler_.Resize(surface->w, surface->h);
+  shadow_.reset();
+  if (ScalerCanDraw(*surface->format)) {
+    colours_ = ColoursFor(surface->format);
+  } else {
+    shadow_.reset(SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32,
+                                                 SDL_PIXELFORMAT_XRGB8888));
+    if (shadow_) colours_ = ColoursFor(shadow_->format);
+  }
+  return true;
+}
+
+void SdlWindow::RedrawAll() {
+  Retarget();
+  const Rect all{0, 0, scaler_.window_width() - 1, scaler_.window_height() - 1};
+  Draw(std::span(&all, 1));
+}
+
+void SdlWindow::Draw(std::span<const Rect> areas) {
+  if (surface_ == nullptr || areas.empty()) return;
+  SDL_Surface* target = shadow_ ? shadow_.get() : surface_;
+  if (target == surface_ && !ScalerCanDraw(*surface_->format)) return;  // no shadow to be had
+  const bool lock = SDL_MUSTLOCK(target);
+  if (lock && SDL_LockSurface(target) != 0) return;
+  const PixelTarget pixels{static_cast<std::uint32_t*>(target->pixels), target->pitch / 4,
+                           target->w, target->h};
+  std::vector<SDL_Rect> rects;
+  rects.reserve(areas.size());
+  for (const Rect& area : areas) {
+    const Rect clipped =
+        area.intersected({0, 0, scaler_.window_width() - 1, scaler_.window_height() - 1});
+    if (clipped.empty()) continue;
+    scaler_.Draw(shown_, colours_, clipped, pixels);
+    rects.push_back(ToSdl(clipped));
+  }
+  if (lock) SDL_UnlockSurface(target);
+  if (rects.empty()) return;
+  if (shadow_) {
+    for (SDL_Rect& rect : rects) {
+      SDL_Rect dest = rect;
+      SDL_BlitSurface(shadow_.get(), &rect, surface_, &dest);
+    }
+  }
+  if (!sender_ || !sender_->Send(*surface_, rects)) {
+    // One call for all of them: SDL sends each and then waits for the display once.
+    SDL_UpdateWindowSurfaceRects(window_.get(), rects.data(), static_cast<int>(rects.size()));
+  }
+}
+
+}  // namespace velm

@@ -1,0 +1,271 @@
+// The recording in-process: how a run ends and the line it prints, the
+// wall clock under steps, snapshots against the end, the tone log's shape,
+// any command tail at all, and the files RecordToFiles writes as it goes.
+#include "velm_record/recorder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <sstream>
+
+#include "console/text/font.h"
+#include "console/sound/square_wave.h"
+#include "record/output_file.h"
+#include "record/png_image.h"
+#include "record/tone_log.h"
+#include "record/wav_writer.h"
+#include "support/scratch_folder.h"
+#include "support/time_units.h"
+#include "support/virtual_run.h"
+
+namespace velm {
+namespace {
+
+using test::kMs;
+using test::kSec;
+
+using test::VirtualRun;
+
+std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> FilesIn(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(Recorder, HowTheRunEndsAndTheLineItPrints) {
+  {
+    const RecordResult r = VirtualRun().Run();  // nothing ends it: --until +60
+    EXPECT_EQ(r.ending, RecordEnding::kStopped);
+    EXPECT_EQ(r.end_ns, 60 * kSec);
+    EXPECT_EQ(r.EndLine(), "stopped at 12:01:00.00");
+  }
+  {
+    const RecordResult r = VirtualRun().Start("23:59:50").Until("00:00:10").Run();
+    EXPECT_EQ(r.ending, RecordEnding::kStopped);
+    EXPECT_EQ(r.end_ns, 20 * kSec);
+    EXPECT_EQ(r.EndLine(), "stopped at 00:00:10.00");
+  }
+  {
+    // A key in the main loop: the chime and one flash, then EndProgram.
+    const RecordResult r = VirtualRun().Key("+10", "esc").Until("+40").Run();
+    EXPECT_EQ(r.ending, RecordEnding::kEnded);
+    EXPECT_GT(r.end_ns, 10 * kSec);
+    EXPECT_LT(r.end_ns, 20 * kSec);
+    EXPECT_TRUE(r.EndLine().starts_with("ended at 12:00:1")) << r.EndLine();
+  }
+  {
+    // The alarm with QUIT ends the program without a key.
+    const RecordResult r = VirtualRun().Tail("12:00:03 quit").Run();
+    EXPECT_EQ(r.ending, RecordEnding::kEnded);
+    EXPECT_GT(r.end_ns, 3 * kSec);
+  }
+}
+
+TEST(Recorder, StepsMoveTheWallClockButNoTimeGivenOnTheCommandLine) {
+  struct Case {
+    const char* what;
+    VirtualRun run;
+    std::int64_t end_ns;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"an hour ahead at 2 s", VirtualRun().Step("+2", "+3600"), 60 * kSec, "stopped at 13:01:00.00"},
+      {"back 5 s from the very start", VirtualRun().Step("+0", "-5").Until("+5"), 5 * kSec,
+       "stopped at 12:00:00.00"},
+      {"the step's TIME and --until read on the original clock",
+       VirtualRun().Step("12:00:10", "+60").Step("+20", "-0.25").Until("12:00:30"), 30 * kSec,
+       "stopped at 12:01:29.75"},
+      {"across midnight backwards", VirtualRun().Start("00:00:01").Step("+0", "-2").Until("+3"), 3 * kSec,
+       "stopped at 00:00:02.00"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const RecordResult r = c.run.Run();
+    EXPECT_EQ(r.end_ns, c.end_ns);
+    EXPECT_EQ(r.EndLine(), c.line);
+  }
+}
+
+TEST(Recorder, SnapshotsUpToTheEndAreTakenAndLaterOnesAreNot) {
+  const RecordResult r = VirtualRun().Snap("+0").Snap("+20").Snap("+30").Snap("12:00:30").Until("+30").Run();
+  ASSERT_EQ(r.snapshots.size(), 4u);
+  ASSERT_TRUE(r.snapshots[0] && r.snapshots[1] && r.snapshots[2] && r.snapshots[3]);
+  // A program that ends before --until takes no snapshot after its end.
+  const RecordResult ended = VirtualRun().Snap("+5").Snap("+30").Key("+10").Until("+60").Run();
+  ASSERT_EQ(ended.ending, RecordEnding::kEnded);
+  EXPECT_TRUE(ended.snapshots[0]);
+  EXPECT_FALSE(ended.snapshots[1]);
+  // One at the end is the final screen; the clock moved on meanwhile.
+  EXPECT_EQ(*r.snapshots[2], r.final_frame);
+  EXPECT_EQ(*r.snapshots[3], r.final_frame);
+  EXPECT_NE(*r.snapshots[1], r.final_frame);
+}
+
+TEST(Recorder, ToneLogIsInOrderWithoutOverlapAndEndsWithTheRun) {
+  for (const VirtualRun& run : {VirtualRun().Until("+20"), VirtualRun().Key("+6").Until("+20"),
+                                VirtualRun().Start("12:59:50").Until("+30")}) {
+    const RecordResult r = run.Run();
+    ASSERT_FALSE(r.tones.empty());
+    for (std::size_t i = 0; i < r.tones.size(); ++i) {
+      EXPECT_GT(r.tones[i].length, 0);
+      if (i > 0) {
+        EXPECT_GE(r.tones[i].start, r.tones[i - 1].end()) << "tone " << i;
+      }
+    }
+    // Whatever sounded stops by the boundary after the end.
+    EXPECT_LE(r.tones.back().end(), GridAt(r.end_ns) + 1);
+  }
+}
+
+TEST(Recorder, TheSameOptionsGiveTheSameRun) {
+  const VirtualRun run = VirtualRun().Start("07:29:55").Tail("07:30").Key("+9", "a").Snap("+4").Until("+30");
+  const RecordResult a = run.Run();
+  const RecordResult b = run.Run();
+  EXPECT_EQ(a.ending, b.ending);
+  EXPECT_EQ(a.end_ns, b.end_ns);
+  EXPECT_EQ(a.tones, b.tones);
+  EXPECT_EQ(a.final_frame, b.final_frame);
+  EXPECT_EQ(a.snapshots, b.snapshots);
+}
+
+TEST(Recorder, AnyCommandTailRunsToItsEnd) {
+  std::string controls;
+  for (int c = 1; c < 32; ++c) controls += static_cast<char>(c);
+  const std::string tails[] = {
+      std::string(10000, 'x'),
+      std::string(10000, ':'),
+      ":",
+      controls,
+      "\xff\xfe\xc3\x28\xe2\x82",  // invalid and cut-short UTF-8
+      std::string("07:30\0QUIT", 10),
+      "12:00:0\r5 QUIT",
+      "99:99 QUIT QUIET",
+      "12:00 quit",  // alarm at once: the alarm, five flashes, the end
+      std::string(5000, '\x7f') + std::string(5000, '\x80'),
+  };
+  for (const std::string& tail : tails) {
+    SCOPED_TRACE("tail of " + std::to_string(tail.size()) + " bytes starting " +
+                 std::to_string(static_cast<unsigned char>(tail[0])));
+    const RecordResult r = VirtualRun().Tail(tail).Until("+15").Run();
+    EXPECT_NE(r.ending, RecordEnding::kIllegalFunctionCall);
+    EXPECT_LE(r.end_ns, 15 * kSec);
+  }
+}
+
+// The files as RecordToFiles writes them during the run, against the same
+// run kept in memory: a snapshot, the final screen, the tone log, the WAV
+// (streamed, yet the same bytes as one rendered from the whole log) and the
+// GIF. The run holds the hourly chime and the alarm, whose tones are
+// queued ahead of time.
+TEST(RecorderFiles, FilesWrittenAsTheRunGoesHoldTheWholeRun) {
+  const test::ScratchFolder scratch("velm-recorder-files");
+  const std::filesystem::path& folder = scratch.path();
+  RecordOptions options = VirtualRun().Start("12:59:57").Tail("13:00:03").Snap("+5").Until("+16").Options();
+  options.snaps[0].file = folder / "at5.png";
+  options.final_png = folder / "final.png";
+  options.tones_csv = folder / "tones.csv";
+  options.wav = folder / "speaker.wav";
+  options.gif = folder / "screen.gif";
+  const RecordResult r = test::RunVirtual(options);
+  std::ostringstream out;
+  std::ostringstream err;
+  ASSERT_EQ(RecordToFiles(options, Font::Load(FontPathFromEnvironment()), out, err), 0) << err.str();
+  EXPECT_EQ(err.str(), "");
+  EXPECT_EQ(out.str(), r.EndLine() + "\n");
+  EXPECT_EQ(FilesIn(folder),
+            (std::vector<std::string>{"at5.png", "final.png", "screen.gif", "speaker.wav", "tones.csv"}));
+
+  EXPECT_EQ(ReadIndexedPng(folder / "final.png").image, ImageOf(r.final_frame));
+  EXPECT_EQ(ReadIndexedPng(folder / "at5.png").image, ImageOf(*r.snapshots[0]));
+  const auto csv = ReadBytes(folder / "tones.csv");
+  EXPECT_EQ(ParseToneLogCsv(std::string(csv.begin(), csv.end())), r.tones);
+  ASSERT_GT(r.tones.size(), 30u);  // the chime, the alarm's first tones, the ticks
+  // The speaker from sample 0 to the end of the run, or the last tone's end.
+  const std::int64_t samples = ToneLogSampleCount(r.tones, r.end_ns, kSampleRate);
+  EXPECT_GE(samples, 16 * kSampleRate);
+  std::vector<std::uint8_t> whole;
+  WriteToneLogWav(r.tones, samples, AppendTo(whole));
+  EXPECT_TRUE(ReadBytes(folder / "speaker.wav") == whole);
+  EXPECT_TRUE(ReadBytes(folder / "screen.gif") == r.gif);
+}
+
+// A WAV into a stream cannot have its header corrected at the end: it
+// announces the longest the run can last and is filled with silence after
+// an earlier end; a file lasts as the run did.
+TEST(RecorderFiles, AWavStreamAnnouncesTheLengthOfUntil) {
+  RecordOptions options = VirtualRun().Key("+12").Until("+30").Options();
+  const RecordResult r = test::RunVirtual(options);
+  ASSERT_EQ(r.ending, RecordEnding::kEnded);
+  const std::int64_t announced = MostSamplesOfRun(options.until_ns, kSampleRate);
+  std::vector<std::uint8_t> streamed;
+  {
+    ToneLogWavStream stream(AppendTo(streamed), {}, announced);
+    for (const Tone& tone : r.tones) stream.Add(tone);
+    stream.Finish(r.end_ns);
+  }
+  std::vector<std::uint8_t> expected;
+  WriteToneLogWav(r.tones, announced, AppendTo(expected));
+  EXPECT_TRUE(streamed == expected);
+  EXPECT_EQ(streamed.size(), kWavHeaderBytes + 2 * static_cast<std::size_t>(announced));
+  EXPECT_GT(announced, ToneLogSampleCount(r.tones, r.end_ns, kSampleRate));
+}
+
+TEST(RecorderFiles, ASnapshotAfterAnEarlyEndIsReportedAndNotWritten) {
+  const test::ScratchFolder scratch("velm-recorder-late");
+  const std::filesystem::path& folder = scratch.path();
+  // The key ends the run at about 12:00:11, before the second snapshot.
+  RecordOptions options = VirtualRun().Snap("+3").Snap("+40").Key("+10").Until("+60").Options();
+  options.snaps[0].file = folder / "early.png";
+  options.snaps[1].file = folder / "late.png";
+  options.final_png = folder / "final.png";
+  std::ostringstream out;
+  std::ostringstream err;
+  EXPECT_EQ(RecordToFiles(options, Font::Load(FontPathFromEnvironment()), out, err), 1);
+  EXPECT_NE(err.str().find("late.png"), std::string::npos) << err.str();
+  EXPECT_NE(err.str().find("+40"), std::string::npos) << err.str();
+  EXPECT_TRUE(out.str().starts_with("ended at 12:00:1")) << out.str();
+  EXPECT_EQ(FilesIn(folder), (std::vector<std::string>{"early.png", "final.png"}));
+}
+
+TEST(RecorderFiles, AnOutputThatCannotBeMadeStopsTheRunBeforeItStarts) {
+  const test::ScratchFolder scratch("velm-recorder-unwritable");
+  const std::filesystem::path& folder = scratch.path();
+  const auto blocker = folder / "not-a-folder";
+  std::ofstream(blocker) << "x";
+  struct Case {
+    const char* what;
+    std::function<void(RecordOptions&)> set;
+    int status;
+  };
+  const Case cases[] = {
+      {"inside a plain file", [&](RecordOptions& o) { o.final_png = blocker / "final.png"; }, 1},
+      {"in a missing folder", [&](RecordOptions& o) { o.tones_csv = folder / "missing" / "tones.csv"; }, 1},
+      {"a snapshot in a missing folder", [&](RecordOptions& o) { o.snaps = {{kSec, folder / "missing" / "s.png", "+1"}}; }, 1},
+      {"a folder", [&](RecordOptions& o) { o.final_png = folder; }, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RecordOptions options = VirtualRun().Until("+3").Options();
+    options.wav = folder / "speaker.wav";
+    c.set(options);
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(RecordToFiles(options, Font::Load(FontPathFromEnvironment()), out, err), c.status);
+    EXPECT_EQ(out.str(), "");  // no run was made
+    const std::string message = err.str();
+    EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+    EXPECT_EQ(FilesIn(folder), (std::vector<std::string>{"not-a-folder"}));
+  }
+}
+
+}  // namespace
+}  // namespace velm

@@ -1,0 +1,512 @@
+// The velm-record program itself, run as a separate process (the build
+// folder comes from VELM_BIN_DIR): exit statuses, the line on stdout, the
+// usage on stderr, byte-identical files from two runs, and no file left
+// behind where one cannot be written.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <iterator>
+#include <thread>
+
+#include "velm_record/record_options.h"
+#include "support/scratch_folder.h"
+
+extern char** environ;
+
+namespace velm {
+namespace {
+
+struct Outcome {
+  int status = -1;  // exit status; -1 when it did not exit normally
+  std::string out;
+  std::string err;
+};
+
+std::string ReadText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Where the program's standard output goes.
+struct Stdout {
+  std::string path;          // a file or device to open for writing; empty: a capture file
+  bool closed_pipe = false;  // a pipe whose reading end is already closed
+};
+
+class VelmRecordBinary : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* bin = std::getenv("VELM_BIN_DIR");
+    if (bin == nullptr || *bin == '\0') GTEST_SKIP() << "VELM_BIN_DIR is not set (run through ctest)";
+    program_ = std::filesystem::path(bin) / "velm-record";
+    ASSERT_TRUE(std::filesystem::exists(program_)) << program_;
+  }
+
+  // Starts velm-record with `args` exactly as given (no shell) in the
+  // scratch folder, with `env` added to the environment ("NAME=value").
+  pid_t Start(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
+              const Stdout& to = {}) {
+    std::vector<std::string> environment = env;
+    for (char** e = environ; *e != nullptr; ++e) {
+      const std::string entry = *e;
+      bool replaced = false;
+      for (const std::string& mine : env) replaced |= entry.substr(0, entry.find('=') + 1) == mine.substr(0, mine.find('=') + 1);
+      if (!replaced) environment.push_back(entry);
+    }
+    std::vector<char*> envp;
+    for (std::string& e : environment) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> argv_text = {program_.string()};
+    argv_text.insert(argv_text.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : argv_text) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    const std::string out_path = to.path.empty() ? (folder_ / ".stdout").string() : to.path;
+    const std::string err_path = (folder_ / ".stderr").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    int pipe_fds[2] = {-1, -1};
+    if (to.closed_pipe) {
+      EXPECT_EQ(::pipe2(pipe_fds, O_CLOEXEC), 0);
+      ::close(pipe_fds[0]);
+      posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
+    } else {
+      posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    }
+    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const std::string cwd = std::filesystem::current_path();
+    std::filesystem::current_path(folder_);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    std::filesystem::current_path(cwd);
+    posix_spawn_file_actions_destroy(&actions);
+    if (pipe_fds[1] >= 0) ::close(pipe_fds[1]);
+    if (spawned != 0) {
+      ADD_FAILURE() << "cannot start " << program_;
+      return -1;
+    }
+    return pid;
+  }
+
+  // Waits for a started velm-record; `status` is its exit status, or -1
+  // when a signal ended it.
+  Outcome Wait(pid_t pid) {
+    Outcome outcome;
+    if (pid < 0) return outcome;
+    // A guard against a hang, so the test fails rather than stalls.
+    int wait_status = 0;
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (::waitpid(pid, &wait_status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > give_up) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &wait_status, 0);
+        ADD_FAILURE() << "velm-record did not finish";
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (WIFEXITED(wait_status)) outcome.status = WEXITSTATUS(wait_status);
+    const auto out_path = folder_ / ".stdout";
+    const auto err_path = folder_ / ".stderr";
+    outcome.out = ReadText(out_path);
+    outcome.err = ReadText(err_path);
+    std::filesystem::remove(out_path);
+    std::filesystem::remove(err_path);
+    return outcome;
+  }
+
+  Outcome Run(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
+              const Stdout& to = {}) {
+    return Wait(Start(args, env, to));
+  }
+
+  // The files in the scratch folder (hidden ones aside).
+  std::vector<std::string> Files() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
+      const std::string name = entry.path().filename();
+      if (!name.starts_with(".")) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  std::filesystem::path program_;
+  test::ScratchFolder scratch_{"velm-record-bin"};
+  std::filesystem::path folder_ = scratch_.path();
+};
+
+TEST_F(VelmRecordBinary, ExitStatusAndTheLinePrinted) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out;  // exact, or the start of it when ending in '*'
+    std::string err;  // text that stderr holds ("" for none at all)
+  };
+  const Case cases[] = {
+      {{}, 0, "stopped at 12:01:00.00\n", ""},
+      {{"--start", "23:59:58.50", "--until", "+2"}, 0, "stopped at 00:00:00.50\n", ""},
+      {{"--step=+1=-3600", "--until=+5"}, 0, "stopped at 11:00:05.00\n", ""},
+      {{"--key", "+5=f1", "--until", "+30"}, 0, "ended at 12:00:0*", ""},
+      {{"--until", "+20", "--", "12:00:05", "quit"}, 0, "ended at 12:00:1*", ""},
+      {{"--help"}, 0, RecordUsage(), ""},
+      {{"--until", "+61.5", "--snap", "+70=late.png"}, 2, "", "lies after --until"},
+      {{"--key", "+10", "--snap", "+50=late.png"}, 1, "ended at 12:00:1*", "late.png not written"},
+      {{"--until", "25:00:00"}, 2, "", RecordUsage()},
+      {{"--nonsense"}, 2, "", "--nonsense"},
+      {{"--key"}, 2, "", "--key needs a value"},
+  };
+  for (const Case& c : cases) {
+    std::string line;
+    for (const std::string& a : c.args) line += " " + a;
+    SCOPED_TRACE("velm-record" + line);
+    const Outcome o = Run(c.args);
+    EXPECT_EQ(o.status, c.status) << o.err;
+    if (c.out.ends_with('*')) {
+      EXPECT_TRUE(o.out.starts_with(c.out.substr(0, c.out.size() - 1))) << o.out;
+      EXPECT_TRUE(o.out.ends_with("\n")) << o.out;
+      EXPECT_EQ(std::count(o.out.begin(), o.out.end(), '\n'), 1) << o.out;
+    } else {
+      EXPECT_EQ(o.out, c.out);
+    }
+    if (c.err.empty()) {
+      EXPECT_EQ(o.err, "");
+    } else {
+      EXPECT_NE(o.err.find(c.err), std::string::npos) << o.err;
+    }
+  }
+  EXPECT_EQ(Files(), std::vector<std::string>{});  // the late snapshot was not written
+}
+
+TEST_F(VelmRecordBinary, AFontThatCannotBeLoadedIsReported) {
+  const Outcome o = Run({"--final", "f.png"}, {"VELM_FONT=/nonexistent/font.psf"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.out, "");
+  EXPECT_NE(o.err.find("/nonexistent/font.psf"), std::string::npos) << o.err;
+  EXPECT_EQ(Files(), std::vector<std::string>{});
+}
+
+TEST_F(VelmRecordBinary, TwoRunsWriteIdenticalFilesWhateverTheVolume) {
+  const std::vector<std::string> common = {"--start", "12:59:57", "--until", "+12", "--key", "+9=x",
+                                           "--snap", "+2"};
+  auto args_for = [&](const std::string& tag) {
+    std::vector<std::string> args = common;
+    args.back() += "=snap-" + tag + ".png";
+    args.insert(args.end(), {"--final", "final-" + tag + ".png", "--tones", "tones-" + tag + ".csv",
+                             "--wav", "speaker-" + tag + ".wav", "--gif", "screen-" + tag + ".gif",
+                             "--", "13:00:03"});
+    return args;
+  };
+  const Outcome a = Run(args_for("a"));
+  const Outcome b = Run(args_for("b"), {"VELM_VOLUME=100"});
+  ASSERT_EQ(a.status, 0) << a.err;
+  ASSERT_EQ(b.status, 0) << b.err;
+  EXPECT_EQ(a.out, b.out);
+  for (const char* stem : {"snap-", "final-", "tones-", "speaker-", "screen-"}) {
+    SCOPED_TRACE(stem);
+    const std::string s(stem);
+    const std::string ext = s == "tones-" ? ".csv" : s == "speaker-" ? ".wav" : s == "screen-" ? ".gif" : ".png";
+    const std::string first = ReadText(folder_ / (stem + std::string("a") + ext));
+    EXPECT_GT(first.size(), 40u);
+    EXPECT_TRUE(first == ReadText(folder_ / (stem + std::string("b") + ext)));
+  }
+  EXPECT_EQ(Files().size(), 10u);  // and no temporary file stayed behind
+}
+
+TEST_F(VelmRecordBinary, AnUnwritableOutputLeavesNothingInItsPlace) {
+  std::ofstream(folder_ / "plain") << "x";
+  std::ofstream(folder_ / "keep.csv") << "old";
+  struct Case {
+    std::vector<std::string> args;
+    const char* named;
+  };
+  const Case cases[] = {
+      {{"--final", "missing/f.png", "--tones", "t.csv"}, "missing/f.png"},
+      {{"--tones", "t.csv", "--wav", "plain/w.wav"}, "plain/w.wav"},
+      {{"--tones", "t.csv", "--gif", "missing/a.gif"}, "missing/a.gif"},
+      {{"--final", ".", "--tones", "t.csv"}, "."},
+      // A malformed line touches nothing, not even a file it names.
+      {{"--tones", "keep.csv", "--until", "never"}, "never"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.named);
+    const Outcome o = Run(c.args);
+    EXPECT_NE(o.status, 0);
+    EXPECT_NE(o.err.find(c.named), std::string::npos) << o.err;
+    EXPECT_EQ(Files(), (std::vector<std::string>{"keep.csv", "plain"}));
+  }
+  EXPECT_EQ(ReadText(folder_ / "keep.csv"), "old");
+}
+
+TEST_F(VelmRecordBinary, AnyCommandTailRunsAndEnds) {
+  std::string controls;
+  for (int c = 1; c < 32; ++c) controls += static_cast<char>(c);
+  const std::vector<std::vector<std::string>> tails = {
+      {std::string(10000, 'z')},
+      {controls},
+      {"\xff\xfe", "\xc3", "\xe2\x82"},
+      {":", "::", ":::::"},
+      {"--", "-x", "--final"},
+      {"", "", ""},
+  };
+  for (const auto& tail : tails) {
+    std::vector<std::string> args = {"--until", "+8", "--final", "f.png", "--"};
+    args.insert(args.end(), tail.begin(), tail.end());
+    const Outcome o = Run(args);
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_TRUE(o.out.starts_with("stopped at ") || o.out.starts_with("ended at ")) << o.out;
+    EXPECT_EQ(Files(), std::vector<std::string>{"f.png"});
+  }
+}
+
+// A device node of our own in the scratch folder (the machine's /dev is
+// never touched): a copy of /dev/null (1, 3) or /dev/full (1, 7). False
+// when this user may not make one.
+bool MakeDevice(const std::filesystem::path& path, unsigned minor) {
+  return ::mknod(path.c_str(), S_IFCHR | 0600, makedev(1, minor)) == 0;
+}
+
+// Every kind of path an output may name, as one table: what is there
+// before, what the run must leave there. The output is the tone log of a
+// short run, compared with the same log written to a fresh file.
+TEST_F(VelmRecordBinary, EveryKindOfOutputPathIsWrittenWithoutDamage) {
+  const std::vector<std::string> run = {"--until", "+3", "--tones"};
+  auto with = [&run](const std::string& file) {
+    std::vector<std::string> args = run;
+    args.push_back(file);
+    return args;
+  };
+  const Outcome reference = Run(with("reference.csv"));
+  ASSERT_EQ(reference.status, 0) << reference.err;
+  const std::string expected = ReadText(folder_ / "reference.csv");
+  ASSERT_TRUE(expected.starts_with("start,frequency,length\n")) << expected;
+  std::filesystem::remove(folder_ / "reference.csv");
+
+  struct Case {
+    const char* kind;
+    std::string path;                    // as given to --tones
+    std::function<bool()> prepare;       // false: cannot be made here (skipped)
+    int status;
+    std::string err;                     // text stderr holds ("" for nothing)
+    std::function<void(const Outcome&)> check;
+  };
+  const auto is_fifo = [this](const char* name) { return std::filesystem::is_fifo(folder_ / name); };
+  std::string fifo_got;
+  std::thread fifo_reader;
+  const Case cases[] = {
+      {"missing", "new.csv", [] { return true; }, 0, "",
+       [&](const Outcome&) { EXPECT_EQ(ReadText(folder_ / "new.csv"), expected); }},
+      {"regular, replaced atomically with its permissions", "old.csv",
+       [&] {
+         std::ofstream(folder_ / "old.csv") << "old";
+         std::filesystem::permissions(folder_ / "old.csv", std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+         return true;
+       },
+       0, "",
+       [&](const Outcome&) {
+         EXPECT_EQ(ReadText(folder_ / "old.csv"), expected);
+         EXPECT_EQ(std::filesystem::status(folder_ / "old.csv").permissions(),
+                   std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+       }},
+      {"a symbolic link, written through to its target", "link.csv",
+       [&] {
+         std::ofstream(folder_ / "target.csv") << "old";
+         std::filesystem::create_symlink("target.csv", folder_ / "link.csv");
+         return true;
+       },
+       0, "",
+       [&](const Outcome&) {
+         EXPECT_TRUE(std::filesystem::is_symlink(folder_ / "link.csv"));
+         EXPECT_EQ(std::filesystem::read_symlink(folder_ / "link.csv"), "target.csv");
+         EXPECT_EQ(ReadText(folder_ / "target.csv"), expected);
+       }},
+      {"a link to a file not made yet", "dangling.csv",
+       [&] {
+         std::filesystem::create_symlink("made.csv", folder_ / "dangling.csv");
+         return true;
+       },
+       0, "",
+       [&](const Outcome&) {
+         EXPECT_TRUE(std::filesystem::is_symlink(folder_ / "dangling.csv"));
+         EXPECT_EQ(ReadText(folder_ / "made.csv"), expected);
+       }},
+      {"a FIFO, written straight into, in order", "pipe.csv",
+       [&] {
+         if (::mkfifo((folder_ / "pipe.csv").c_str(), 0600) != 0) return false;
+         fifo_reader = std::thread([this, &fifo_got] { fifo_got = ReadText(folder_ / "pipe.csv"); });
+         return true;
+       },
+       0, "",
+       [&](const Outcome&) {
+         fifo_reader.join();
+         EXPECT_EQ(fifo_got, expected);
+         EXPECT_TRUE(is_fifo("pipe.csv"));
+       }},
+      {"a character device (a copy of /dev/null)", "null", [&] { return MakeDevice(folder_ / "null", 3); }, 0, "",
+       [&](const Outcome&) { EXPECT_TRUE(std::filesystem::is_character_file(folder_ / "null")); }},
+      {"a device that refuses the bytes (a copy of /dev/full)", "full",
+       [&] { return MakeDevice(folder_ / "full", 7); }, 1, "No space left on device",
+       [&](const Outcome&) { EXPECT_TRUE(std::filesystem::is_character_file(folder_ / "full")); }},
+      {"a folder, refused before the run", "folder",
+       [&] { return std::filesystem::create_directory(folder_ / "folder"); }, 2, "folder is a folder",
+       [&](const Outcome& o) {
+         EXPECT_EQ(o.out, "");
+         EXPECT_TRUE(std::filesystem::is_empty(folder_ / "folder"));
+       }},
+      {"-, standard output", "-", [] { return true; }, 0, "stopped at 12:00:03.00\n",
+       [&](const Outcome& o) { EXPECT_EQ(o.out, expected); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    for (const auto& entry : std::filesystem::directory_iterator(folder_)) std::filesystem::remove_all(entry.path());
+    if (!c.prepare()) {
+      std::cout << "skipped (cannot be made here): " << c.kind << "\n";
+      continue;
+    }
+    const auto before = Files();
+    const Outcome o = Run(with(c.path));
+    EXPECT_EQ(o.status, c.status) << o.err;
+    if (c.err.empty()) {
+      EXPECT_EQ(o.err, "");
+    } else {
+      EXPECT_NE(o.err.find(c.err), std::string::npos) << o.err;
+    }
+    if (c.status == 0 && c.path != "-") {
+      EXPECT_EQ(o.out, "stopped at 12:00:03.00\n");
+    }
+    c.check(o);
+    // No temporary file stays; only a missing target has been added.
+    std::vector<std::string> after = Files();
+    std::erase_if(after, [](const std::string& name) { return name == "new.csv" || name == "made.csv"; });
+    EXPECT_EQ(after, before);
+  }
+}
+
+// SIGTERM, SIGINT or SIGHUP while a long WAV is being written: the
+// temporary files go, the paths keep what they held, and the exit status
+// is 128 + the signal. Also while an output waits for a FIFO's reader.
+TEST_F(VelmRecordBinary, ASignalLeavesEveryPathAsItWas) {
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(sigabbrev_np(signal));
+    std::ofstream(folder_ / "speaker.wav") << "old";
+    std::ofstream(folder_ / "tones.csv") << "old";
+    const pid_t pid = Start({"--until", "+40000", "--wav", "speaker.wav", "--tones", "tones.csv"});
+    // Until the WAV's temporary file holds some megabytes.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    bool growing = false;
+    while (!growing && std::chrono::steady_clock::now() < give_up) {
+      for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
+        std::error_code gone;  // the file may be renamed or removed meanwhile
+        growing |= entry.path().filename().string().starts_with("speaker.wav.tmp-") &&
+                   std::filesystem::file_size(entry.path(), gone) > (4u << 20) && !gone;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_TRUE(growing) << "the WAV was not being written";
+    ::kill(pid, signal);
+    const Outcome o = Wait(pid);
+    EXPECT_EQ(o.status, 128 + signal) << o.err;
+    EXPECT_EQ(o.err, std::string("velm-record: interrupted by SIG") + sigabbrev_np(signal) + "\n");
+    EXPECT_EQ(Files(), (std::vector<std::string>{"speaker.wav", "tones.csv"}));
+    EXPECT_EQ(ReadText(folder_ / "speaker.wav"), "old");
+    EXPECT_EQ(ReadText(folder_ / "tones.csv"), "old");
+  }
+  ASSERT_EQ(::mkfifo((folder_ / "nobody.gif").c_str(), 0600), 0);
+  const pid_t pid = Start({"--tones", "tones.csv", "--gif", "nobody.gif"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ::kill(pid, SIGTERM);
+  const Outcome o = Wait(pid);
+  EXPECT_EQ(o.status, 128 + SIGTERM) << o.err;
+  EXPECT_EQ(Files(), (std::vector<std::string>{"nobody.gif", "speaker.wav", "tones.csv"}));
+  EXPECT_EQ(ReadText(folder_ / "tones.csv"), "old");
+}
+
+// Two outputs naming one file, however the names are written: refused
+// before the run. Two into a null device lose nothing, and are allowed.
+TEST_F(VelmRecordBinary, TwoOutputsInOneFileAreFoundByTheFileNotTheName) {
+  std::filesystem::create_directory(folder_ / "real");
+  std::filesystem::create_directory_symlink("real", folder_ / "alias");
+  std::ofstream(folder_ / "a.png") << "old";
+  std::filesystem::create_hard_link(folder_ / "a.png", folder_ / "hard.png");
+  const bool have_null = MakeDevice(folder_ / "null", 3);
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+  };
+  const Case cases[] = {
+      {{"--final", "same.png", "--snap", "+1=" + (folder_ / "same.png").string()}, 2},
+      {{"--final", "./x/../same.png", "--gif", "same.png"}, 2},
+      {{"--gif", "alias/x.png", "--final", "real/x.png"}, 2},
+      {{"--final", "a.png", "--snap", "+2=hard.png"}, 2},
+      {{"--snap", "+1=s.png", "--snap", "+2=s.png"}, 2},
+      {{"--final", "-", "--tones", "-"}, 2},
+      {{"--final", "real/x.png", "--gif", "alias/y.gif"}, 0},
+  };
+  for (const Case& c : cases) {
+    std::string line;
+    for (const std::string& a : c.args) line += " " + a;
+    SCOPED_TRACE(line);
+    const Outcome o = Run(c.args);
+    EXPECT_EQ(o.status, c.status) << o.err;
+    if (c.status == 2) {
+      EXPECT_NE(o.err.find("name one file"), std::string::npos) << o.err;
+      EXPECT_EQ(ReadText(folder_ / "a.png"), "old");
+      EXPECT_FALSE(std::filesystem::exists(folder_ / "same.png"));
+      EXPECT_TRUE(std::filesystem::is_empty(folder_ / "real"));
+    }
+  }
+  if (have_null) {
+    const Outcome o = Run({"--final", "null", "--gif", "null", "--wav", "null"});
+    EXPECT_EQ(o.status, 0) << o.err;
+  }
+}
+
+TEST_F(VelmRecordBinary, ANameOfTheLongestLengthIsWritten) {
+  const std::string name = std::string(246, 'n') + ".png";  // 250 bytes
+  const Outcome o = Run({"--until", "+2", "--final", name, "--snap", "+1=" + std::string(251, 's')});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(Files(), (std::vector<std::string>{name, std::string(251, 's')}));
+}
+
+// Standard output that cannot be written: a pipe whose reader is gone, and
+// a full device of our own.
+TEST_F(VelmRecordBinary, AStandardOutputThatFailsIsReported) {
+  const bool have_full = MakeDevice(folder_ / "full", 7);
+  for (const Stdout& to : {Stdout{"", true}, Stdout{have_full ? (folder_ / "full").string() : "", false}}) {
+    if (!to.closed_pipe && !have_full) continue;
+    SCOPED_TRACE(to.closed_pipe ? "a closed pipe" : "a full device");
+    const std::string reason = to.closed_pipe ? "Broken pipe" : "No space left on device";
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--until", "+1"}, {"--help"}, {"--version"}, {"--until", "+1", "--final", "-"}}) {
+      SCOPED_TRACE(args[0] + " " + args.back());
+      const Outcome o = Run(args, {}, to);
+      EXPECT_EQ(o.status, 1) << o.err;
+      EXPECT_NE(o.err.find("standard output (" + reason + ")"), std::string::npos) << o.err;
+    }
+  }
+}
+
+TEST_F(VelmRecordBinary, AFontThatIsNotARegularFileIsRefusedInOneLine) {
+  ASSERT_EQ(::mkfifo((folder_ / "font.fifo").c_str(), 0600), 0);
+  const Outcome o = Run({"--final", "f.png"}, {"VELM_FONT=font.fifo"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err, "velm-record: font.fifo: is not a regular file\n");
+  EXPECT_EQ(Files(), std::vector<std::string>{"font.fifo"});
+}
+
+}  // namespace
+}  // namespace velm
