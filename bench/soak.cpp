@@ -369,7 +369,10 @@ class SoakPlatform final : public velm::Platform {
   void QueueTone(const Tone& tone) override { sound_.Feed(tone); }
   void SilenceFrom(std::int64_t at) override { inner_.SilenceFrom(at); }
   void SetIcon(const velm::RgbaImage& icon) override { inner_.SetIcon(icon); }
-  void AlarmStarted(std::string_view alarm_text) override { inner_.AlarmStarted(alarm_text); }
+  std::string Notify(std::string_view summary, std::string_view body) override {
+    return inner_.Notify(summary, body);
+  }
+  void RequestAttention() override { inner_.RequestAttention(); }
   void Shutdown() override { inner_.Shutdown(); }
 
   [[nodiscard]] const velm::Framebuffer& LastFrame() const { return inner_.LastFrame(); }

@@ -29,7 +29,6 @@ class Console {
 
   Screen& screen() { return screen_; }
   [[nodiscard]] const Screen& screen() const { return screen_; }
-  Platform& platform() { return platform_; }
 
   // What follows the program name, up to the first carriage return or NUL,
   // leading blanks removed, a-z turned into A-Z; other characters and
@@ -38,6 +37,12 @@ class Console {
 
   // "hh:mm:ss" from a fresh reading of the wall clock (see time_of_day.h).
   std::string TimeOfDay();
+
+  // The platform's clocks, read afresh: the wall clock's time of day and
+  // the monotonic clock, in nanoseconds (see platform.h). Neither changes
+  // what TimeOfDay last read.
+  [[nodiscard]] std::int64_t LocalTimeOfDayNs() { return platform_.LocalTimeOfDayNs(); }
+  [[nodiscard]] std::int64_t MonotonicNs() { return platform_.MonotonicNs(); }
 
   // Never waits for a key: "" when none is waiting, else one key's text
   // (one character, or a zero byte and the scan code).
@@ -60,6 +65,14 @@ class Console {
   void Pause(std::int64_t ns);
 
   float NextRandom() { return random_.NextRandom(); }
+
+  // A notice for the person outside the screen, and a request for their
+  // attention (see Platform::Notify and Platform::RequestAttention): the
+  // summary and body are UTF-8; returns "" or why it was not shown.
+  std::string Notify(std::string_view summary, std::string_view body) {
+    return platform_.Notify(summary, body);
+  }
+  void RequestAttention() { platform_.RequestAttention(); }
 
   // Silences the speaker, empties the tone queue, releases the display and
   // ends the program (throws ProgramEnded, which the program's entry turns

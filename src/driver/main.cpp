@@ -53,12 +53,13 @@ int main(int argc, char** argv) {
     std::unique_ptr<velm::Platform> platform = velm::CreateDesktopPlatform();
     platform->SetIcon(velm::ToRgba(velm::BellIcon(velm::kWindowIconSize)));
     velm::Console console(*platform, font, tail);
+    auto say = [](const std::string& line) { std::fprintf(stderr, "velm: %s\n", line.c_str()); };
     std::optional<velm::FrameTrace> trace;
     if (const char* path = std::getenv("VELM_TRACE"); path != nullptr && *path != '\0') {
-      trace.emplace(path, console, [](const std::string& line) { std::fprintf(stderr, "velm: %s\n", line.c_str()); });
+      trace.emplace(path, console, say);
       console.OnPresented([&trace] { trace->Record(); });
     }
-    velm::Program program(console);
+    velm::Program program(console, say);
     return program.Run();
   } catch (const velm::FontError& e) {
     const std::string line =

@@ -1,6 +1,7 @@
 #include "driver/program.h"
 
 #include <cmath>
+#include <utility>
 
 #include "base/errors.h"
 #include "base/rounding.h"
@@ -9,8 +10,9 @@
 
 namespace velm {
 
-Program::Program(Console& console)
+Program::Program(Console& console, AlarmNotice::Say say)
     : console_(console),
+      alarm_notice_(console, std::move(say)),
       clock_(console),
       effects_(console),
       pictograms_(console),
@@ -38,13 +40,12 @@ void Program::StartUpAndRunTheMainLoop() {
   screen.SetTextColour(8);
   options_ = ReadOptions(tail);
   // The first reading the alarm test goes on from, so that a step during the
-  // start-up show is seen at the first pass. It is taken from the platform:
-  // the time text that the program shows and traces stays empty until the
-  // main loop reads one.
+  // start-up show is seen at the first pass. It is taken from the clock
+  // itself: the time text that the program shows and traces stays empty
+  // until the main loop reads one.
   alarm_watch_ = AlarmStepWatch(options_.alarm_text);
   if (options_.alarm_set) {
-    Platform& platform = console_.platform();
-    alarm_watch_.Observe(TimeTextAt(platform.LocalTimeOfDayNs()), platform.MonotonicNs());
+    alarm_watch_.Observe(TimeTextAt(console_.LocalTimeOfDayNs()), console_.MonotonicNs());
   }
   if (options_.quit_on_alarm) {
     screen.MoveCursor(1, 32);
@@ -67,7 +68,7 @@ void Program::StartUpAndRunTheMainLoop() {
     WaitForNextSecond();
 
     if (AlarmDue()) {
-      console_.platform().AlarmStarted(options_.alarm_text);
+      alarm_notice_.AlarmSounds(options_.alarm_text);
       if (options_.quit_on_alarm) QuitPath();
       effects_.PlayAlarm();
     }
@@ -100,7 +101,7 @@ void Program::WaitForNextSecond() {
 bool Program::AlarmDue() {
   if (!options_.alarm_set) return false;
   const std::string now = console_.TimeOfDay();
-  const bool stepped_over = alarm_watch_.Observe(now, console_.platform().MonotonicNs());
+  const bool stepped_over = alarm_watch_.Observe(now, console_.MonotonicNs());
   return alarm_watch_.Matches(now) || stepped_over;
 }
 

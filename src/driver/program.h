@@ -14,6 +14,7 @@
 #include "banner/pictograms.h"
 #include "clock/clock_display.h"
 #include "console/console.h"
+#include "driver/alarm_notice.h"
 #include "driver/alarm_step.h"
 #include "driver/options.h"
 #include "effects/effects.h"
@@ -22,7 +23,9 @@ namespace velm {
 
 class Program {
  public:
-  explicit Program(Console& console);
+  // `say` takes the one-line complaints of the run (stderr in velm): a
+  // notice of the alarm that could not be shown.
+  explicit Program(Console& console, AlarmNotice::Say say = {});
 
   // Runs until the program ends through EndProgram and returns its exit
   // status, 0. IllegalFunctionCall passes through to the caller.
@@ -53,6 +56,7 @@ class Program {
   std::string last_second_text_;
   float second_number_ = 0;
   AlarmStepWatch alarm_watch_;
+  AlarmNotice alarm_notice_;
 
   ClockDisplay clock_;
   SoundEffects effects_;

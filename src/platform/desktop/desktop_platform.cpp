@@ -9,14 +9,10 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
-#include <utility>
 
-#include "console/text/code_page.h"
-#include "platform/desktop/notify/alarm_episode.h"
 #include "posix/clock_set_notice.h"
 #include "platform/desktop/notify/desktop_notifier.h"
 #include "platform/desktop/events/display_link.h"
@@ -157,14 +153,11 @@ class DesktopPlatform : public Platform {
   void SetIcon(const RgbaImage& icon) override {
     if (window_) window_->SetIcon(icon);
   }
-  void AlarmStarted(std::string_view alarm_text) override {
-    if (!alarm_episode_.Begins(clock_.MonotonicNs())) return;
+  std::string Notify(std::string_view summary, std::string_view body) override {
+    return notifier_.Notify(summary, body);
+  }
+  void RequestAttention() override {
     if (window_) window_->RequestAttention();
-    const std::string problem =
-        notifier_.Notify("VELM Clock & Alarm", "Alarm: " + Cp437ToUtf8(alarm_text));
-    if (problem.empty() || std::exchange(notify_failed_, true)) return;
-    std::fprintf(stderr, "velm: the alarm was not shown as a desktop notification (%s)\n",
-                 problem.c_str());
   }
 
   void Shutdown() override { Close(); }
@@ -207,8 +200,6 @@ class DesktopPlatform : public Platform {
   std::optional<WaitPolicy> policy_;
   ClockSetNotice clock_set_;
   DesktopNotifier notifier_;
-  AlarmEpisode alarm_episode_;
-  bool notify_failed_ = false;  // said once on stderr
   bool end_requested_ = false;
 };
 

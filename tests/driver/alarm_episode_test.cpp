@@ -1,6 +1,6 @@
 // One notice per alarm: the passes of one alarm, back to back, begin it
 // once; a call after a longer gap begins the next.
-#include "platform/desktop/notify/alarm_episode.h"
+#include "driver/alarm_episode.h"
 
 #include <gtest/gtest.h>
 
