@@ -48,12 +48,13 @@ class Console {
   // (one character, or a zero byte and the scan code).
   std::string PollKey();
 
-  // Sleeps until the time of day's text may differ from the one last read
-  // (the next half second of the wall clock, or at once when it already
-  // differs), a key or other input arrives, or the platform is asked to
-  // end. A wait for the next second that calls it between its polls sees
-  // the same states as a busy loop, at the cost of one wake-up a second.
-  void WaitForTimeTextChange();
+  // Sleeps until the time of day's text may differ from `text` (the next
+  // half second of the wall clock, or at once when it already differs), a
+  // key or other input arrives, or the platform is asked to end. A wait for
+  // the next second that calls it between its polls, with the text it last
+  // read, sees the same states as a busy loop, at the cost of one wake-up a
+  // second; what other callers read meanwhile makes no difference.
+  void WaitForTimeTextChangeFrom(std::string_view text);
 
   // Queues a square-wave tone (37-32767 Hz, 0-65535 clock ticks) on the tone
   // timer, first waiting while two tones wait to start or the sounding one
@@ -84,7 +85,8 @@ class Console {
 
   // Called right after each present (for VELM_TRACE).
   void OnPresented(std::function<void()> observer) { on_presented_ = std::move(observer); }
-  // The text of the latest TimeOfDay reading.
+  // The text of the latest TimeOfDay reading, whoever took it (for the
+  // trace; nothing in the console depends on it).
   [[nodiscard]] const std::string& LastTimeText() const { return last_time_text_; }
 
  private:

@@ -89,12 +89,13 @@ void Program::StartUpAndRunTheMainLoop() {
 
 void Program::WaitForNextSecond() {
   while (second_text_ == last_second_text_) {
-    second_text_ = LastChars(console_.TimeOfDay(), 2);
+    const std::string now = console_.TimeOfDay();
+    second_text_ = LastChars(now, 2);
     const std::string key_text = console_.PollKey();
     if (!key_text.empty()) KeyExitPath();
     second_number_ = LeadingNumber(second_text_);
     // Where the loop would spin on an unchanged clock, it sleeps instead.
-    if (second_text_ == last_second_text_) console_.WaitForTimeTextChange();
+    if (second_text_ == last_second_text_) console_.WaitForTimeTextChangeFrom(now);
   }
 }
 
