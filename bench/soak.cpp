@@ -43,6 +43,7 @@
 #include "console/sound/tone_queue.h"
 #include "platform/virtual/virtual_platform.h"
 #include "driver/program.h"
+#include "driver/settings.h"
 
 namespace {
 
@@ -426,7 +427,7 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  const velm::Font font = velm::Font::Load(velm::FontPathFromEnvironment());
+  const velm::Font font = velm::Font::Load(velm::ReadSettings(velm::ProcessEnvironment()).font_path);
   SoundChecker sound((hours * 60 + minutes) * 60, days);
   velm::VirtualPlatform::Script script;
   script.start_ns_of_day = kStartNsOfDay;

@@ -1,8 +1,8 @@
-// velm: the clock in a real window. Builds the SDL platform, loads the
-// console font and runs the program on them. "--help" or "--version" as the
+// velm: the clock in a real window. Reads the settings once, loads the
+// console font, builds the desktop platform and runs the program on them. "--help" or "--version" as the
 // whole command line prints the usage or the version instead.
 #include <cstdio>
-#include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -15,6 +15,7 @@
 #include "driver/frame_trace.h"
 #include "driver/options.h"
 #include "driver/program.h"
+#include "driver/settings.h"
 
 namespace {
 
@@ -47,16 +48,22 @@ int main(int argc, char** argv) {
     case velm::InfoRequest::kNone:
       break;
   }
-  const std::string font_path = velm::FontPathFromEnvironment();
+  // Every setting, read once; each part is handed what it uses.
+  const velm::Environment environment = velm::ProcessEnvironment();
+  const velm::Settings settings = velm::ReadSettings(environment);
+  auto say = [](const std::string& line) { std::fprintf(stderr, "velm: %s\n", line.c_str()); };
+  for (const std::string& complaint : settings.complaints) say(complaint);
+  const std::string& font_path = settings.font_path;
   try {
     const velm::Font font = velm::Font::Load(font_path);
-    std::unique_ptr<velm::Platform> platform = velm::CreateDesktopPlatform();
+    if (const std::optional<std::string> line = velm::MissingGlyphsLine(font, font_path)) say(*line);
+    std::unique_ptr<velm::Platform> platform = velm::CreateDesktopPlatform(
+        {settings.fullscreen, settings.volume_percent, velm::ReadDesktopSession(environment)});
     platform->SetIcon(velm::ToRgba(velm::BellIcon(velm::kWindowIconSize)));
     velm::Console console(*platform, font, tail);
-    auto say = [](const std::string& line) { std::fprintf(stderr, "velm: %s\n", line.c_str()); };
     std::optional<velm::FrameTrace> trace;
-    if (const char* path = std::getenv("VELM_TRACE"); path != nullptr && *path != '\0') {
-      trace.emplace(path, console, say);
+    if (!settings.trace_path.empty()) {
+      trace.emplace(settings.trace_path, console, say);
       console.OnPresented([&trace] { trace->Record(); });
     }
     velm::Program program(console, say);

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "console/text/font.h"
+#include "driver/settings.h"
 
 namespace velm::test {
 
@@ -60,7 +61,7 @@ RecordOptions VirtualRun::Options() const {
 RecordResult VirtualRun::Run() const { return RunVirtual(Options(), observer_); }
 
 RecordResult RunVirtual(const RecordOptions& options, const PresentObserver& observer) {
-  const Font font = Font::Load(FontPathFromEnvironment());
+  const Font font = Font::Load(ReadSettings(ProcessEnvironment()).font_path);
   return RunRecording(options, font, observer);
 }
 

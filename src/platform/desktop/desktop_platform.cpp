@@ -9,8 +9,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
-#include <cstring>
 #include <optional>
 
 #include "posix/clock_set_notice.h"
@@ -38,23 +36,20 @@ constexpr Uint32 kIgnoredEvents[] = {
     SDL_SYSWMEVENT,      SDL_CLIPBOARDUPDATE,    SDL_DROPFILE,        SDL_DROPTEXT,
 };
 
-bool FullscreenRequested() {
-  const char* value = std::getenv("VELM_FULLSCREEN");
-  return value != nullptr && std::strcmp(value, "1") == 0;
-}
-
 class DesktopPlatform : public Platform {
  public:
-  DesktopPlatform() {
+  explicit DesktopPlatform(const DesktopSettings& settings)
+      : notifier_(settings.session.bus_address, settings.session.runtime_dir) {
     // Before SDL starts any thread, so that every thread blocks the signals.
     signals_.emplace();
-    video_.emplace();
-    window_.emplace(FullscreenRequested());
+    const DesktopSession& session = settings.session;
+    video_.emplace(SdlVideo::Displays{session.display, session.wayland_display, session.video_driver});
+    window_.emplace(settings.fullscreen);
     SDL_StopTextInput();
     for (Uint32 type : kIgnoredEvents) SDL_EventState(type, SDL_IGNORE);
     link_ = DisplayLink::Of(window_->handle());
     policy_.emplace(link_.has_value());
-    speaker_.emplace(clock_, VolumeFromEnvironment());
+    speaker_.emplace(clock_, settings.volume_percent, session.audio_driver);
   }
   ~DesktopPlatform() override { Close(); }
 
@@ -205,6 +200,14 @@ class DesktopPlatform : public Platform {
 
 }  // namespace
 
-std::unique_ptr<Platform> CreateDesktopPlatform() { return std::make_unique<DesktopPlatform>(); }
+DesktopSession ReadDesktopSession(const Environment& environment) {
+  auto value = [&environment](std::string_view name) { return environment(name).value_or(""); };
+  return DesktopSession{value("DISPLAY"),         value("WAYLAND_DISPLAY"),          value("SDL_VIDEODRIVER"),
+                        value("SDL_AUDIODRIVER"), value("DBUS_SESSION_BUS_ADDRESS"), value("XDG_RUNTIME_DIR")};
+}
+
+std::unique_ptr<Platform> CreateDesktopPlatform(const DesktopSettings& settings) {
+  return std::make_unique<DesktopPlatform>(settings);
+}
 
 }  // namespace velm

@@ -242,6 +242,26 @@ TEST(FontParse, Psf2TableReadsMultiByteUtf8) {
   EXPECT_EQ(font.glyph('Z'), Pattern(1));
 }
 
+TEST(FontParse, HasGlyphTellsAGlyphOfItsOwnFromTheFallback) {
+  struct Case {
+    const char* label;
+    Font font;
+    std::vector<std::uint8_t> own;      // bytes with a glyph of their own
+    std::vector<std::uint8_t> missing;  // bytes shown as '?' (or NUL as blank)
+  };
+  const Case cases[] = {
+      {"reversed table, '7' unlisted", ParseBytes(EncodePsf2(ReversedFont(256))), {'?', 'A', 0xDB, 0}, {'7'}},
+      {"sequences", ParseBytes(EncodePsf1(SequenceFont())), {'?', 'A', 'B', 0x8F}, {'C', 0xDB, 0}},
+      {"128 glyphs, no table", ParseBytes(EncodePsf2(PlainFont(128))), {0, '?', 127}, {128, 255}},
+      {"given directly", Font::FromGlyphs({}), {0, '7', 255}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    for (const std::uint8_t b : c.own) EXPECT_TRUE(c.font.HasGlyph(b)) << int{b};
+    for (const std::uint8_t b : c.missing) EXPECT_FALSE(c.font.HasGlyph(b)) << int{b};
+  }
+}
+
 // Bytes of `base` with `replacement` written over them from `at`.
 Bytes Patched(Bytes base, std::size_t at, const Bytes& replacement) {
   std::copy(replacement.begin(), replacement.end(), base.begin() + static_cast<std::ptrdiff_t>(at));
@@ -360,45 +380,6 @@ TEST_F(FontFile, WhatIsNotARegularFileIsRefusedAtOnce) {
     ADD_FAILURE() << "no FontError";
   } catch (const FontError& e) {
     EXPECT_EQ(std::string(e.what()), fifo.string() + ": is not a regular file");
-  }
-}
-
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) {
-      setenv(name, value, 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
-TEST(FontPath, VelmFontOverridesTheDefaultUnlessEmpty) {
-  ASSERT_FALSE(DefaultFontPath().empty());
-  {
-    const ScopedEnv env("VELM_FONT", nullptr);
-    EXPECT_EQ(FontPathFromEnvironment(), DefaultFontPath());
-  }
-  {
-    const ScopedEnv env("VELM_FONT", "");
-    EXPECT_EQ(FontPathFromEnvironment(), DefaultFontPath());
-  }
-  {
-    const ScopedEnv env("VELM_FONT", "/fonts/other.psf");
-    EXPECT_EQ(FontPathFromEnvironment(), "/fonts/other.psf");
   }
 }
 
