@@ -44,17 +44,18 @@ class Program {
 
   Console& console_;
   Options options_;
-  // Fixed for the whole run: the column the 12-hour readout is centred on,
-  // and the pitches of the even and odd seconds.
+  // Fixed for the whole run: the column the 12-hour readout is centred on
+  // (a real: the readout's half columns are rounded, see Readouts), and the
+  // pitches in Hz of the even and odd seconds.
   static constexpr float kCentreColumn = 40;
-  static constexpr float kTickPitch = 383;
-  static constexpr float kTockPitch = 55;
+  static constexpr int kTickPitch = 383;
+  static constexpr int kTockPitch = 55;
   std::string current_time_;
   std::string minute_text_;
   HandTime hand_time_;  // hour_value, minute_value, as UpdateAllHands last set them
   std::string second_text_;
   std::string last_second_text_;
-  float second_number_ = 0;
+  int second_number_ = 0;  // the seconds, 0-59
   AlarmStepWatch alarm_watch_;
   AlarmNotice alarm_notice_;
 

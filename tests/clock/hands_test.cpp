@@ -41,11 +41,11 @@ std::vector<Point> HandPixels(const Font& font, float angle, std::int16_t length
 
 TEST(HandMacros, DrawInTheirColourAlongTheAngleVariableTheyNameAndLeaveThePenAtTheCentre) {
   // Two angles in the variables; the macros made for "HourAngle" follow that
-  // one only, in colour 2 (2.4 rounded), and their N moves keep the pen.
+  // one only, in colour 2, and their N moves keep the pen.
   const float hour = 270;
   const float other = 0;
   const std::array<MacroVariable, 2> vars{{{"OtherAngle", &other}, {"HourAngle", &hour}}};
-  const HandMacros m = MakeHandMacros(2.4f, 36, 6, "HourAngle");
+  const HandMacros m = MakeHandMacros(kGreen, 36, 6, "HourAngle");
   Screen screen(Font::FromGlyphs({}));
   screen.SetScreenMode(9);
   screen.PlotPoint(kCentre.x, kCentre.y, 0);
@@ -87,7 +87,7 @@ TEST(HandMacros, EndAtTheTipAndTailPixelsWorkedOutForEveryHand) {
       screen.SetScreenMode(9);
       screen.PlotPoint(kCentre.x, kCentre.y, 0);  // the pen where the face leaves it
       const float angle = c.angle;
-      RunHand(screen, MakeHandMacros(static_cast<float>(h.colour), h.length, h.tail, "Angle"),
+      RunHand(screen, MakeHandMacros(h.colour, h.length, h.tail, "Angle"),
               "Angle", angle);
       const Point tip = c.*h.tip;
       const Point tail = c.*h.tail_end;

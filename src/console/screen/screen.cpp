@@ -62,7 +62,7 @@ void Screen::PlacePen(int x, int y) { pen_ = PenPosition{x, y, 128, 128}; }
 void Screen::SetDrawingColour(int colour) { drawing_colour_ = CheckedColour(colour); }
 
 void Screen::SetScreenMode(int mode) {
-  if (mode != 9) throw IllegalFunctionCall();
+  if (mode != kEgaScreenMode) throw IllegalFunctionCall();
   ClearScreen();
   text_colour_ = 15;
   drawing_colour_ = 15;
