@@ -10,6 +10,7 @@
 #include "driver/program.h"
 #include "support/image_compare.h"
 #include "support/time_units.h"
+#include "support/test_font.h"
 
 namespace velm::banner_test {
 namespace {
@@ -30,7 +31,7 @@ TEST(StartupScreen, ProgramShowsTheBannerDuringTheStartChime) {
   VirtualPlatform::Script script;
   script.until_ns = 400 * kMs;
   VirtualPlatform platform(script);
-  const Font font = Font::Load(DefaultFontPath());
+  const Font& font = test::TestFont();
   Console console(platform, font, "");
   Program program(console);
   std::vector<Framebuffer> shots;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "clock_rig.h"
+#include "support/test_font.h"
 
 namespace velm::test {
 namespace {
@@ -79,7 +80,7 @@ TEST(HandMacros, EndAtTheTipAndTailPixelsWorkedOutForEveryHand) {
   const Hand hands[] = {{"hour", 2, 36, 6, &Case::hour_tip, &Case::tail6},
                         {"minute", 13, 43, 6, &Case::minute_tip, &Case::tail6},
                         {"second", 12, 45, 11, &Case::second_tip, &Case::tail11}};
-  const Font font = Font::Load(DefaultFontPath());
+  const Font& font = test::TestFont();
   for (const Case& c : cases) {
     for (const Hand& h : hands) {
       SCOPED_TRACE(testing::Message() << h.name << " hand at " << c.angle);
@@ -109,7 +110,7 @@ TEST(HandMacros, EndAtTheTipAndTailPixelsWorkedOutForEveryHand) {
 }
 
 TEST(HandMacros, TheMacroRoundsTheAngleHalvesToEven) {
-  const Font font = Font::Load(DefaultFontPath());
+  const Font& font = test::TestFont();
   EXPECT_EQ(HandPixels(font, 329.5f, 36, 6), HandPixels(font, 330, 36, 6));
   EXPECT_EQ(HandPixels(font, 328.5f, 36, 6), HandPixels(font, 328, 36, 6));
   EXPECT_NE(HandPixels(font, 328.5f, 36, 6), HandPixels(font, 329, 36, 6));

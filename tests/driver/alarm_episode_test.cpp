@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include "support/time_units.h"
+
 namespace velm {
 namespace {
 
-constexpr std::int64_t kSec = 1'000'000'000;
+using test::kSec;
 
 TEST(AlarmEpisode, BackToBackPassesAreOneAlarmAndAGapBeginsTheNext) {
   struct Call {

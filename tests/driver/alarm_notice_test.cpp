@@ -15,7 +15,9 @@
 #include "console/time_of_day.h"
 #include "driver/program.h"
 #include "platform/virtual/virtual_platform.h"
+#include "support/heard.h"
 #include "support/time_units.h"
+#include "support/test_font.h"
 
 namespace velm {
 namespace {
@@ -23,7 +25,7 @@ namespace {
 using test::kSec;
 
 constexpr std::size_t kStartUpTones = 27 + 12;  // the banner's and the chime's
-constexpr std::size_t kAlarmTones = 1542;
+constexpr std::size_t kAlarmTones = test::Heard::kAlarmTones;
 constexpr std::int64_t kStartNs = (7 * 3600 + 29 * 60 + 55) * kSec;  // 07:29:55
 
 TEST(AlarmNotice, OneNoticePerAlarmHoweverManyPassesSoundIt) {
@@ -45,8 +47,7 @@ TEST(AlarmNotice, OneNoticePerAlarmHoweverManyPassesSoundIt) {
     script.steps = c.steps;
     script.until_ns = 170 * kSec;  // 07:32:45, or 07:31:15 when set back: after the alarm
     VirtualPlatform platform(std::move(script));
-    const Font font = Font::Load(DefaultFontPath());
-    Console console(platform, font, c.tail);
+    Console console(platform, test::TestFont(), c.tail);
     Program program(console);
     program.Run();
     const std::size_t tones = platform.ToneLog().size();

@@ -11,6 +11,7 @@
 #include "console/screen/framebuffer.h"
 #include "platform/virtual/virtual_platform.h"
 #include "support/time_units.h"
+#include "support/test_font.h"
 
 namespace velm::test {
 
@@ -27,7 +28,7 @@ enum class RigFont { kNone, kReal };
 struct ConsoleRig {
   explicit ConsoleRig(VirtualPlatform::Script script = {}, std::string_view tail = "",
                       RigFont font_kind = RigFont::kNone)
-      : font(font_kind == RigFont::kReal ? Font::Load(DefaultFontPath()) : Font::FromGlyphs({})),
+      : font(font_kind == RigFont::kReal ? TestFont() : Font::FromGlyphs({})),
         platform(std::move(script)),
         console(platform, font, tail) {}
 

@@ -18,6 +18,7 @@
 #include "console/text/code_page.h"
 #include "base/utf8.h"
 #include "support/scratch_folder.h"
+#include "support/test_font.h"
 
 namespace velm {
 namespace {
@@ -389,7 +390,7 @@ class RealFont : public ::testing::Test {
  protected:
   Glyph RawGlyph(std::size_t index) {
     if (raw_.empty()) {
-      gzFile file = gzopen(DefaultFontPath().c_str(), "rb");
+      gzFile file = gzopen(test::TestFontPath().c_str(), "rb");
       EXPECT_NE(file, nullptr);
       raw_.resize(4 + 512 * 14);
       EXPECT_EQ(gzread(file, raw_.data(), static_cast<unsigned>(raw_.size())),
@@ -405,7 +406,7 @@ class RealFont : public ::testing::Test {
   static bool Blank(const Glyph& g) {
     return std::all_of(g.begin(), g.end(), [](std::uint8_t r) { return r == 0; });
   }
-  Font font_ = Font::Load(DefaultFontPath());
+  Font font_ = test::TestFont();
   Bytes raw_;
 };
 
@@ -467,6 +468,18 @@ TEST_F(RealFont, BlanksAndMissingCharacters) {
   // The peseta sign (U+20A7) is not in this font.
   EXPECT_EQ(font_.glyph(0x9E), font_.glyph('?'));
   EXPECT_FALSE(Blank(font_.glyph('?')));
+}
+
+TEST(TestFont, IsTheGoldensFontAndAnyOtherIsNamedPlainly) {
+  EXPECT_EQ(test::GoldenFontProblem(test::TestFontPath()), "");
+  const std::string other = "/usr/share/consolefonts/Lat15-VGA14.psf.gz";
+  const std::string problem = test::GoldenFontProblem(other);
+  EXPECT_TRUE(problem.starts_with("the test font " + other + " is not the one the golden images were made with: "
+                                  "that is console-setup's Uni2-VGA14.psf.gz from console-setup-linux 1.221"))
+      << problem;
+  EXPECT_EQ(test::GoldenFontProblem("/nonexistent/font.psf.gz"),
+            "cannot read the test font /nonexistent/font.psf.gz; the golden images were made with "
+            "console-setup's Uni2-VGA14.psf.gz from console-setup-linux 1.221");
 }
 
 }  // namespace

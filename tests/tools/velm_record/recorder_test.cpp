@@ -12,7 +12,7 @@
 #include <sstream>
 
 #include "console/text/font.h"
-#include "driver/settings.h"
+#include "support/test_font.h"
 #include "console/sound/square_wave.h"
 #include "record/output_file.h"
 #include "record/png_image.h"
@@ -179,7 +179,7 @@ TEST(RecorderFiles, FilesWrittenAsTheRunGoesHoldTheWholeRun) {
   const RecordResult r = test::RunVirtual(options);
   std::ostringstream out;
   std::ostringstream err;
-  ASSERT_EQ(RecordToFiles(options, Font::Load(ReadSettings(ProcessEnvironment()).font_path), out, err), 0) << err.str();
+  ASSERT_EQ(RecordToFiles(options, test::TestFont(), out, err), 0) << err.str();
   EXPECT_EQ(err.str(), "");
   EXPECT_EQ(out.str(), r.EndLine() + "\n");
   EXPECT_EQ(FilesIn(folder),
@@ -230,7 +230,7 @@ TEST(RecorderFiles, ASnapshotAfterAnEarlyEndIsReportedAndNotWritten) {
   options.final_png = folder / "final.png";
   std::ostringstream out;
   std::ostringstream err;
-  EXPECT_EQ(RecordToFiles(options, Font::Load(ReadSettings(ProcessEnvironment()).font_path), out, err), 1);
+  EXPECT_EQ(RecordToFiles(options, test::TestFont(), out, err), 1);
   EXPECT_NE(err.str().find("late.png"), std::string::npos) << err.str();
   EXPECT_NE(err.str().find("+40"), std::string::npos) << err.str();
   EXPECT_TRUE(out.str().starts_with("ended at 12:00:1")) << out.str();
@@ -260,7 +260,7 @@ TEST(RecorderFiles, AnOutputThatCannotBeMadeStopsTheRunBeforeItStarts) {
     c.set(options);
     std::ostringstream out;
     std::ostringstream err;
-    EXPECT_EQ(RecordToFiles(options, Font::Load(ReadSettings(ProcessEnvironment()).font_path), out, err), c.status);
+    EXPECT_EQ(RecordToFiles(options, test::TestFont(), out, err), c.status);
     EXPECT_EQ(out.str(), "");  // no run was made
     const std::string message = err.str();
     EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
