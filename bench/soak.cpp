@@ -37,13 +37,13 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/text/font.h"
 #include "console/screen/framebuffer.h"
-#include "console/time_of_day.h"
 #include "console/sound/tone_queue.h"
-#include "platform/virtual/virtual_platform.h"
+#include "console/text/font.h"
+#include "console/time_of_day.h"
 #include "driver/program.h"
 #include "driver/settings.h"
+#include "platform/virtual/virtual_platform.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "console/text/code_page.h"
 #include "base/errors.h"
 #include "base/text.h"
+#include "console/text/code_page.h"
 #include "console/time_of_day.h"
 
 namespace velm {

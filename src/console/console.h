@@ -12,12 +12,12 @@
 #include <string>
 #include <string_view>
 
-#include "console/text/font.h"
 #include "console/input/keyboard.h"
 #include "console/platform.h"
 #include "console/random.h"
 #include "console/screen/screen.h"
 #include "console/sound/tone_queue.h"
+#include "console/text/font.h"
 
 namespace velm {
 

@@ -16,9 +16,9 @@
 #include <string_view>
 #include <vector>
 
+#include "console/input/keyboard.h"
 #include "console/screen/framebuffer.h"
 #include "console/screen/geometry.h"
-#include "console/input/keyboard.h"
 #include "console/sound/tone_queue.h"
 
 namespace velm {

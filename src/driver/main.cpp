@@ -7,15 +7,15 @@
 #include <string>
 
 #include "banner/bell_icon.h"
-#include "console/console.h"
 #include "base/errors.h"
+#include "console/console.h"
 #include "console/text/font.h"
-#include "platform/desktop/desktop_platform.h"
 #include "driver/font_hint.h"
 #include "driver/frame_trace.h"
 #include "driver/options.h"
 #include "driver/program.h"
 #include "driver/settings.h"
+#include "platform/desktop/desktop_platform.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "banner_rig.h"
 #include "driver/program.h"
 #include "support/image_compare.h"
-#include "support/time_units.h"
 #include "support/test_font.h"
+#include "support/time_units.h"
 
 namespace velm::banner_test {
 namespace {

@@ -16,8 +16,8 @@
 #include "driver/program.h"
 #include "platform/virtual/virtual_platform.h"
 #include "support/heard.h"
-#include "support/time_units.h"
 #include "support/test_font.h"
+#include "support/time_units.h"
 
 namespace velm {
 namespace {

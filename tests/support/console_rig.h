@@ -7,11 +7,11 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "console/text/font.h"
 #include "console/screen/framebuffer.h"
+#include "console/text/font.h"
 #include "platform/virtual/virtual_platform.h"
-#include "support/time_units.h"
 #include "support/test_font.h"
+#include "support/time_units.h"
 
 namespace velm::test {
 

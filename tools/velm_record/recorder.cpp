@@ -6,12 +6,12 @@
 #include <exception>
 #include <ostream>
 
-#include "console/console.h"
 #include "base/errors.h"
+#include "console/console.h"
 #include "console/time_of_day.h"
-#include "platform/virtual/virtual_platform.h"
 #include "driver/font_hint.h"
 #include "driver/program.h"
+#include "platform/virtual/virtual_platform.h"
 #include "record/gif_animation.h"
 #include "velm_record/interrupt_signals.h"
 #include "velm_record/recording_outputs.h"

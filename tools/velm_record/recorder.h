@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "console/text/font.h"
 #include "console/screen/framebuffer.h"
 #include "console/screen/geometry.h"
 #include "console/sound/tone_queue.h"
+#include "console/text/font.h"
 #include "driver/settings.h"
 #include "velm_record/record_options.h"
 

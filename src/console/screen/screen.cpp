@@ -8,9 +8,9 @@
 #include <cmath>
 #include <utility>
 
-#include "console/screen/draw_macro.h"
 #include "base/errors.h"
 #include "base/rounding.h"
+#include "console/screen/draw_macro.h"
 #include "console/screen/screen_painter.h"
 
 namespace velm {

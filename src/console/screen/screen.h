@@ -16,10 +16,10 @@
 #include <span>
 #include <string_view>
 
-#include "console/text/font.h"
 #include "console/screen/framebuffer.h"
 #include "console/screen/geometry.h"
 #include "console/screen/image_buffer.h"
+#include "console/text/font.h"
 
 namespace velm {
 

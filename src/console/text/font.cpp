@@ -20,8 +20,8 @@
 #include <optional>
 #include <unordered_map>
 
-#include "console/text/code_page.h"
 #include "base/utf8.h"
+#include "console/text/code_page.h"
 
 namespace velm {
 

@@ -11,17 +11,17 @@
 #include <array>
 #include <optional>
 
-#include "posix/clock_set_notice.h"
-#include "platform/desktop/notify/desktop_notifier.h"
+#include "console/sound/square_wave.h"
+#include "platform/desktop/audio/chosen_speaker.h"
 #include "platform/desktop/events/display_link.h"
-#include "posix/posix_clock.h"
 #include "platform/desktop/events/sdl_keys.h"
+#include "platform/desktop/events/wait_policy.h"
+#include "platform/desktop/notify/desktop_notifier.h"
 #include "platform/desktop/video/sdl_video.h"
 #include "platform/desktop/video/sdl_window.h"
-#include "platform/desktop/audio/chosen_speaker.h"
-#include "platform/desktop/events/wait_policy.h"
-#include "console/sound/square_wave.h"
+#include "posix/clock_set_notice.h"
 #include "posix/end_signals.h"
+#include "posix/posix_clock.h"
 
 namespace velm {
 

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "console/text/code_page.h"
 #include "base/utf8.h"
+#include "console/text/code_page.h"
 #include "support/scratch_folder.h"
 #include "support/test_font.h"
 

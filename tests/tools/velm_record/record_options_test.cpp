@@ -10,8 +10,8 @@
 #include <regex>
 #include <sstream>
 
-#include "velm_record/recorder.h"
 #include "support/time_units.h"
+#include "velm_record/recorder.h"
 
 namespace velm {
 

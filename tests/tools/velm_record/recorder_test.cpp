@@ -11,14 +11,14 @@
 #include <iterator>
 #include <sstream>
 
-#include "console/text/font.h"
-#include "support/test_font.h"
 #include "console/sound/square_wave.h"
+#include "console/text/font.h"
 #include "record/output_file.h"
 #include "record/png_image.h"
 #include "record/tone_log.h"
 #include "record/wav_writer.h"
 #include "support/scratch_folder.h"
+#include "support/test_font.h"
 #include "support/time_units.h"
 #include "support/virtual_run.h"
 

@@ -21,8 +21,8 @@
 #include <iterator>
 #include <thread>
 
-#include "velm_record/record_options.h"
 #include "support/scratch_folder.h"
+#include "velm_record/record_options.h"
 
 extern char** environ;
 

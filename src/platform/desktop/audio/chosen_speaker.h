@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "posix/posix_clock.h"
 #include "console/sound/tone_queue.h"
+#include "posix/posix_clock.h"
 
 namespace velm {
 

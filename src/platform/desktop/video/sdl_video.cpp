@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "posix/quiet_stderr.h"
 #include "console/platform_error.h"
+#include "posix/quiet_stderr.h"
 
 namespace velm {
 
