@@ -1,6 +1,7 @@
 // velm: the clock in a real window. Reads the settings once, loads the
-// console font, builds the desktop platform and runs the program on them. "--help" or "--version" as the
-// whole command line prints the usage or the version instead.
+// console font, builds the desktop platform and runs the program on them.
+// "--help" or "--version" as the whole command line prints the usage or the
+// version instead.
 #include <cstdio>
 #include <memory>
 #include <optional>
