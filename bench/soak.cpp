@@ -37,12 +37,13 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/text/font.h"
 #include "console/screen/framebuffer.h"
-#include "console/time_of_day.h"
 #include "console/sound/tone_queue.h"
-#include "platform/virtual/virtual_platform.h"
+#include "console/text/font.h"
+#include "console/time_of_day.h"
 #include "driver/program.h"
+#include "driver/settings.h"
+#include "platform/virtual/virtual_platform.h"
 
 namespace {
 
@@ -369,7 +370,10 @@ class SoakPlatform final : public velm::Platform {
   void QueueTone(const Tone& tone) override { sound_.Feed(tone); }
   void SilenceFrom(std::int64_t at) override { inner_.SilenceFrom(at); }
   void SetIcon(const velm::RgbaImage& icon) override { inner_.SetIcon(icon); }
-  void AlarmStarted(std::string_view alarm_text) override { inner_.AlarmStarted(alarm_text); }
+  std::string Notify(std::string_view summary, std::string_view body) override {
+    return inner_.Notify(summary, body);
+  }
+  void RequestAttention() override { inner_.RequestAttention(); }
   void Shutdown() override { inner_.Shutdown(); }
 
   [[nodiscard]] const velm::Framebuffer& LastFrame() const { return inner_.LastFrame(); }
@@ -423,7 +427,7 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  const velm::Font font = velm::Font::Load(velm::FontPathFromEnvironment());
+  const velm::Font font = velm::Font::Load(velm::ReadSettings(velm::ProcessEnvironment()).font_path);
   SoundChecker sound((hours * 60 + minutes) * 60, days);
   velm::VirtualPlatform::Script script;
   script.start_ns_of_day = kStartNsOfDay;

@@ -9,6 +9,7 @@
 
 #include "banner/texts.h"
 #include "base/rounding.h"
+#include "console/screen/palette.h"
 
 namespace velm {
 namespace {
@@ -24,29 +25,31 @@ struct PlacedText {
   std::string_view text;
   int row;
   int column;
-  int colour;  // set before printing; -1 keeps the text colour in force
+  int colour;  // set before printing; kKeepColour keeps the text colour in force
 };
+
+constexpr int kKeepColour = -1;
 
 // The texts in the order they are printed.
 constexpr std::array<PlacedText, 7> kTexts = {{
-    {banner_text::kMakerName, 14, 15, 15},
-    {banner_text::kTitle, 11, 31, 14},
-    {banner_text::kAddress[0], 15, 15, -1},
-    {banner_text::kAddress[1], 16, 15, -1},
-    {banner_text::kVoiceMail, 15, 54, -1},
-    {banner_text::kTelephone, 16, 52, 10},
-    {banner_text::kProductLineHeading, 1, 60, 15},
+    {banner_text::kMakerName, 14, 15, kWhite},
+    {banner_text::kTitle, 11, 31, kYellow},
+    {banner_text::kAddress[0], 15, 15, kKeepColour},
+    {banner_text::kAddress[1], 16, 15, kKeepColour},
+    {banner_text::kVoiceMail, 15, 54, kKeepColour},
+    {banner_text::kTelephone, 16, 52, kLightGreen},
+    {banner_text::kProductLineHeading, 1, 60, kWhite},
 }};
 constexpr int kProductLineRow = 2;
 constexpr int kProductLineColumn = 60;
-constexpr int kProductLineColour = 11;
+constexpr Colour kProductLineColour = kLightCyan;
 
 constexpr int kExampleRow = 25;
 constexpr int kExampleColumn = 19;
-constexpr int kExampleColour = 12;
+constexpr Colour kExampleColour = kLightRed;
 
-constexpr int kRuleColour = 8;
-constexpr int kBoxColour = 4;
+constexpr Colour kRuleColour = kDarkGrey;
+constexpr Colour kBoxColour = kRed;
 
 }  // namespace
 
@@ -60,7 +63,7 @@ void Banner::ShowBanner() {
   }
 
   for (const PlacedText& t : kTexts) {
-    if (t.colour >= 0) screen.SetTextColour(t.colour);
+    if (t.colour != kKeepColour) screen.SetTextColour(t.colour);
     screen.MoveCursor(t.row, t.column);
     screen.PrintText(t.text, true);
   }

@@ -7,8 +7,8 @@
 #include <optional>
 
 #include "banner/pictograms.h"
-#include "console/screen/palette.h"
 #include "base/rounding.h"
+#include "console/screen/palette.h"
 #include "console/screen/screen.h"
 
 namespace velm {

@@ -3,8 +3,8 @@
 // background. The same pictures serve the window and the installed icons.
 #pragma once
 
-#include "console/screen/image_buffer.h"
 #include "console/platform.h"
+#include "console/screen/image_buffer.h"
 
 namespace velm {
 

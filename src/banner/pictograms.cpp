@@ -80,7 +80,7 @@ void Pictograms::DrawBell() { DrawBellOn(console_.screen()); }
 ImageBuffer BellPictogram() {
   const Font font = Font::FromGlyphs({});
   Screen screen(font);
-  screen.SetScreenMode(9);
+  screen.SetScreenMode(kEgaScreenMode);
   DrawBellOn(screen);
   ImageBuffer bell;
   screen.CaptureImage(kBellCorner.x1, kBellCorner.y1, kBellCorner.x2, kBellCorner.y2, bell);

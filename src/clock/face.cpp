@@ -12,10 +12,10 @@ namespace velm {
 
 namespace {
 
-// The rims, the marker ticks and the numerals use fixed colour numbers.
-constexpr int kRimColour = 4;         // red
-constexpr int kTickColour = 13;       // light magenta
-constexpr int kNumeralColour = 5;     // magenta
+// The rims, the marker ticks and the numerals have colours of their own.
+constexpr Colour kRimColour = kRed;
+constexpr Colour kTickColour = kLightMagenta;
+constexpr Colour kNumeralColour = kMagenta;
 
 // A marker's centre relative to (centre_x, top_marker_y), and its tick macro,
 // which draws outward from the centre. In drawing order: 12, 9, 6, 3.
@@ -43,14 +43,16 @@ constexpr std::array<Numeral, 4> kNumerals{{
     {1, 13, "12"},
 }};
 
-int Colour(float field) { return static_cast<int>(RoundHalfEven(field)); }
-
 std::int16_t RoundedLength(float v) { return static_cast<std::int16_t>(RoundHalfEven(v)); }
+
+// The clock's centre, in pixels: the middle of the screen's top-left corner.
+constexpr int kCentreX = 101;
+constexpr int kCentreY = 70;
 
 ClockGeometry ComputeGeometry() {
   ClockGeometry g;
-  g.centre_x = 101;
-  g.centre_y = 70;
+  g.centre_x = kCentreX;
+  g.centre_y = kCentreY;
   // The radius alone is floored: 155 * 0.446 = 69.13.
   g.face_radius = std::floor(155.0f * 0.446f);
   g.marker_radius = g.face_radius / 22.0f;
@@ -59,14 +61,14 @@ ClockGeometry ComputeGeometry() {
   g.second_length = RoundedLength(g.face_radius * 0.65f);
   g.second_tail = RoundedLength(static_cast<float>(g.second_length) / 4.0f);
   g.hand_tail = RoundedLength(static_cast<float>(g.second_tail) / 2.0f);  // 5.5 -> 6
-  g.top_marker_y =
-      g.centre_y - (static_cast<float>(g.second_length) + g.marker_radius * 1.25f);
-  g.face_colour = 1;
-  g.hour_colour = 2;
-  g.minute_colour = 13;
-  g.second_colour = 12;
-  g.black = 0;
-  g.white = 15;
+  g.top_marker_y = static_cast<float>(g.centre_y) -
+                   (static_cast<float>(g.second_length) + g.marker_radius * 1.25f);
+  g.face_colour = kBlue;
+  g.hour_colour = kGreen;
+  g.minute_colour = kLightMagenta;
+  g.second_colour = kLightRed;
+  g.black = kBlack;
+  g.white = kWhite;
   return g;
 }
 
@@ -77,19 +79,19 @@ void ClockFace::DrawFace() {
   const ClockGeometry& g = geometry_;
   Screen& screen = console_.screen();
 
-  screen.DrawCircle(g.centre_x, g.centre_y, g.face_radius, Colour(g.face_colour));
+  screen.DrawCircle(g.centre_x, g.centre_y, g.face_radius, g.face_colour);
   screen.DrawCircle(g.centre_x, g.centre_y, g.face_radius + 3, kRimColour);
   // The blue circle is no border for this fill: everything up to the inner
   // rim turns blue.
-  screen.FloodFill(g.centre_x, g.centre_y, Colour(g.face_colour), kRimColour);
+  screen.FloodFill(g.centre_x, g.centre_y, g.face_colour, kRimColour);
   // Between the inner and the outer rim a thin ring keeps its colour.
   screen.DrawCircle(g.centre_x, g.centre_y, g.face_radius + 6, kRimColour);
 
   for (const Marker& m : kMarkers) {
     const float x = g.centre_x + m.dx;
     const float y = g.top_marker_y + m.dy;
-    screen.DrawCircle(x, y, g.marker_radius, Colour(g.black));
-    screen.FloodFill(x, y, Colour(g.white), Colour(g.black));
+    screen.DrawCircle(x, y, g.marker_radius, g.black);
+    screen.FloodFill(x, y, g.white, g.black);
     // The point sets the tick's colour and puts the pen at the marker centre.
     screen.PlotPoint(x, y, kTickColour);
     screen.RunDrawMacro(m.tick);
@@ -97,7 +99,7 @@ void ClockFace::DrawFace() {
 
   // Invisible on the blue disc; it brings the pen back to the centre, where
   // the hands' macros start.
-  screen.DrawCircle(g.centre_x, g.centre_y, 1, Colour(g.face_colour));
+  screen.DrawCircle(g.centre_x, g.centre_y, 1, g.face_colour);
 
   screen.SetTextColour(kNumeralColour);
   for (const Numeral& n : kNumerals) {

@@ -8,15 +8,14 @@
 #include <array>
 #include <string>
 
-#include "base/rounding.h"
 #include "base/text.h"
 
 namespace velm {
 
-HandMacros MakeHandMacros(float colour, std::int16_t length, std::int16_t tail,
+HandMacros MakeHandMacros(int colour, std::int16_t length, std::int16_t tail,
                           std::string_view angle_name) {
   const std::string turn = "TA=" + std::string(angle_name) + ";";
-  return {"C" + NumberText(RoundHalfEven(colour)), turn + "NU" + NumberText(length),
+  return {"C" + NumberText(colour), turn + "NU" + NumberText(length),
           turn + "ND" + NumberText(tail)};
 }
 
@@ -24,7 +23,7 @@ namespace {
 
 // Draws one hand in `colour` at the angle held in `angle`, which the macros
 // read under `name` when they run.
-void DrawHand(Screen& screen, float colour, std::int16_t length, std::int16_t tail,
+void DrawHand(Screen& screen, int colour, std::int16_t length, std::int16_t tail,
               std::string_view name, const float& angle) {
   const std::array<MacroVariable, 1> variables{{{name, &angle}}};
   const HandMacros macros = MakeHandMacros(colour, length, tail, name);
@@ -74,10 +73,8 @@ void ClockHands::DrawSecondHand(const ClockGeometry& g, Readouts& readouts, floa
   if (within(second_angle_, hour_angle_, 3, 3)) DrawHourMinuteHands(g, time_);
 
   // The hub: a white ring filled black; both leave the pen at the centre.
-  screen.DrawCircle(g.centre_x, g.centre_y, g.marker_radius * 0.75f,
-                    static_cast<int>(RoundHalfEven(g.white)));
-  screen.FloodFill(g.centre_x, g.centre_y, static_cast<int>(RoundHalfEven(g.black)),
-                   static_cast<int>(RoundHalfEven(g.white)));
+  screen.DrawCircle(g.centre_x, g.centre_y, g.marker_radius * 0.75f, g.white);
+  screen.FloodFill(g.centre_x, g.centre_y, g.black, g.white);
 
   readouts.ShowTwelveHour(centre_column);
 }

@@ -22,7 +22,7 @@ struct HandMacros {
   std::string stroke;
   std::string tail;
 };
-[[nodiscard]] HandMacros MakeHandMacros(float colour, std::int16_t length, std::int16_t tail,
+[[nodiscard]] HandMacros MakeHandMacros(int colour, std::int16_t length, std::int16_t tail,
                                         std::string_view angle_name);
 
 // The hour and minute values that the hour and minute hands show.

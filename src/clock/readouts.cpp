@@ -4,8 +4,23 @@
 
 #include "base/rounding.h"
 #include "base/text.h"
+#include "console/screen/palette.h"
 
 namespace velm {
+
+namespace {
+
+// Where the readouts stand (text rows and columns from 1), and the alarm
+// line's colours.
+constexpr int kTwelveHourRow = 2;
+constexpr int kAlarmRow = 3;
+constexpr int kAlarmColumn = 29;
+constexpr Colour kAlarmLabelColour = kLightCyan;
+constexpr Colour kAlarmTextColour = kLightRed;
+constexpr int kTwentyFourHourRow = 4;
+constexpr int kTwentyFourHourColumn = 36;
+
+}  // namespace
 
 void Readouts::FormatTwelveHour() {
   twelve_hour_text_ = console_.TimeOfDay();
@@ -20,6 +35,8 @@ void Readouts::FormatTwelveHour() {
 
 void Readouts::CentreOnRow(float centre_column) {
   Screen& screen = console_.screen();
+  // In single precision, as the design: a text of odd length centres on a
+  // half column, which is rounded to the even one.
   const float column = centre_column - static_cast<float>(centre_text_.size()) / 2.0f;
   // A column of 0 or less would ring the console bell (character 7); this
   // console has no bell to ring, and the cursor move below then stops the
@@ -28,7 +45,7 @@ void Readouts::CentreOnRow(float centre_column) {
 }
 
 void Readouts::ShowTwelveHour(float centre_column) {
-  console_.screen().MoveCursor(2, 1);
+  console_.screen().MoveCursor(kTwelveHourRow, 1);
   FormatTwelveHour();
   centre_text_ = twelve_hour_text_;
   CentreOnRow(centre_column);
@@ -37,15 +54,15 @@ void Readouts::ShowTwelveHour(float centre_column) {
 
 void Readouts::ShowAlarmLine(std::string_view alarm_text) {
   Screen& screen = console_.screen();
-  screen.SetTextColour(11);
-  screen.MoveCursor(3, 29);
+  screen.SetTextColour(kAlarmLabelColour);
+  screen.MoveCursor(kAlarmRow, kAlarmColumn);
   screen.PrintText("Alarm: ", false);
-  screen.SetTextColour(12);
+  screen.SetTextColour(kAlarmTextColour);
   screen.PrintText(alarm_text, true);
 }
 
 void Readouts::ShowTwentyFourHour() {
-  console_.screen().MoveCursor(4, 36);
+  console_.screen().MoveCursor(kTwentyFourHourRow, kTwentyFourHourColumn);
   console_.screen().PrintText(console_.TimeOfDay(), false);
 }
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "console/text/code_page.h"
 #include "base/errors.h"
 #include "base/text.h"
+#include "console/text/code_page.h"
 #include "console/time_of_day.h"
 
 namespace velm {
@@ -50,14 +50,14 @@ std::string Console::PollKey() {
   return {};
 }
 
-void Console::WaitForTimeTextChange() {
+void Console::WaitForTimeTextChangeFrom(std::string_view text) {
   PresentAndTakeInput();
   if (!keys_.empty()) return;
   // Without a wall-clock notice the platform's wait still ends at the
   // monotonic instant of the next turn, so a step of the wall clock shows
   // within a second.
   const std::int64_t wall = platform_.LocalTimeOfDayNs();
-  if (TimeTextAt(wall) != last_time_text_) return;
+  if (TimeTextAt(wall) != text) return;
   const std::int64_t sleep = std::max<std::int64_t>(NextTimeTextChange(wall) - wall, 0);
   platform_.WaitUntil(platform_.MonotonicNs() + sleep);
   PresentAndTakeInput();

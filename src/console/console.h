@@ -12,12 +12,12 @@
 #include <string>
 #include <string_view>
 
-#include "console/text/font.h"
 #include "console/input/keyboard.h"
 #include "console/platform.h"
 #include "console/random.h"
 #include "console/screen/screen.h"
 #include "console/sound/tone_queue.h"
+#include "console/text/font.h"
 
 namespace velm {
 
@@ -29,7 +29,6 @@ class Console {
 
   Screen& screen() { return screen_; }
   [[nodiscard]] const Screen& screen() const { return screen_; }
-  Platform& platform() { return platform_; }
 
   // What follows the program name, up to the first carriage return or NUL,
   // leading blanks removed, a-z turned into A-Z; other characters and
@@ -39,16 +38,23 @@ class Console {
   // "hh:mm:ss" from a fresh reading of the wall clock (see time_of_day.h).
   std::string TimeOfDay();
 
+  // The platform's clocks, read afresh: the wall clock's time of day and
+  // the monotonic clock, in nanoseconds (see platform.h). Neither changes
+  // what TimeOfDay last read.
+  [[nodiscard]] std::int64_t LocalTimeOfDayNs() { return platform_.LocalTimeOfDayNs(); }
+  [[nodiscard]] std::int64_t MonotonicNs() { return platform_.MonotonicNs(); }
+
   // Never waits for a key: "" when none is waiting, else one key's text
   // (one character, or a zero byte and the scan code).
   std::string PollKey();
 
-  // Sleeps until the time of day's text may differ from the one last read
-  // (the next half second of the wall clock, or at once when it already
-  // differs), a key or other input arrives, or the platform is asked to
-  // end. A wait for the next second that calls it between its polls sees
-  // the same states as a busy loop, at the cost of one wake-up a second.
-  void WaitForTimeTextChange();
+  // Sleeps until the time of day's text may differ from `text` (the next
+  // half second of the wall clock, or at once when it already differs), a
+  // key or other input arrives, or the platform is asked to end. A wait for
+  // the next second that calls it between its polls, with the text it last
+  // read, sees the same states as a busy loop, at the cost of one wake-up a
+  // second; what other callers read meanwhile makes no difference.
+  void WaitForTimeTextChangeFrom(std::string_view text);
 
   // Queues a square-wave tone (37-32767 Hz, 0-65535 clock ticks) on the tone
   // timer, first waiting while two tones wait to start or the sounding one
@@ -61,6 +67,14 @@ class Console {
 
   float NextRandom() { return random_.NextRandom(); }
 
+  // A notice for the person outside the screen, and a request for their
+  // attention (see Platform::Notify and Platform::RequestAttention): the
+  // summary and body are UTF-8; returns "" or why it was not shown.
+  std::string Notify(std::string_view summary, std::string_view body) {
+    return platform_.Notify(summary, body);
+  }
+  void RequestAttention() { platform_.RequestAttention(); }
+
   // Silences the speaker, empties the tone queue, releases the display and
   // ends the program (throws ProgramEnded, which the program's entry turns
   // into exit status 0).
@@ -71,7 +85,8 @@ class Console {
 
   // Called right after each present (for VELM_TRACE).
   void OnPresented(std::function<void()> observer) { on_presented_ = std::move(observer); }
-  // The text of the latest TimeOfDay reading.
+  // The text of the latest TimeOfDay reading, whoever took it (for the
+  // trace; nothing in the console depends on it).
   [[nodiscard]] const std::string& LastTimeText() const { return last_time_text_; }
 
  private:

@@ -16,9 +16,9 @@
 #include <string_view>
 #include <vector>
 
+#include "console/input/keyboard.h"
 #include "console/screen/framebuffer.h"
 #include "console/screen/geometry.h"
-#include "console/input/keyboard.h"
 #include "console/sound/tone_queue.h"
 
 namespace velm {
@@ -82,12 +82,15 @@ class Platform {
   // ignores it.
   virtual void SetIcon(const RgbaImage& icon) = 0;
 
-  // The alarm sounds: called in every pass of the main loop that sounds it,
-  // just before its tones are queued, with the alarm text (code page 437).
-  // The SDL platform then tells the person once for each alarm, not each
-  // pass (a desktop notification and a request for the window's attention);
-  // it never holds the program up for long and never ends it.
-  virtual void AlarmStarted(std::string_view alarm_text) = 0;
+  // A notice for the person, outside the program's own screen (on the
+  // desktop, a notification from the program): a one-line `summary` and a
+  // `body`, both UTF-8. Returns an empty text when it was shown or the
+  // platform has nowhere to show it, else why it was not shown, in a few
+  // words. Never holds the program up for long and never ends it.
+  virtual std::string Notify(std::string_view summary, std::string_view body) = 0;
+  // Asks for the person's attention (on the desktop, the window's urgency
+  // hint); a platform without a desktop ignores it.
+  virtual void RequestAttention() = 0;
 
   // --- End --------------------------------------------------------------
 

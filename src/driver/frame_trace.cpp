@@ -71,7 +71,7 @@ void FrameTrace::Complain(const std::string& what, int error, bool keep) {
 
 void FrameTrace::Record() {
   if (fd_ < 0) return;
-  const std::int64_t ns = console_.platform().LocalTimeOfDayNs();
+  const std::int64_t ns = console_.LocalTimeOfDayNs();
   const std::int64_t us = ns / 1000;
   const std::int64_t s = us / 1'000'000;
   char line[128];

@@ -1,20 +1,22 @@
-// velm: the clock in a real window. Builds the SDL platform, loads the
-// console font and runs the program on them. "--help" or "--version" as the
-// whole command line prints the usage or the version instead.
+// velm: the clock in a real window. Reads the settings once, loads the
+// console font, builds the desktop platform and runs the program on them.
+// "--help" or "--version" as the whole command line prints the usage or the
+// version instead.
 #include <cstdio>
-#include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "banner/bell_icon.h"
-#include "console/console.h"
 #include "base/errors.h"
+#include "console/console.h"
 #include "console/text/font.h"
-#include "platform/desktop/desktop_platform.h"
 #include "driver/font_hint.h"
 #include "driver/frame_trace.h"
 #include "driver/options.h"
 #include "driver/program.h"
+#include "driver/settings.h"
+#include "platform/desktop/desktop_platform.h"
 
 namespace {
 
@@ -47,18 +49,25 @@ int main(int argc, char** argv) {
     case velm::InfoRequest::kNone:
       break;
   }
-  const std::string font_path = velm::FontPathFromEnvironment();
+  // Every setting, read once; each part is handed what it uses.
+  const velm::Environment environment = velm::ProcessEnvironment();
+  const velm::Settings settings = velm::ReadSettings(environment);
+  auto say = [](const std::string& line) { std::fprintf(stderr, "velm: %s\n", line.c_str()); };
+  for (const std::string& complaint : settings.complaints) say(complaint);
+  const std::string& font_path = settings.font_path;
   try {
     const velm::Font font = velm::Font::Load(font_path);
-    std::unique_ptr<velm::Platform> platform = velm::CreateDesktopPlatform();
+    if (const std::optional<std::string> line = velm::MissingGlyphsLine(font, font_path)) say(*line);
+    std::unique_ptr<velm::Platform> platform = velm::CreateDesktopPlatform(
+        {settings.fullscreen, settings.volume_percent, velm::ReadDesktopSession(environment)});
     platform->SetIcon(velm::ToRgba(velm::BellIcon(velm::kWindowIconSize)));
     velm::Console console(*platform, font, tail);
     std::optional<velm::FrameTrace> trace;
-    if (const char* path = std::getenv("VELM_TRACE"); path != nullptr && *path != '\0') {
-      trace.emplace(path, console, [](const std::string& line) { std::fprintf(stderr, "velm: %s\n", line.c_str()); });
+    if (!settings.trace_path.empty()) {
+      trace.emplace(settings.trace_path, console, say);
       console.OnPresented([&trace] { trace->Record(); });
     }
-    velm::Program program(console);
+    velm::Program program(console, say);
     return program.Run();
   } catch (const velm::FontError& e) {
     const std::string line =

@@ -1,16 +1,29 @@
 #include "driver/program.h"
 
-#include <cmath>
+#include <utility>
 
 #include "base/errors.h"
-#include "base/rounding.h"
 #include "base/text.h"
+#include "console/screen/palette.h"
 #include "console/time_of_day.h"
 
 namespace velm {
 
-Program::Program(Console& console)
+namespace {
+
+// The start-up screen: the options' marks on the top row in dark grey, then
+// the banner, whose logo prints in white.
+constexpr Colour kMarkColour = kDarkGrey;
+constexpr int kMarkRow = 1;
+constexpr int kQuitMarkColumn = 32;
+constexpr int kQuietMarkColumn = 42;
+constexpr Colour kBannerColour = kWhite;
+
+}  // namespace
+
+Program::Program(Console& console, AlarmNotice::Say say)
     : console_(console),
+      alarm_notice_(console, std::move(say)),
       clock_(console),
       effects_(console),
       pictograms_(console),
@@ -33,28 +46,27 @@ void Program::ReadTime() {
 void Program::StartUpAndRunTheMainLoop() {
   Screen& screen = console_.screen();
   const std::string tail = console_.CommandTail();
-  screen.SetScreenMode(9);
+  screen.SetScreenMode(kEgaScreenMode);
   screen.ClearScreen();
-  screen.SetTextColour(8);
+  screen.SetTextColour(kMarkColour);
   options_ = ReadOptions(tail);
   // The first reading the alarm test goes on from, so that a step during the
-  // start-up show is seen at the first pass. It is taken from the platform:
-  // the time text that the program shows and traces stays empty until the
-  // main loop reads one.
+  // start-up show is seen at the first pass. It is taken from the clock
+  // itself: the time text that the program shows and traces stays empty
+  // until the main loop reads one.
   alarm_watch_ = AlarmStepWatch(options_.alarm_text);
   if (options_.alarm_set) {
-    Platform& platform = console_.platform();
-    alarm_watch_.Observe(TimeTextAt(platform.LocalTimeOfDayNs()), platform.MonotonicNs());
+    alarm_watch_.Observe(TimeTextAt(console_.LocalTimeOfDayNs()), console_.MonotonicNs());
   }
   if (options_.quit_on_alarm) {
-    screen.MoveCursor(1, 32);
+    screen.MoveCursor(kMarkRow, kQuitMarkColumn);
     screen.PrintText("Quit", true);
   }
   if (options_.quiet_mode) {
-    screen.MoveCursor(1, 42);
+    screen.MoveCursor(kMarkRow, kQuietMarkColumn);
     screen.PrintText("Quiet", true);
   }
-  screen.SetTextColour(15);
+  screen.SetTextColour(kBannerColour);
   banner_.ShowBanner();
   effects_.PlayChime();
   pictograms_.FlashSprites();
@@ -67,15 +79,13 @@ void Program::StartUpAndRunTheMainLoop() {
     WaitForNextSecond();
 
     if (AlarmDue()) {
-      console_.platform().AlarmStarted(options_.alarm_text);
+      alarm_notice_.AlarmSounds(options_.alarm_text);
       if (options_.quit_on_alarm) QuitPath();
       effects_.PlayAlarm();
     }
     last_second_text_ = second_text_;
     if (!options_.quiet_mode) {
-      const bool odd = std::fmod(second_number_, 2.0f) != 0.0f;
-      const float pitch = odd ? kTockPitch : kTickPitch;
-      console_.PlayTone(static_cast<int>(RoundHalfEven(pitch)), kTickTockDuration);
+      console_.PlayTone(second_number_ % 2 != 0 ? kTockPitch : kTickPitch, kTickTockDuration);
     }
     clock_.DrawSecondHand(kCentreColumn);
     clock_.readouts().ShowTwentyFourHour();
@@ -88,19 +98,20 @@ void Program::StartUpAndRunTheMainLoop() {
 
 void Program::WaitForNextSecond() {
   while (second_text_ == last_second_text_) {
-    second_text_ = LastChars(console_.TimeOfDay(), 2);
+    const std::string now = console_.TimeOfDay();
+    second_text_ = LastChars(now, 2);
     const std::string key_text = console_.PollKey();
     if (!key_text.empty()) KeyExitPath();
-    second_number_ = LeadingNumber(second_text_);
+    second_number_ = static_cast<int>(LeadingNumber(second_text_));
     // Where the loop would spin on an unchanged clock, it sleeps instead.
-    if (second_text_ == last_second_text_) console_.WaitForTimeTextChange();
+    if (second_text_ == last_second_text_) console_.WaitForTimeTextChangeFrom(now);
   }
 }
 
 bool Program::AlarmDue() {
   if (!options_.alarm_set) return false;
   const std::string now = console_.TimeOfDay();
-  const bool stepped_over = alarm_watch_.Observe(now, console_.platform().MonotonicNs());
+  const bool stepped_over = alarm_watch_.Observe(now, console_.MonotonicNs());
   return alarm_watch_.Matches(now) || stepped_over;
 }
 

@@ -14,6 +14,7 @@
 #include "banner/pictograms.h"
 #include "clock/clock_display.h"
 #include "console/console.h"
+#include "driver/alarm_notice.h"
 #include "driver/alarm_step.h"
 #include "driver/options.h"
 #include "effects/effects.h"
@@ -22,7 +23,9 @@ namespace velm {
 
 class Program {
  public:
-  explicit Program(Console& console);
+  // `say` takes the one-line complaints of the run (stderr in velm): a
+  // notice of the alarm that could not be shown.
+  explicit Program(Console& console, AlarmNotice::Say say = {});
 
   // Runs until the program ends through EndProgram and returns its exit
   // status, 0. IllegalFunctionCall passes through to the caller.
@@ -41,18 +44,20 @@ class Program {
 
   Console& console_;
   Options options_;
-  // Fixed for the whole run: the column the 12-hour readout is centred on,
-  // and the pitches of the even and odd seconds.
+  // Fixed for the whole run: the column the 12-hour readout is centred on
+  // (a real: the readout's half columns are rounded, see Readouts), and the
+  // pitches in Hz of the even and odd seconds.
   static constexpr float kCentreColumn = 40;
-  static constexpr float kTickPitch = 383;
-  static constexpr float kTockPitch = 55;
+  static constexpr int kTickPitch = 383;
+  static constexpr int kTockPitch = 55;
   std::string current_time_;
   std::string minute_text_;
   HandTime hand_time_;  // hour_value, minute_value, as UpdateAllHands last set them
   std::string second_text_;
   std::string last_second_text_;
-  float second_number_ = 0;
+  int second_number_ = 0;  // the seconds, 0-59
   AlarmStepWatch alarm_watch_;
+  AlarmNotice alarm_notice_;
 
   ClockDisplay clock_;
   SoundEffects effects_;

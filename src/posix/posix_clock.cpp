@@ -3,8 +3,8 @@
 
 #include <cerrno>
 
-#include "console/time_of_day.h"
 #include "console/sound/tone_queue.h"
+#include "console/time_of_day.h"
 
 namespace velm {
 

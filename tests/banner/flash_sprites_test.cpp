@@ -10,9 +10,9 @@
 
 #include "banner/pictograms.h"
 #include "banner_rig.h"
+#include "base/rounding.h"
 #include "clock/face.h"
 #include "console/random.h"
-#include "base/rounding.h"
 
 namespace velm::banner_test {
 namespace {

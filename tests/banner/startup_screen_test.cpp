@@ -9,6 +9,7 @@
 #include "banner_rig.h"
 #include "driver/program.h"
 #include "support/image_compare.h"
+#include "support/test_font.h"
 #include "support/time_units.h"
 
 namespace velm::banner_test {
@@ -30,7 +31,7 @@ TEST(StartupScreen, ProgramShowsTheBannerDuringTheStartChime) {
   VirtualPlatform::Script script;
   script.until_ns = 400 * kMs;
   VirtualPlatform platform(script);
-  const Font font = Font::Load(DefaultFontPath());
+  const Font& font = test::TestFont();
   Console console(platform, font, "");
   Program program(console);
   std::vector<Framebuffer> shots;

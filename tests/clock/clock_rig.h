@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "clock/clock_display.h"
 #include "base/text.h"
+#include "clock/clock_display.h"
 #include "support/console_rig.h"
 #include "support/screen_text.h"
 

@@ -10,6 +10,7 @@
 #include "clock_rig.h"
 #include "driver/program.h"
 #include "support/image_compare.h"
+#include "support/test_font.h"
 
 namespace velm::test {
 namespace {
@@ -22,7 +23,7 @@ Framebuffer RunFromTo(std::int64_t start, std::int64_t end) {
   VirtualPlatform::Script script = StartingAt(start);
   script.until_ns = end - start;
   VirtualPlatform platform(script);
-  const Font font = Font::Load(DefaultFontPath());
+  const Font& font = test::TestFont();
   Console console(platform, font, "");
   Program program(console);
   EXPECT_EQ(program.Run(), 0);

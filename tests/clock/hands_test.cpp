@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "clock_rig.h"
+#include "support/test_font.h"
 
 namespace velm::test {
 namespace {
@@ -41,11 +42,11 @@ std::vector<Point> HandPixels(const Font& font, float angle, std::int16_t length
 
 TEST(HandMacros, DrawInTheirColourAlongTheAngleVariableTheyNameAndLeaveThePenAtTheCentre) {
   // Two angles in the variables; the macros made for "HourAngle" follow that
-  // one only, in colour 2 (2.4 rounded), and their N moves keep the pen.
+  // one only, in colour 2, and their N moves keep the pen.
   const float hour = 270;
   const float other = 0;
   const std::array<MacroVariable, 2> vars{{{"OtherAngle", &other}, {"HourAngle", &hour}}};
-  const HandMacros m = MakeHandMacros(2.4f, 36, 6, "HourAngle");
+  const HandMacros m = MakeHandMacros(kGreen, 36, 6, "HourAngle");
   Screen screen(Font::FromGlyphs({}));
   screen.SetScreenMode(9);
   screen.PlotPoint(kCentre.x, kCentre.y, 0);
@@ -79,7 +80,7 @@ TEST(HandMacros, EndAtTheTipAndTailPixelsWorkedOutForEveryHand) {
   const Hand hands[] = {{"hour", 2, 36, 6, &Case::hour_tip, &Case::tail6},
                         {"minute", 13, 43, 6, &Case::minute_tip, &Case::tail6},
                         {"second", 12, 45, 11, &Case::second_tip, &Case::tail11}};
-  const Font font = Font::Load(DefaultFontPath());
+  const Font& font = test::TestFont();
   for (const Case& c : cases) {
     for (const Hand& h : hands) {
       SCOPED_TRACE(testing::Message() << h.name << " hand at " << c.angle);
@@ -87,7 +88,7 @@ TEST(HandMacros, EndAtTheTipAndTailPixelsWorkedOutForEveryHand) {
       screen.SetScreenMode(9);
       screen.PlotPoint(kCentre.x, kCentre.y, 0);  // the pen where the face leaves it
       const float angle = c.angle;
-      RunHand(screen, MakeHandMacros(static_cast<float>(h.colour), h.length, h.tail, "Angle"),
+      RunHand(screen, MakeHandMacros(h.colour, h.length, h.tail, "Angle"),
               "Angle", angle);
       const Point tip = c.*h.tip;
       const Point tail = c.*h.tail_end;
@@ -109,7 +110,7 @@ TEST(HandMacros, EndAtTheTipAndTailPixelsWorkedOutForEveryHand) {
 }
 
 TEST(HandMacros, TheMacroRoundsTheAngleHalvesToEven) {
-  const Font font = Font::Load(DefaultFontPath());
+  const Font& font = test::TestFont();
   EXPECT_EQ(HandPixels(font, 329.5f, 36, 6), HandPixels(font, 330, 36, 6));
   EXPECT_EQ(HandPixels(font, 328.5f, 36, 6), HandPixels(font, 328, 36, 6));
   EXPECT_NE(HandPixels(font, 328.5f, 36, 6), HandPixels(font, 329, 36, 6));

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "clock_rig.h"
 #include "base/errors.h"
+#include "clock_rig.h"
 
 namespace velm::test {
 namespace {

@@ -65,15 +65,16 @@ TEST(Console, WaitingForTheTimeTextSleepsUntilItsTurnAndNoLonger) {
     Rig rig(s);
     const std::string first = rig.console.TimeOfDay();
     int waits = 0;
-    while (rig.console.TimeOfDay() == first) {
+    std::string now;
+    while ((now = rig.console.TimeOfDay()) == first) {
       ASSERT_EQ(rig.console.PollKey(), "");
-      rig.console.WaitForTimeTextChange();
+      rig.console.WaitForTimeTextChangeFrom(now);
       ++waits;
     }
     EXPECT_EQ(rig.platform.MonotonicNs(), c.wake) << first;
     EXPECT_EQ(waits, 1) << first;
     // The turn has been read: the next wait sleeps for a whole second.
-    rig.console.WaitForTimeTextChange();
+    rig.console.WaitForTimeTextChangeFrom(now);
     EXPECT_EQ(rig.platform.MonotonicNs(), c.wake + kSec) << first;
   }
 }
@@ -83,10 +84,24 @@ TEST(Console, WaitingForTheTimeTextReturnsAtOnceWhenItHasAlreadyTurned) {
   s.start_ns_of_day = 8 * 3600 * kSec + 400 * kMs;
   s.steps = {{50 * kMs, 3 * kSec}};  // the wall clock is set forward
   Rig rig(s);
-  rig.console.TimeOfDay();
+  const std::string before = rig.console.TimeOfDay();
   rig.console.Pause(60 * kMs);
-  rig.console.WaitForTimeTextChange();
+  rig.console.WaitForTimeTextChangeFrom(before);
   EXPECT_EQ(rig.platform.MonotonicNs(), 60 * kMs);
+}
+
+TEST(Console, TheWaitComparesWithTheTextItIsGivenNotWithTheLastReading) {
+  VirtualPlatform::Script s;
+  s.start_ns_of_day = 8 * 3600 * kSec + 400 * kMs;
+  Rig rig(s);
+  const std::string before = rig.console.TimeOfDay();  // 08:00:00
+  rig.console.Pause(200 * kMs);                        // the text has turned
+  const std::string after = rig.console.TimeOfDay();   // another reader: 08:00:01
+  ASSERT_NE(after, before);
+  rig.console.WaitForTimeTextChangeFrom(before);
+  EXPECT_EQ(rig.platform.MonotonicNs(), 200 * kMs);
+  rig.console.WaitForTimeTextChangeFrom(after);
+  EXPECT_EQ(rig.platform.MonotonicNs(), 1100 * kMs);  // the next turn, at 08:00:01.500
 }
 
 TEST(Console, AKeyEndsAWaitForTheTimeTextAtItsTime) {
@@ -95,9 +110,9 @@ TEST(Console, AKeyEndsAWaitForTheTimeTextAtItsTime) {
   Rig rig(s);
   std::string key;
   while (key.empty()) {
-    rig.console.TimeOfDay();
+    const std::string now = rig.console.TimeOfDay();
     key = rig.console.PollKey();
-    if (key.empty()) rig.console.WaitForTimeTextChange();
+    if (key.empty()) rig.console.WaitForTimeTextChangeFrom(now);
   }
   EXPECT_EQ(key, " ");
   EXPECT_EQ(rig.platform.MonotonicNs(), 37 * kMs);
@@ -162,9 +177,9 @@ TEST(Console, TheRecordingsEndStopsTheProgramThroughEndProgram) {
   Rig rig(s);
   EXPECT_THROW(
       for (;;) {
-        rig.console.TimeOfDay();
+        const std::string now = rig.console.TimeOfDay();
         rig.console.PollKey();
-        rig.console.WaitForTimeTextChange();
+        rig.console.WaitForTimeTextChangeFrom(now);
       },
       ProgramEnded);
   EXPECT_TRUE(rig.platform.ReachedUntil());

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "console/time_of_day.h"
 #include "console/sound/tone_queue.h"
+#include "console/time_of_day.h"
 #include "support/heard.h"
 #include "support/screen_text.h"
 #include "support/time_units.h"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "console/sound/square_wave.h"
-#include "platform/virtual/virtual_platform.h"
 #include "effects/effects.h"
+#include "platform/virtual/virtual_platform.h"
 #include "support/console_rig.h"
 
 namespace velm {

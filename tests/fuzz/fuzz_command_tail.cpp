@@ -20,13 +20,13 @@
 #include <string>
 #include <vector>
 
-#include "console/console.h"
 #include "base/errors.h"
+#include "console/console.h"
 #include "console/text/font.h"
 #include "console/time_of_day.h"
-#include "platform/virtual/virtual_platform.h"
 #include "driver/program.h"
 #include "fuzz_check.h"
+#include "platform/virtual/virtual_platform.h"
 
 namespace {
 

@@ -20,9 +20,9 @@
 #include <string_view>
 
 #include "base/errors.h"
-#include "console/text/font.h"
 #include "console/screen/framebuffer.h"
 #include "console/screen/screen.h"
+#include "console/text/font.h"
 #include "fuzz_check.h"
 
 namespace {

@@ -21,8 +21,8 @@
 
 #include "console/sound/square_wave.h"
 #include "console/time_of_day.h"
-#include "record/wav_writer.h"
 #include "fuzz_check.h"
+#include "record/wav_writer.h"
 #include "velm_record/record_options.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "console/time_of_day.h"
 #include "console/sound/tone_queue.h"
+#include "console/time_of_day.h"
 
 namespace velm {
 namespace {

@@ -9,6 +9,7 @@
 #include "console/sound/tone_queue.h"
 #include "record/tone_log.h"
 #include "record/wav_writer.h"
+#include "support/time_units.h"
 
 namespace velm {
 namespace {
@@ -117,7 +118,7 @@ TEST(Wav, SourceIsAskedForConsecutiveBlocksCoveringEverySample) {
 }
 
 TEST(Wav, RecordingLengthIsTheLaterOfTheRunsEndAndTheLastTonesEnd) {
-  constexpr std::int64_t kSec = 1'000'000'000;
+  using test::kSec;
   EXPECT_EQ(ToneLogSampleCount({}, 0, kSampleRate), 0);
   EXPECT_EQ(ToneLogSampleCount({}, 60 * kSec, kSampleRate), 60 * kSampleRate);
   EXPECT_EQ(ToneLogSampleCount({}, 1, kSampleRate), 1);  // sample 0 lies before the end

@@ -7,9 +7,10 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "console/text/font.h"
 #include "console/screen/framebuffer.h"
+#include "console/text/font.h"
 #include "platform/virtual/virtual_platform.h"
+#include "support/test_font.h"
 #include "support/time_units.h"
 
 namespace velm::test {
@@ -27,7 +28,7 @@ enum class RigFont { kNone, kReal };
 struct ConsoleRig {
   explicit ConsoleRig(VirtualPlatform::Script script = {}, std::string_view tail = "",
                       RigFont font_kind = RigFont::kNone)
-      : font(font_kind == RigFont::kReal ? Font::Load(DefaultFontPath()) : Font::FromGlyphs({})),
+      : font(font_kind == RigFont::kReal ? TestFont() : Font::FromGlyphs({})),
         platform(std::move(script)),
         console(platform, font, tail) {}
 

@@ -11,8 +11,17 @@
 
 namespace velm::test {
 
-// The 383 Hz tick or the 55 Hz tock.
-inline bool IsTick(const Tone& t) { return t.length == 3 && (t.frequency == 383 || t.frequency == 55); }
+// Tone lengths are in units of the tone timer's grid, thirty-seconds of a
+// clock tick.
+
+// The tick of an even second and the tock of an odd one.
+inline constexpr int kTickHz = 383;
+inline constexpr int kTockHz = 55;
+inline constexpr std::int64_t kTickUnits = 3;
+
+inline bool IsTick(const Tone& t) {
+  return t.length == kTickUnits && (t.frequency == kTickHz || t.frequency == kTockHz);
+}
 
 // A whole run on the virtual platform and its tones, placed on the
 // simulated time of day, with the chimes and alarms found in them by their
@@ -27,15 +36,18 @@ class Heard {
   // The time of day (not wrapped at midnight) at which tone i begins.
   [[nodiscard]] std::int64_t At(std::size_t i) const { return start_ + NsOfGrid(result_.tones[i].start); }
 
-  // Where each chime begins: 100 Hz for 16, a 236 or 237 Hz body, ten 150 Hz.
+  // Where each chime begins: a strike at 100 Hz, the body at 236 or 237 Hz,
+  // then ten strikes at 150 Hz.
   [[nodiscard]] std::vector<std::size_t> Chimes() const {
     std::vector<std::size_t> found;
-    for (std::size_t i = 0; i + 12 <= result_.tones.size(); ++i) {
-      bool match = result_.tones[i].frequency == 100 && result_.tones[i].length == 16 &&
-                   (result_.tones[i + 1].frequency == 236 || result_.tones[i + 1].frequency == 237) &&
-                   result_.tones[i + 1].length == 198;
-      for (std::size_t k = 2; match && k < 12; ++k) {
-        match = result_.tones[i + k].frequency == 150 && result_.tones[i + k].length == 16;
+    for (std::size_t i = 0; i + kChimeTones <= result_.tones.size(); ++i) {
+      const Tone& strike = result_.tones[i];
+      const Tone& body = result_.tones[i + 1];
+      bool match = strike.frequency == kFirstStrikeHz && strike.length == kStrikeUnits &&
+                   (body.frequency == kBodyLowHz || body.frequency == kBodyHighHz) &&
+                   body.length == kBodyUnits;
+      for (std::size_t k = 2; match && k < kChimeTones; ++k) {
+        match = result_.tones[i + k].frequency == kLaterStrikeHz && result_.tones[i + k].length == kStrikeUnits;
       }
       if (match) found.push_back(i);
     }
@@ -52,25 +64,52 @@ class Heard {
     return found;
   }
 
-  static constexpr std::size_t kAlarmTones = 1542;
+  // The signatures the tones are known by.
+  // The chime.
+  static constexpr int kFirstStrikeHz = 100;
+  static constexpr int kBodyLowHz = 236;
+  static constexpr int kBodyHighHz = 237;
+  static constexpr int kLaterStrikeHz = 150;
+  static constexpr std::int64_t kStrikeUnits = 16;
+  static constexpr std::int64_t kBodyUnits = 198;
+  static constexpr std::size_t kLaterStrikes = 10;
+  static constexpr std::size_t kChimeTones = 2 + kLaterStrikes;
+
+  // The alarm: four cycles, each a warble (tones between 2000 and 2121 Hz)
+  // and a rise (from 1010 Hz in steps of 10 Hz); then a sweep up from 100 Hz
+  // and a sweep down, in steps of 10 Hz.
+  static constexpr std::size_t kCycles = 4;
+  static constexpr std::size_t kWarbleTones = 40;
+  static constexpr int kWarbleLowHz = 2000;
+  static constexpr int kWarbleHighHz = 2121;
+  static constexpr std::int64_t kWarbleUnits = 3;
+  static constexpr std::size_t kRiseTones = 100;
+  static constexpr int kRiseBaseHz = 1000;  // the rise's tone c (from 1) is at base + c steps
+  static constexpr std::int64_t kRiseUnits = 1;
+  static constexpr std::size_t kCycleTones = kWarbleTones + kRiseTones;
+  static constexpr std::size_t kSweepTones = 491;  // up, and again down
+  static constexpr int kSweepBaseHz = 100;
+  static constexpr std::int64_t kSweepUnits = 3;
+  static constexpr int kStepHz = 10;
+  static constexpr std::size_t kAlarmHead = kCycles * kCycleTones + kSweepTones;
+  static constexpr std::size_t kAlarmTones = kAlarmHead + kSweepTones;
 
  private:
-  static constexpr std::size_t kAlarmHead = 4 * 140 + 491;
-
   [[nodiscard]] bool IsAlarmHead(std::size_t i) const {
-    for (std::size_t cycle = 0; cycle < 4; ++cycle) {
-      for (std::size_t k = 0; k < 40; ++k) {
-        const Tone& t = result_.tones[i + cycle * 140 + k];
-        if (t.length != 3 || t.frequency < 2000 || t.frequency > 2121) return false;
+    for (std::size_t cycle = 0; cycle < kCycles; ++cycle) {
+      const std::size_t first = i + cycle * kCycleTones;
+      for (std::size_t k = 0; k < kWarbleTones; ++k) {
+        const Tone& t = result_.tones[first + k];
+        if (t.length != kWarbleUnits || t.frequency < kWarbleLowHz || t.frequency > kWarbleHighHz) return false;
       }
-      for (std::size_t c = 1; c <= 100; ++c) {
-        const Tone& t = result_.tones[i + cycle * 140 + 39 + c];
-        if (t.length != 1 || t.frequency != 1000 + 10 * static_cast<int>(c)) return false;
+      for (std::size_t c = 1; c <= kRiseTones; ++c) {
+        const Tone& t = result_.tones[first + kWarbleTones - 1 + c];
+        if (t.length != kRiseUnits || t.frequency != kRiseBaseHz + kStepHz * static_cast<int>(c)) return false;
       }
     }
-    for (std::size_t k = 0; k < 491; ++k) {
-      const Tone& t = result_.tones[i + 560 + k];
-      if (t.length != 3 || t.frequency != 100 + 10 * static_cast<int>(k)) return false;
+    for (std::size_t k = 0; k < kSweepTones; ++k) {
+      const Tone& t = result_.tones[i + kCycles * kCycleTones + k];
+      if (t.length != kSweepUnits || t.frequency != kSweepBaseHz + kStepHz * static_cast<int>(k)) return false;
     }
     return true;
   }

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "support/test_font.h"
+
 namespace velm::test {
 
 std::string TextMismatch::Describe() const {
@@ -34,7 +36,7 @@ std::optional<TextMismatch> FindTextMismatch(const Framebuffer& frame, const Fon
 }
 
 bool CellsShow(const Framebuffer& frame, int row, int column, std::string_view text, int colour) {
-  static const Font font = Font::Load(DefaultFontPath());
+  const Font& font = TestFont();
   return !FindTextMismatch(frame, font, row, column, text, colour).has_value();
 }
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "console/text/font.h"
 #include "console/screen/framebuffer.h"
+#include "console/text/font.h"
 
 namespace velm::test {
 

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "console/text/font.h"
+#include "support/test_font.h"
 
 namespace velm::test {
 
@@ -60,8 +61,7 @@ RecordOptions VirtualRun::Options() const {
 RecordResult VirtualRun::Run() const { return RunVirtual(Options(), observer_); }
 
 RecordResult RunVirtual(const RecordOptions& options, const PresentObserver& observer) {
-  const Font font = Font::Load(FontPathFromEnvironment());
-  return RunRecording(options, font, observer);
+  return RunRecording(options, TestFont(), observer);
 }
 
 }  // namespace velm::test

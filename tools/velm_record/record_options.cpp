@@ -7,10 +7,10 @@
 #include <functional>
 #include <set>
 
-#include "console/text/code_page.h"
-#include "console/sound/square_wave.h"
-#include "console/time_of_day.h"
 #include "base/utf8.h"
+#include "console/sound/square_wave.h"
+#include "console/text/code_page.h"
+#include "console/time_of_day.h"
 #include "record/wav_writer.h"
 
 namespace velm {

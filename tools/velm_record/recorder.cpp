@@ -6,11 +6,12 @@
 #include <exception>
 #include <ostream>
 
-#include "console/console.h"
 #include "base/errors.h"
+#include "console/console.h"
 #include "console/time_of_day.h"
-#include "platform/virtual/virtual_platform.h"
+#include "driver/font_hint.h"
 #include "driver/program.h"
+#include "platform/virtual/virtual_platform.h"
 #include "record/gif_animation.h"
 #include "velm_record/interrupt_signals.h"
 #include "velm_record/recording_outputs.h"
@@ -145,7 +146,8 @@ int RecordToFiles(const RecordOptions& options, const Font& font, std::ostream& 
   }
 }
 
-int RecordMain(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
+int RecordMain(std::span<const std::string> args, const Settings& settings, std::ostream& out,
+               std::ostream& err) {
   RecordOptions options;
   try {
     options = ParseRecordArguments(args);
@@ -159,10 +161,13 @@ int RecordMain(std::span<const std::string> args, std::ostream& out, std::ostrea
   }
   std::optional<Font> font;
   try {
-    font = Font::Load(FontPathFromEnvironment());
+    font = Font::Load(settings.font_path);
   } catch (const std::exception& e) {
     err << "velm-record: " << e.what() << '\n';
     return 1;
+  }
+  if (const std::optional<std::string> line = MissingGlyphsLine(*font, settings.font_path)) {
+    err << "velm-record: " << *line << '\n';
   }
   int status = 0;
   {

@@ -14,10 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "console/text/font.h"
 #include "console/screen/framebuffer.h"
 #include "console/screen/geometry.h"
 #include "console/sound/tone_queue.h"
+#include "console/text/font.h"
+#include "driver/settings.h"
 #include "velm_record/record_options.h"
 
 namespace velm {
@@ -87,9 +88,11 @@ int RecordToFiles(const RecordOptions& options, const Font& font, std::ostream& 
                   InterruptSignals* signals = nullptr);
 
 // The velm-record command: `args` are the arguments after the program name.
-// The font comes from FontPathFromEnvironment(); a malformed command line
-// gives exit status 2 with the message and the usage on `err`, a font that
-// cannot be loaded 1; otherwise as RecordToFiles.
-int RecordMain(std::span<const std::string> args, std::ostream& out, std::ostream& err);
+// Of the settings only the font is used (settings.font_path; one that lacks
+// glyphs the program shows is said in one line on `err`); a malformed
+// command line gives exit status 2 with the message and the usage on `err`,
+// a font that cannot be loaded 1; otherwise as RecordToFiles.
+int RecordMain(std::span<const std::string> args, const Settings& settings, std::ostream& out,
+               std::ostream& err);
 
 }  // namespace velm

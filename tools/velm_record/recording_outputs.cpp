@@ -7,10 +7,10 @@
 #include <utility>
 
 #include "console/time_of_day.h"
+#include "record/gif_animation.h"
 #include "record/png_image.h"
 #include "record/tone_log.h"
 #include "record/wav_writer.h"
-#include "record/gif_animation.h"
 
 namespace velm {
 

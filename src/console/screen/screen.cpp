@@ -8,9 +8,9 @@
 #include <cmath>
 #include <utility>
 
-#include "console/screen/draw_macro.h"
 #include "base/errors.h"
 #include "base/rounding.h"
+#include "console/screen/draw_macro.h"
 #include "console/screen/screen_painter.h"
 
 namespace velm {
@@ -62,7 +62,7 @@ void Screen::PlacePen(int x, int y) { pen_ = PenPosition{x, y, 128, 128}; }
 void Screen::SetDrawingColour(int colour) { drawing_colour_ = CheckedColour(colour); }
 
 void Screen::SetScreenMode(int mode) {
-  if (mode != 9) throw IllegalFunctionCall();
+  if (mode != kEgaScreenMode) throw IllegalFunctionCall();
   ClearScreen();
   text_colour_ = 15;
   drawing_colour_ = 15;

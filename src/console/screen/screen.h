@@ -16,10 +16,10 @@
 #include <span>
 #include <string_view>
 
-#include "console/text/font.h"
 #include "console/screen/framebuffer.h"
 #include "console/screen/geometry.h"
 #include "console/screen/image_buffer.h"
+#include "console/text/font.h"
 
 namespace velm {
 
@@ -35,6 +35,10 @@ enum class PutAction { kXor = 4 };
 
 // The line style that draws every pixel.
 inline constexpr int kSolidStyle = -1;
+
+// The one screen mode there is (640 x 350 in 16 colours), by the number
+// SetScreenMode takes.
+inline constexpr int kEgaScreenMode = 9;
 
 // Aspect of the screen's pixels: circles are r across and r * a down, and
 // rotated macro moves scale their vertical part by a.
@@ -63,7 +67,7 @@ class Screen {
  public:
   explicit Screen(const Font& font);
 
-  // Mode 9 only: all pixels 0, text and drawing colour 15, pen (320, 175),
+  // kEgaScreenMode only: all pixels 0, text and drawing colour 15, pen (320, 175),
   // no macro angle, cursor row 1 column 1.
   void SetScreenMode(int mode);
   // All pixels 0, cursor to row 1, column 1.

@@ -6,14 +6,9 @@
 #include "console/sound/square_wave.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
-#include <string>
 #include <numbers>
-#include <string_view>
-#include <system_error>
 
 #include "base/rounding.h"
 
@@ -31,38 +26,6 @@ std::int16_t ToSample(float value) {
 }
 
 }  // namespace
-
-VolumeChoice ParseVolume(const char* text) {
-  if (text == nullptr) return {kDefaultVolumePercent, {}};
-  const std::string_view given(text);
-  std::string_view value = given;
-  const std::size_t first = value.find_first_not_of(" \t");
-  value = first == std::string_view::npos ? std::string_view()
-                                          : value.substr(first, value.find_last_not_of(" \t") - first + 1);
-  int percent = -1;
-  if (!value.empty() && value.front() >= '0' && value.front() <= '9') {
-    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), percent);
-    if (error != std::errc() || end != value.data() + value.size()) percent = -1;
-  }
-  if (percent < 0 || percent > 100) {
-    // Shown as given, but short and without control bytes.
-    std::string shown;
-    for (std::size_t i = 0; i < given.size() && i < 40; ++i) {
-      const auto c = static_cast<unsigned char>(given[i]);
-      shown += c < 32 || c == 127 ? '?' : static_cast<char>(c);
-    }
-    if (given.size() > 40) shown += "...";
-    return {kDefaultVolumePercent, "VELM_VOLUME=\"" + shown + "\" is not a level from 0 to 100; " +
-                                       std::to_string(kDefaultVolumePercent) + " is used"};
-  }
-  return {percent, {}};
-}
-
-int VolumeFromEnvironment() {
-  const VolumeChoice choice = ParseVolume(std::getenv("VELM_VOLUME"));
-  if (!choice.complaint.empty()) std::fprintf(stderr, "velm: %s\n", choice.complaint.c_str());
-  return choice.percent;
-}
 
 SquareWave::SquareWave(int sample_rate, int volume_percent)
     : rate_(sample_rate),

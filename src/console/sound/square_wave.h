@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <deque>
 #include <span>
-#include <string>
 
 #include "console/sound/band_limited_step.h"
 #include "console/sound/tone_queue.h"
@@ -27,20 +26,11 @@ inline constexpr int kSampleRate = 48000;
 // this leaves that much room below 16-bit full scale: it never clips.
 inline constexpr float kFullLevel = 25600.0f;
 
-// The default volume, as a percentage of kFullLevel, and the volume that the
-// VELM_VOLUME variable (a whole number 0-100, blanks around it allowed) asks
-// for, or the default when it is unset; any other value gets the default
-// too, with a complaint that VolumeFromEnvironment prints on stderr
-// ("velm: VELM_VOLUME="101" is not a level from 0 to 100; 20 is used"). A
-// square wave is loud for its peak (all its power is at full level): 20 % is
-// about 16 dB below a full-scale square.
+// The default volume, as a percentage of kFullLevel (VELM_VOLUME sets
+// another, see driver/settings.h). A square wave is loud for its peak (all
+// its power is at full level): 20 % is about 16 dB below a full-scale
+// square.
 inline constexpr int kDefaultVolumePercent = 20;
-struct VolumeChoice {
-  int percent = kDefaultVolumePercent;
-  std::string complaint;  // empty when the value was a level
-};
-[[nodiscard]] VolumeChoice ParseVolume(const char* text);
-[[nodiscard]] int VolumeFromEnvironment();
 
 class SquareWave {
  public:

@@ -15,14 +15,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <unordered_map>
 
-#include "console/text/code_page.h"
 #include "base/utf8.h"
+#include "console/text/code_page.h"
 
 namespace velm {
 
@@ -249,8 +248,16 @@ Glyph GlyphAt(const PsfGlyphs& font, std::size_t index) {
   return glyph;
 }
 
-std::array<Glyph, 256> MapToCp437(const PsfGlyphs& font, const std::string& name) {
+// The glyphs in code page 437 order, and which bytes have a glyph of their
+// own (the others show '?').
+struct MappedGlyphs {
   std::array<Glyph, 256> glyphs{};
+  std::bitset<256> own;
+};
+
+MappedGlyphs MapToCp437(const PsfGlyphs& font, const std::string& name) {
+  MappedGlyphs mapped;
+  std::array<Glyph, 256>& glyphs = mapped.glyphs;
   if (!font.unicode) {
     // Code page 437 order; bytes past the last glyph show '?'.
     if (font.glyph_count <= kQuestionMark) {
@@ -258,8 +265,9 @@ std::array<Glyph, 256> MapToCp437(const PsfGlyphs& font, const std::string& name
     }
     for (std::size_t b = 0; b < glyphs.size(); ++b) {
       glyphs[b] = GlyphAt(font, b < font.glyph_count ? b : kQuestionMark);
+      mapped.own[b] = b < font.glyph_count;
     }
-    return glyphs;
+    return mapped;
   }
   const auto& unicode = *font.unicode;
   const auto question = unicode.find(U'?');
@@ -269,11 +277,12 @@ std::array<Glyph, 256> MapToCp437(const PsfGlyphs& font, const std::string& name
     const auto found = unicode.find(code_point);
     if (found != unicode.end()) {
       glyphs[b] = GlyphAt(font, found->second);
+      mapped.own[b] = true;
     } else if (code_point != 0) {
       glyphs[b] = GlyphAt(font, question->second);
     }  // else NUL: blank
   }
-  return glyphs;
+  return mapped;
 }
 
 }  // namespace
@@ -297,22 +306,20 @@ Font Font::Parse(std::span<const std::uint8_t> bytes, const std::string& name) {
   } else {
     Fail(name, bytes.empty() ? "empty file" : "not a PSF1 or PSF2 font (bad magic number)");
   }
+  const MappedGlyphs mapped = MapToCp437(parsed, name);
   Font font;
-  font.glyphs_ = MapToCp437(parsed, name);
+  font.glyphs_ = mapped.glyphs;
+  font.own_glyphs_ = mapped.own;
   return font;
 }
 
 Font Font::FromGlyphs(const std::array<Glyph, 256>& glyphs) {
   Font font;
   font.glyphs_ = glyphs;
+  font.own_glyphs_.set();
   return font;
 }
 
 std::string DefaultFontPath() { return VELM_DEFAULT_FONT; }
-
-std::string FontPathFromEnvironment() {
-  const char* path = std::getenv("VELM_FONT");
-  return path != nullptr && *path != '\0' ? path : DefaultFontPath();
-}
 
 }  // namespace velm

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <span>
 #include <stdexcept>
@@ -41,16 +42,17 @@ class Font {
   static Font FromGlyphs(const std::array<Glyph, 256>& glyphs);
 
   [[nodiscard]] const Glyph& glyph(std::uint8_t cp437) const { return glyphs_[cp437]; }
+  // Whether the font has a glyph of its own for `cp437`, rather than
+  // showing it as "?" (or NUL as blank). Every glyph given directly counts.
+  [[nodiscard]] bool HasGlyph(std::uint8_t cp437) const { return own_glyphs_[cp437]; }
 
  private:
   std::array<Glyph, 256> glyphs_{};
+  std::bitset<256> own_glyphs_;
 };
 
 // The font path used when VELM_FONT is not set, fixed when the program was
 // configured.
 [[nodiscard]] std::string DefaultFontPath();
-
-// VELM_FONT when set and not empty, else DefaultFontPath().
-[[nodiscard]] std::string FontPathFromEnvironment();
 
 }  // namespace velm

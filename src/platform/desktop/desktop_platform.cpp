@@ -9,25 +9,19 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <optional>
-#include <utility>
 
-#include "console/text/code_page.h"
-#include "platform/desktop/notify/alarm_episode.h"
-#include "posix/clock_set_notice.h"
-#include "platform/desktop/notify/desktop_notifier.h"
+#include "console/sound/square_wave.h"
+#include "platform/desktop/audio/chosen_speaker.h"
 #include "platform/desktop/events/display_link.h"
-#include "posix/posix_clock.h"
 #include "platform/desktop/events/sdl_keys.h"
+#include "platform/desktop/events/wait_policy.h"
+#include "platform/desktop/notify/desktop_notifier.h"
 #include "platform/desktop/video/sdl_video.h"
 #include "platform/desktop/video/sdl_window.h"
-#include "platform/desktop/audio/chosen_speaker.h"
-#include "platform/desktop/events/wait_policy.h"
-#include "console/sound/square_wave.h"
+#include "posix/clock_set_notice.h"
 #include "posix/end_signals.h"
+#include "posix/posix_clock.h"
 
 namespace velm {
 
@@ -42,23 +36,20 @@ constexpr Uint32 kIgnoredEvents[] = {
     SDL_SYSWMEVENT,      SDL_CLIPBOARDUPDATE,    SDL_DROPFILE,        SDL_DROPTEXT,
 };
 
-bool FullscreenRequested() {
-  const char* value = std::getenv("VELM_FULLSCREEN");
-  return value != nullptr && std::strcmp(value, "1") == 0;
-}
-
 class DesktopPlatform : public Platform {
  public:
-  DesktopPlatform() {
+  explicit DesktopPlatform(const DesktopSettings& settings)
+      : notifier_(settings.session.bus_address, settings.session.runtime_dir) {
     // Before SDL starts any thread, so that every thread blocks the signals.
     signals_.emplace();
-    video_.emplace();
-    window_.emplace(FullscreenRequested());
+    const DesktopSession& session = settings.session;
+    video_.emplace(SdlVideo::Displays{session.display, session.wayland_display, session.video_driver});
+    window_.emplace(settings.fullscreen);
     SDL_StopTextInput();
     for (Uint32 type : kIgnoredEvents) SDL_EventState(type, SDL_IGNORE);
     link_ = DisplayLink::Of(window_->handle());
     policy_.emplace(link_.has_value());
-    speaker_.emplace(clock_, VolumeFromEnvironment());
+    speaker_.emplace(clock_, settings.volume_percent, session.audio_driver);
   }
   ~DesktopPlatform() override { Close(); }
 
@@ -157,14 +148,11 @@ class DesktopPlatform : public Platform {
   void SetIcon(const RgbaImage& icon) override {
     if (window_) window_->SetIcon(icon);
   }
-  void AlarmStarted(std::string_view alarm_text) override {
-    if (!alarm_episode_.Begins(clock_.MonotonicNs())) return;
+  std::string Notify(std::string_view summary, std::string_view body) override {
+    return notifier_.Notify(summary, body);
+  }
+  void RequestAttention() override {
     if (window_) window_->RequestAttention();
-    const std::string problem =
-        notifier_.Notify("VELM Clock & Alarm", "Alarm: " + Cp437ToUtf8(alarm_text));
-    if (problem.empty() || std::exchange(notify_failed_, true)) return;
-    std::fprintf(stderr, "velm: the alarm was not shown as a desktop notification (%s)\n",
-                 problem.c_str());
   }
 
   void Shutdown() override { Close(); }
@@ -207,13 +195,19 @@ class DesktopPlatform : public Platform {
   std::optional<WaitPolicy> policy_;
   ClockSetNotice clock_set_;
   DesktopNotifier notifier_;
-  AlarmEpisode alarm_episode_;
-  bool notify_failed_ = false;  // said once on stderr
   bool end_requested_ = false;
 };
 
 }  // namespace
 
-std::unique_ptr<Platform> CreateDesktopPlatform() { return std::make_unique<DesktopPlatform>(); }
+DesktopSession ReadDesktopSession(const Environment& environment) {
+  auto value = [&environment](std::string_view name) { return environment(name).value_or(""); };
+  return DesktopSession{value("DISPLAY"),         value("WAYLAND_DISPLAY"),          value("SDL_VIDEODRIVER"),
+                        value("SDL_AUDIODRIVER"), value("DBUS_SESSION_BUS_ADDRESS"), value("XDG_RUNTIME_DIR")};
+}
+
+std::unique_ptr<Platform> CreateDesktopPlatform(const DesktopSettings& settings) {
+  return std::make_unique<DesktopPlatform>(settings);
+}
 
 }  // namespace velm

@@ -96,6 +96,11 @@ void VirtualPlatform::SilenceFrom(std::int64_t at) {
   if (!tones_.empty() && tones_.back().end() > at) tones_.back().length = at - tones_.back().start;
 }
 
+std::string VirtualPlatform::Notify(std::string_view summary, std::string_view body) {
+  notices_.push_back(Notice{std::string(summary), std::string(body), now_ns_});
+  return "";
+}
+
 void VirtualPlatform::Shutdown() {
   shut_down_ = true;
   TakeDueSnapshots();

@@ -12,6 +12,8 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/platform.h"
@@ -30,6 +32,13 @@ class VirtualPlatform : public Platform {
     std::int64_t offset_ns;  // added to the wall clock from then on
     friend bool operator==(const ClockStep&, const ClockStep&) = default;
   };
+  // A notice the program gave, and the monotonic time it gave it at.
+  struct Notice {
+    std::string summary;
+    std::string body;
+    std::int64_t at_ns;
+    friend bool operator==(const Notice&, const Notice&) = default;
+  };
   struct Script {
     std::int64_t start_ns_of_day = 12LL * 3600 * 1'000'000'000;
     std::vector<ScriptedKey> keys;
@@ -47,9 +56,11 @@ class VirtualPlatform : public Platform {
   void Present(const Framebuffer& frame, Rect changed) override;
   void QueueTone(const Tone& tone) override;
   void SilenceFrom(std::int64_t at) override;
-  // No desktop: the icon is not kept; the alarm's calls are counted.
+  // No desktop: the icon is not kept; the notices and the requests for
+  // attention are recorded (see Notices), and every notice is shown.
   void SetIcon(const RgbaImage&) override {}
-  void AlarmStarted(std::string_view) override { ++alarm_calls_; }
+  std::string Notify(std::string_view summary, std::string_view body) override;
+  void RequestAttention() override { attention_requests_.push_back(now_ns_); }
   // Also takes the snapshots due by now (see AddSnapshot).
   void Shutdown() override;
 
@@ -89,8 +100,10 @@ class VirtualPlatform : public Platform {
   // first present this is the presenter's own framebuffer, so it must
   // outlive the use.
   [[nodiscard]] const Framebuffer& LastFrame() const;
-  // How many passes told the platform that the alarm sounds.
-  [[nodiscard]] int AlarmCalls() const { return alarm_calls_; }
+  // The notices given so far, in order, and the monotonic times of the
+  // requests for attention.
+  [[nodiscard]] const std::vector<Notice>& Notices() const { return notices_; }
+  [[nodiscard]] const std::vector<std::int64_t>& AttentionRequests() const { return attention_requests_; }
 
  private:
   // Adds the offsets of the clock steps due by now.
@@ -105,7 +118,8 @@ class VirtualPlatform : public Platform {
   std::size_t next_step_ = 0;
   bool reached_until_ = false;
   bool shut_down_ = false;
-  int alarm_calls_ = 0;
+  std::vector<Notice> notices_;
+  std::vector<std::int64_t> attention_requests_;
   const Framebuffer* last_frame_ = nullptr;
   Framebuffer blank_;
   struct Snapshot {

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "base/errors.h"
-#include "console/screen/screen.h"
 #include "base/text.h"
+#include "console/screen/screen.h"
 
 namespace velm {
 namespace {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console/sound/sample_time.h"
+#include "support/time_units.h"
 
 namespace velm {
 namespace {
@@ -15,7 +16,7 @@ namespace {
 using State = ServerStream::State;
 
 constexpr int kRate = 48000;
-constexpr std::int64_t kMs = 1'000'000;
+using test::kMs;
 constexpr ServerStream::Timing kTiming{kRate, 60 * kMs, 10 * kMs, 60 * kMs, 15 * kMs, 10 * kMs, 40 * kMs};
 
 std::int64_t Sample(std::int64_t ns) { return SampleAtNs(ns, kRate); }

@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <numeric>
 #include <numbers>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -347,39 +346,6 @@ TEST(SquareWave, TheLevelFollowsTheVolumeAndNeverClips) {
     EXPECT_LT(*high, 32767) << frequency;
     EXPECT_GT(*low, -32767) << frequency;
   }
-}
-
-TEST(VolumeFromEnvironment, ReadsAWholePercentageElseSaysTheDefaultIsUsed) {
-  struct Case {
-    std::optional<std::string> text;
-    int volume;
-    bool refused;  // a line on stderr says 20 is used instead
-  };
-  const std::optional<std::string> unset;
-  for (const Case& c : {Case{unset, kDefaultVolumePercent, false}, {"0", 0, false}, {"100", 100, false},
-                        {"40", 40, false}, {" 7 ", 7, false}, {"101", kDefaultVolumePercent, true},
-                        {"-1", kDefaultVolumePercent, true}, {"-5", kDefaultVolumePercent, true},
-                        {"+5", kDefaultVolumePercent, true}, {"50%", kDefaultVolumePercent, true},
-                        {"abc", kDefaultVolumePercent, true}, {"", kDefaultVolumePercent, true},
-                        {"  ", kDefaultVolumePercent, true}, {"1e99", kDefaultVolumePercent, true},
-                        {"1e2", kDefaultVolumePercent, true}, {"99999999999", kDefaultVolumePercent, true}}) {
-    const std::string shown = c.text.value_or("(unset)");
-    const VolumeChoice choice = ParseVolume(c.text ? c.text->c_str() : nullptr);
-    EXPECT_EQ(choice.percent, c.volume) << shown;
-    EXPECT_EQ(!choice.complaint.empty(), c.refused) << shown << ": " << choice.complaint;
-    if (c.text) {
-      setenv("VELM_VOLUME", c.text->c_str(), 1);
-    } else {
-      unsetenv("VELM_VOLUME");
-    }
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(VolumeFromEnvironment(), c.volume) << shown;
-    const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(said, c.refused ? "velm: VELM_VOLUME=\"" + *c.text + "\" is not a level from 0 to 100; 20 is used\n"
-                              : "")
-        << shown;
-  }
-  unsetenv("VELM_VOLUME");
 }
 
 }  // namespace

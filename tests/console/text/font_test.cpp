@@ -15,9 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "console/text/code_page.h"
 #include "base/utf8.h"
+#include "console/text/code_page.h"
 #include "support/scratch_folder.h"
+#include "support/test_font.h"
 
 namespace velm {
 namespace {
@@ -242,6 +243,26 @@ TEST(FontParse, Psf2TableReadsMultiByteUtf8) {
   EXPECT_EQ(font.glyph('Z'), Pattern(1));
 }
 
+TEST(FontParse, HasGlyphTellsAGlyphOfItsOwnFromTheFallback) {
+  struct Case {
+    const char* label;
+    Font font;
+    std::vector<std::uint8_t> own;      // bytes with a glyph of their own
+    std::vector<std::uint8_t> missing;  // bytes shown as '?' (or NUL as blank)
+  };
+  const Case cases[] = {
+      {"reversed table, '7' unlisted", ParseBytes(EncodePsf2(ReversedFont(256))), {'?', 'A', 0xDB, 0}, {'7'}},
+      {"sequences", ParseBytes(EncodePsf1(SequenceFont())), {'?', 'A', 'B', 0x8F}, {'C', 0xDB, 0}},
+      {"128 glyphs, no table", ParseBytes(EncodePsf2(PlainFont(128))), {0, '?', 127}, {128, 255}},
+      {"given directly", Font::FromGlyphs({}), {0, '7', 255}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    for (const std::uint8_t b : c.own) EXPECT_TRUE(c.font.HasGlyph(b)) << int{b};
+    for (const std::uint8_t b : c.missing) EXPECT_FALSE(c.font.HasGlyph(b)) << int{b};
+  }
+}
+
 // Bytes of `base` with `replacement` written over them from `at`.
 Bytes Patched(Bytes base, std::size_t at, const Bytes& replacement) {
   std::copy(replacement.begin(), replacement.end(), base.begin() + static_cast<std::ptrdiff_t>(at));
@@ -363,52 +384,13 @@ TEST_F(FontFile, WhatIsNotARegularFileIsRefusedAtOnce) {
   }
 }
 
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) {
-      setenv(name, value, 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
-TEST(FontPath, VelmFontOverridesTheDefaultUnlessEmpty) {
-  ASSERT_FALSE(DefaultFontPath().empty());
-  {
-    const ScopedEnv env("VELM_FONT", nullptr);
-    EXPECT_EQ(FontPathFromEnvironment(), DefaultFontPath());
-  }
-  {
-    const ScopedEnv env("VELM_FONT", "");
-    EXPECT_EQ(FontPathFromEnvironment(), DefaultFontPath());
-  }
-  {
-    const ScopedEnv env("VELM_FONT", "/fonts/other.psf");
-    EXPECT_EQ(FontPathFromEnvironment(), "/fonts/other.psf");
-  }
-}
-
 // The console font the program uses, read straight from the file (PSF1,
 // gzip) for comparison with what the loader mapped.
 class RealFont : public ::testing::Test {
  protected:
   Glyph RawGlyph(std::size_t index) {
     if (raw_.empty()) {
-      gzFile file = gzopen(DefaultFontPath().c_str(), "rb");
+      gzFile file = gzopen(test::TestFontPath().c_str(), "rb");
       EXPECT_NE(file, nullptr);
       raw_.resize(4 + 512 * 14);
       EXPECT_EQ(gzread(file, raw_.data(), static_cast<unsigned>(raw_.size())),
@@ -424,7 +406,7 @@ class RealFont : public ::testing::Test {
   static bool Blank(const Glyph& g) {
     return std::all_of(g.begin(), g.end(), [](std::uint8_t r) { return r == 0; });
   }
-  Font font_ = Font::Load(DefaultFontPath());
+  Font font_ = test::TestFont();
   Bytes raw_;
 };
 
@@ -486,6 +468,18 @@ TEST_F(RealFont, BlanksAndMissingCharacters) {
   // The peseta sign (U+20A7) is not in this font.
   EXPECT_EQ(font_.glyph(0x9E), font_.glyph('?'));
   EXPECT_FALSE(Blank(font_.glyph('?')));
+}
+
+TEST(TestFont, IsTheGoldensFontAndAnyOtherIsNamedPlainly) {
+  EXPECT_EQ(test::GoldenFontProblem(test::TestFontPath()), "");
+  const std::string other = "/usr/share/consolefonts/Lat15-VGA14.psf.gz";
+  const std::string problem = test::GoldenFontProblem(other);
+  EXPECT_TRUE(problem.starts_with("the test font " + other + " is not the one the golden images were made with: "
+                                  "that is console-setup's Uni2-VGA14.psf.gz from console-setup-linux 1.221"))
+      << problem;
+  EXPECT_EQ(test::GoldenFontProblem("/nonexistent/font.psf.gz"),
+            "cannot read the test font /nonexistent/font.psf.gz; the golden images were made with "
+            "console-setup's Uni2-VGA14.psf.gz from console-setup-linux 1.221");
 }
 
 }  // namespace

@@ -137,5 +137,16 @@ TEST(VirtualPlatform, SilenceCutsTheSoundingToneAndDropsLaterOnes) {
   EXPECT_EQ(platform.ToneLog(), (std::vector<Tone>{{440, 1, 16}}));
 }
 
+TEST(VirtualPlatform, RecordsEachNoticeAndRequestForAttentionWithItsTime) {
+  VirtualPlatform platform(VirtualPlatform::Script{});
+  EXPECT_EQ(platform.Notify("Summary", "the body"), "");
+  platform.WaitUntil(3 * kSec);
+  platform.RequestAttention();
+  EXPECT_EQ(platform.Notify("Another", ""), "");
+  EXPECT_EQ(platform.Notices(), (std::vector<VirtualPlatform::Notice>{{"Summary", "the body", 0},
+                                                                      {"Another", "", 3 * kSec}}));
+  EXPECT_EQ(platform.AttentionRequests(), std::vector<std::int64_t>{3 * kSec});
+}
+
 }  // namespace
 }  // namespace velm

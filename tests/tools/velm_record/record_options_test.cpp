@@ -10,8 +10,8 @@
 #include <regex>
 #include <sstream>
 
-#include "velm_record/recorder.h"
 #include "support/time_units.h"
+#include "velm_record/recorder.h"
 
 namespace velm {
 
@@ -266,7 +266,7 @@ TEST(RecordArguments, TableOfCommandLines) {
     // running anything.
     std::ostringstream out;
     std::ostringstream err;
-    EXPECT_EQ(RecordMain(c.args, out, err), 2);
+    EXPECT_EQ(RecordMain(c.args, Settings{}, out, err), 2);
     EXPECT_EQ(out.str(), "");
     EXPECT_TRUE(err.str().starts_with("velm-record: ")) << err.str();
     EXPECT_NE(err.str().find(RecordUsage()), std::string::npos) << err.str();
@@ -284,7 +284,7 @@ TEST(RecordArguments, HelpAndVersionPrintOnStdout) {
     std::ostringstream out;
     std::ostringstream err;
     const std::vector<std::string> args = {arg};
-    EXPECT_EQ(RecordMain(args, out, err), 0) << arg;
+    EXPECT_EQ(RecordMain(args, Settings{}, out, err), 0) << arg;
     if (arg == "--version") {
       EXPECT_TRUE(std::regex_match(out.str(), std::regex(text))) << out.str();
     } else {

@@ -11,13 +11,14 @@
 #include <iterator>
 #include <sstream>
 
-#include "console/text/font.h"
 #include "console/sound/square_wave.h"
+#include "console/text/font.h"
 #include "record/output_file.h"
 #include "record/png_image.h"
 #include "record/tone_log.h"
 #include "record/wav_writer.h"
 #include "support/scratch_folder.h"
+#include "support/test_font.h"
 #include "support/time_units.h"
 #include "support/virtual_run.h"
 
@@ -178,7 +179,7 @@ TEST(RecorderFiles, FilesWrittenAsTheRunGoesHoldTheWholeRun) {
   const RecordResult r = test::RunVirtual(options);
   std::ostringstream out;
   std::ostringstream err;
-  ASSERT_EQ(RecordToFiles(options, Font::Load(FontPathFromEnvironment()), out, err), 0) << err.str();
+  ASSERT_EQ(RecordToFiles(options, test::TestFont(), out, err), 0) << err.str();
   EXPECT_EQ(err.str(), "");
   EXPECT_EQ(out.str(), r.EndLine() + "\n");
   EXPECT_EQ(FilesIn(folder),
@@ -229,7 +230,7 @@ TEST(RecorderFiles, ASnapshotAfterAnEarlyEndIsReportedAndNotWritten) {
   options.final_png = folder / "final.png";
   std::ostringstream out;
   std::ostringstream err;
-  EXPECT_EQ(RecordToFiles(options, Font::Load(FontPathFromEnvironment()), out, err), 1);
+  EXPECT_EQ(RecordToFiles(options, test::TestFont(), out, err), 1);
   EXPECT_NE(err.str().find("late.png"), std::string::npos) << err.str();
   EXPECT_NE(err.str().find("+40"), std::string::npos) << err.str();
   EXPECT_TRUE(out.str().starts_with("ended at 12:00:1")) << out.str();
@@ -259,7 +260,7 @@ TEST(RecorderFiles, AnOutputThatCannotBeMadeStopsTheRunBeforeItStarts) {
     c.set(options);
     std::ostringstream out;
     std::ostringstream err;
-    EXPECT_EQ(RecordToFiles(options, Font::Load(FontPathFromEnvironment()), out, err), c.status);
+    EXPECT_EQ(RecordToFiles(options, test::TestFont(), out, err), c.status);
     EXPECT_EQ(out.str(), "");  // no run was made
     const std::string message = err.str();
     EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;

@@ -21,8 +21,8 @@
 #include <iterator>
 #include <thread>
 
-#include "velm_record/record_options.h"
 #include "support/scratch_folder.h"
+#include "velm_record/record_options.h"
 
 extern char** environ;
 
@@ -198,6 +198,15 @@ TEST_F(VelmRecordBinary, AFontThatCannotBeLoadedIsReported) {
   EXPECT_EQ(o.out, "");
   EXPECT_NE(o.err.find("/nonexistent/font.psf"), std::string::npos) << o.err;
   EXPECT_EQ(Files(), std::vector<std::string>{});
+}
+
+TEST_F(VelmRecordBinary, AFontLackingGlyphsIsSaidInOneLineAndTheRunGoesOn) {
+  const std::string font = "/usr/share/consolefonts/Uni1-VGA14.psf.gz";
+  const Outcome o = Run({"--until", "+2"}, {"VELM_FONT=" + font});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "stopped at 12:00:02.00\n");
+  EXPECT_EQ(o.err, "velm-record: " + font +
+                       ": no glyph for 2 of the characters the program shows (they show as \"?\")\n");
 }
 
 TEST_F(VelmRecordBinary, TwoRunsWriteIdenticalFilesWhateverTheVolume) {

@@ -2,8 +2,7 @@
 #include "platform/desktop/audio/chosen_speaker.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
+#include <utility>
 
 #include "platform/desktop/audio/pulse_speaker.h"
 #include "platform/desktop/audio/sdl_speaker.h"
@@ -14,20 +13,19 @@ namespace {
 
 // Whether the sound server may be asked: SDL_AUDIODRIVER is unset, empty or
 // names SDL's own driver for it.
-bool MayUseSoundServer() {
-  const char* driver = std::getenv("SDL_AUDIODRIVER");
-  return driver == nullptr || *driver == '\0' || std::strcmp(driver, "pulseaudio") == 0;
+bool MayUseSoundServer(const std::string& audio_driver) {
+  return audio_driver.empty() || audio_driver == "pulseaudio";
 }
 
 }  // namespace
 
-ChosenSpeaker::ChosenSpeaker(const PosixClock& clock, int volume_percent)
-    : clock_(clock), volume_percent_(volume_percent) {}
+ChosenSpeaker::ChosenSpeaker(const PosixClock& clock, int volume_percent, std::string audio_driver)
+    : clock_(clock), volume_percent_(volume_percent), audio_driver_(std::move(audio_driver)) {}
 
 void ChosenSpeaker::Start() {
   if (started_) return;
   started_ = true;
-  if (MayUseSoundServer()) speaker_ = PulseSpeaker::Connect(clock_, volume_percent_);
+  if (MayUseSoundServer(audio_driver_)) speaker_ = PulseSpeaker::Connect(clock_, volume_percent_);
   if (!speaker_) {
     auto sdl = std::make_unique<SdlSpeaker>(clock_, volume_percent_);
     for (const Tone& tone : early_) sdl->Queue(tone);

@@ -11,10 +11,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
-#include "posix/posix_clock.h"
 #include "console/sound/tone_queue.h"
+#include "posix/posix_clock.h"
 
 namespace velm {
 
@@ -30,8 +31,9 @@ class Speaker {
 
 class ChosenSpeaker {
  public:
-  // `clock` must outlive the speaker.
-  ChosenSpeaker(const PosixClock& clock, int volume_percent);
+  // `clock` must outlive the speaker; `audio_driver` is SDL_AUDIODRIVER's
+  // value ("" when unset).
+  ChosenSpeaker(const PosixClock& clock, int volume_percent, std::string audio_driver);
 
   // Chooses and opens the speaker (once; later calls do nothing) and hands
   // it the tones queued so far.
@@ -44,6 +46,7 @@ class ChosenSpeaker {
  private:
   const PosixClock& clock_;
   int volume_percent_;
+  std::string audio_driver_;
   bool started_ = false;
   std::vector<Tone> early_;  // queued before Start
   std::unique_ptr<Speaker> speaker_;

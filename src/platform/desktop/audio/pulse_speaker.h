@@ -26,10 +26,10 @@
 #include <optional>
 #include <vector>
 
-#include "posix/posix_clock.h"
-#include "platform/desktop/audio/chosen_speaker.h"
 #include "console/sound/server_stream.h"
 #include "console/sound/square_wave.h"
+#include "platform/desktop/audio/chosen_speaker.h"
+#include "posix/posix_clock.h"
 
 namespace velm {
 

@@ -23,11 +23,11 @@
 #include <cstdint>
 #include <mutex>
 
-#include "posix/posix_clock.h"
-#include "platform/desktop/audio/chosen_speaker.h"
-#include "platform/desktop/audio/stream_clock.h"
 #include "console/sound/square_wave.h"
 #include "console/sound/tone_queue.h"
+#include "platform/desktop/audio/chosen_speaker.h"
+#include "platform/desktop/audio/stream_clock.h"
+#include "posix/posix_clock.h"
 
 namespace velm {
 

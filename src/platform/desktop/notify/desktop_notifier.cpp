@@ -6,8 +6,8 @@
 #include <sys/stat.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <string>
+#include <utility>
 
 namespace velm {
 namespace {
@@ -43,12 +43,10 @@ using Message = std::unique_ptr<DBusMessage, MessageUnref>;
 
 // The session bus's address: the one the session exports, or the bus of a
 // systemd user session, which needs none exported. Never autolaunches a bus.
-std::string SessionBusAddress() {
-  if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address != nullptr && *address) {
-    return address;
-  }
-  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && *runtime) {
-    const std::string path = std::string(runtime) + "/bus";
+std::string SessionBusAddress(const std::string& exported, const std::string& runtime_dir) {
+  if (!exported.empty()) return exported;
+  if (!runtime_dir.empty()) {
+    const std::string path = runtime_dir + "/bus";
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) return "unix:path=" + path;
   }
@@ -111,11 +109,12 @@ void DesktopNotifier::Closer::operator()(DBusConnection* connection) const {
   dbus_connection_unref(connection);
 }
 
-DesktopNotifier::DesktopNotifier() = default;
+DesktopNotifier::DesktopNotifier(std::string bus_address, std::string runtime_dir)
+    : bus_address_(std::move(bus_address)), runtime_dir_(std::move(runtime_dir)) {}
 DesktopNotifier::~DesktopNotifier() = default;
 
 std::string DesktopNotifier::Connect() {
-  const std::string address = SessionBusAddress();
+  const std::string address = SessionBusAddress(bus_address_, runtime_dir_);
   if (address.empty()) return "no session bus: DBUS_SESSION_BUS_ADDRESS is not set";
   Error error;
   connection_.reset(dbus_connection_open_private(address.c_str(), &error.e));

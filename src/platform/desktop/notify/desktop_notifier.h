@@ -21,7 +21,10 @@ class DesktopNotifier {
  public:
   static constexpr int kAnswerTimeoutMs = 250;
 
-  DesktopNotifier();
+  // The session bus is the one `bus_address` names (the session's
+  // DBUS_SESSION_BUS_ADDRESS), or else the bus socket of a systemd user
+  // session in `runtime_dir` (XDG_RUNTIME_DIR); never an autolaunched bus.
+  DesktopNotifier(std::string bus_address, std::string runtime_dir);
   ~DesktopNotifier();
   DesktopNotifier(const DesktopNotifier&) = delete;
   DesktopNotifier& operator=(const DesktopNotifier&) = delete;
@@ -38,6 +41,8 @@ class DesktopNotifier {
   // Opens the connection and says hello; returns why not on failure.
   std::string Connect();
 
+  std::string bus_address_;
+  std::string runtime_dir_;
   std::unique_ptr<DBusConnection, Closer> connection_;
 };
 

@@ -6,17 +6,12 @@
 #include <cstdlib>
 #include <string>
 
-#include "posix/quiet_stderr.h"
 #include "console/platform_error.h"
+#include "posix/quiet_stderr.h"
 
 namespace velm {
 
 namespace {
-
-std::string Environment(const char* name) {
-  const char* value = std::getenv(name);
-  return value == nullptr ? std::string() : std::string(value);
-}
 
 [[noreturn]] void NoDisplay(const std::string& reason) {
   throw PlatformError("no display found (" + reason +
@@ -24,12 +19,13 @@ std::string Environment(const char* name) {
 }
 
 // Why no display was reached, in the user's terms.
-std::string Reason(const std::string& explicit_driver) {
+std::string Reason(const SdlVideo::Displays& displays) {
+  const std::string& explicit_driver = displays.video_driver;
   if (!explicit_driver.empty()) {
     return "SDL_VIDEODRIVER=" + explicit_driver + ": " + SDL_GetError();
   }
-  const std::string x11 = Environment("DISPLAY");
-  const std::string wayland = Environment("WAYLAND_DISPLAY");
+  const std::string& x11 = displays.x11;
+  const std::string& wayland = displays.wayland;
   if (x11.empty() && wayland.empty()) return "DISPLAY is not set";
   std::string reason;
   if (!x11.empty()) reason = "cannot open DISPLAY " + x11;
@@ -42,20 +38,20 @@ std::string Reason(const std::string& explicit_driver) {
 
 }  // namespace
 
-SdlVideo::SdlVideo() {
+SdlVideo::SdlVideo(const Displays& displays) {
   // The platform takes SIGINT and SIGTERM itself (end_signals.h).
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // SDL holds the screensaver off for as long as it runs; the window lets
   // it on while it is not fullscreen (sdl_window.h).
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-  const std::string explicit_driver = Environment("SDL_VIDEODRIVER");
+  const std::string& explicit_driver = displays.video_driver;
   if (explicit_driver.empty()) {
     std::string drivers;
-    if (!Environment("DISPLAY").empty()) drivers += "x11,";
-    if (!Environment("WAYLAND_DISPLAY").empty()) drivers += "wayland,";
+    if (!displays.x11.empty()) drivers += "x11,";
+    if (!displays.wayland.empty()) drivers += "wayland,";
     // Neither: a text console or a remote shell. SDL_VIDEODRIVER=KMSDRM
     // asks for the console's own display.
-    if (drivers.empty()) NoDisplay(Reason(explicit_driver));
+    if (drivers.empty()) NoDisplay(Reason(displays));
     drivers.pop_back();
     SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
   }
@@ -65,14 +61,14 @@ SdlVideo::SdlVideo() {
     failed = SDL_Init(SDL_INIT_VIDEO);
   }
   if (failed != 0) {
-    const std::string reason = Reason(explicit_driver);
+    const std::string reason = Reason(displays);
     SDL_Quit();
     NoDisplay(reason);
   }
   const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
   if (explicit_driver.empty() && (driver == "offscreen" || driver == "dummy" || driver == "evdev")) {
     SDL_Quit();
-    NoDisplay(Reason(explicit_driver));
+    NoDisplay(Reason(displays));
   }
   if (driver == "wayland") {
     // SDL has no software window surface under Wayland: it shows the one

@@ -8,12 +8,22 @@
 // that names what is missing.
 #pragma once
 
+#include <string>
+
 namespace velm {
 
 class SdlVideo {
  public:
+  // The session's displays and SDL's driver, as the environment names them
+  // ("" when unset).
+  struct Displays {
+    std::string x11;           // DISPLAY
+    std::string wayland;       // WAYLAND_DISPLAY
+    std::string video_driver;  // SDL_VIDEODRIVER
+  };
+
   // SDL_Init for video; throws PlatformError.
-  SdlVideo();
+  explicit SdlVideo(const Displays& displays);
   // Ends SDL's video (and events), unless abandoned.
   ~SdlVideo();
   SdlVideo(const SdlVideo&) = delete;

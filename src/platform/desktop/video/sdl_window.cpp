@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "console/platform_error.h"
 #include "console/screen/palette.h"
 #include "platform/desktop/video/changed_areas.h"
-#include "console/platform_error.h"
 #include "platform/desktop/video/x11_screensaver.h"
 
 namespace velm {

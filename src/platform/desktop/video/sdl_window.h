@@ -19,9 +19,9 @@
 #include <optional>
 #include <span>
 
+#include "console/platform.h"
 #include "console/screen/framebuffer.h"
 #include "console/screen/geometry.h"
-#include "console/platform.h"
 #include "platform/desktop/video/scaler.h"
 #include "platform/desktop/video/x11_sender.h"
 

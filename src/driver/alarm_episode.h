@@ -1,7 +1,7 @@
-// Which of the alarm's passes begins an alarm. The program calls the
-// platform in every pass that sounds the alarm, back to back through the
-// alarm's minute (each pass takes the alarm's 6.6 s); the person is to be
-// told once for all of them. A call that comes more than kGapNs after the
+// Which of the alarm's passes begins an alarm. The main loop sounds the
+// alarm in pass after pass, back to back through the alarm's minute (each
+// pass takes the alarm's 6.6 s); the person is to be told once for all of
+// them. A call that comes more than kGapNs after the
 // one before begins a new alarm: passes of one alarm never lie that far
 // apart, and two alarms always do (the times that match an alarm text form
 // one stretch of the day).

@@ -1,13 +1,15 @@
 // One notice per alarm: the passes of one alarm, back to back, begin it
 // once; a call after a longer gap begins the next.
-#include "platform/desktop/notify/alarm_episode.h"
+#include "driver/alarm_episode.h"
 
 #include <gtest/gtest.h>
+
+#include "support/time_units.h"
 
 namespace velm {
 namespace {
 
-constexpr std::int64_t kSec = 1'000'000'000;
+using test::kSec;
 
 TEST(AlarmEpisode, BackToBackPassesAreOneAlarmAndAGapBeginsTheNext) {
   struct Call {
