@@ -10,6 +10,8 @@
 #include "base/errors.h"
 #include "console/time_of_day.h"
 #include "platform/virtual/virtual_platform.h"
+#include "driver/alarm_warning.h"
+#include "driver/options.h"
 #include "driver/program.h"
 #include "record/gif_animation.h"
 #include "velm_record/interrupt_signals.h"
@@ -150,12 +152,18 @@ int RecordMain(std::span<const std::string> args, std::ostream& out, std::ostrea
   try {
     options = ParseRecordArguments(args);
   } catch (const UsageError& e) {
-    err << "velm-record: " << e.what() << '\n' << RecordUsage();
+    err << "velm-record: " << e.what() << "; see velm-record --help\n";
     return 2;
   }
   if (options.help || options.version) {
     out << (options.help ? RecordUsage() : std::string("velm-record " VELM_VERSION "\n"));
     return CheckedFlush(out, err, 0);
+  }
+  // What the command line most likely did not mean is said, and run as
+  // given.
+  for (const std::string& warning : options.warnings) err << "velm-record: " << warning << '\n';
+  if (const std::string warning = AlarmWarning(ReadOptions(options.command_tail)); !warning.empty()) {
+    err << "velm-record: " << warning << '\n';
   }
   std::optional<Font> font;
   try {

@@ -88,8 +88,9 @@ int RecordToFiles(const RecordOptions& options, const Font& font, std::ostream& 
 
 // The velm-record command: `args` are the arguments after the program name.
 // The font comes from FontPathFromEnvironment(); a malformed command line
-// gives exit status 2 with the message and the usage on `err`, a font that
-// cannot be loaded 1; otherwise as RecordToFiles.
+// gives exit status 2 with the message and a pointer to --help on `err`, a
+// font that cannot be loaded 1; otherwise as RecordToFiles, after the
+// options' warnings and the alarm's (AlarmWarning) on `err`.
 int RecordMain(std::span<const std::string> args, std::ostream& out, std::ostream& err);
 
 }  // namespace velm

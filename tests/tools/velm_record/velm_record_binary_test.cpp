@@ -1,6 +1,6 @@
 // The velm-record program itself, run as a separate process (the build
 // folder comes from VELM_BIN_DIR): exit statuses, the line on stdout, the
-// usage on stderr, byte-identical files from two runs, and no file left
+// messages on stderr, byte-identical files from two runs, and no file left
 // behind where one cannot be written.
 #include <gtest/gtest.h>
 
@@ -162,11 +162,16 @@ TEST_F(VelmRecordBinary, ExitStatusAndTheLinePrinted) {
       {{"--start", "23:59:58.50", "--until", "+2"}, 0, "stopped at 00:00:00.50\n", ""},
       {{"--step=+1=-3600", "--until=+5"}, 0, "stopped at 11:00:05.00\n", ""},
       {{"--key", "+5=f1", "--until", "+30"}, 0, "ended at 12:00:0*", ""},
-      {{"--until", "+20", "--", "12:00:05", "quit"}, 0, "ended at 12:00:1*", ""},
+      {{"--until", "+20", "--", "12:00:05", "quit"}, 0, "ended at 12:00:1*",
+       "only the first five characters of the alarm \"12:00:05\" are compared, with the 24-hour time of day: "
+       "it sounds from 12:00:00 to 12:00:59\n"},
       {{"--help"}, 0, RecordUsage(), ""},
       {{"--until", "+61.5", "--snap", "+70=late.png"}, 2, "", "lies after --until"},
       {{"--key", "+10", "--snap", "+50=late.png"}, 1, "ended at 12:00:1*", "late.png not written"},
-      {{"--until", "25:00:00"}, 2, "", RecordUsage()},
+      {{"--until", "25:00:00"}, 2, "", "bad TIME \"25:00:00\" (HH:MM:SS, HH:MM:SS.hh or +SECONDS); see velm-record --help\n"},
+      // Said and run as given: an option inside the tail, an alarm that never sounds.
+      {{"--until", "+3", "07:30", "--final", "late.png"}, 0, "stopped at 12:00:03.00\n", "\"--final\" is part of it"},
+      {{"--until", "+3", "--", "7:30"}, 0, "stopped at 12:00:03.00\n", "\"7:30\" can never sound"},
       {{"--nonsense"}, 2, "", "--nonsense"},
       {{"--key"}, 2, "", "--key needs a value"},
   };
@@ -359,7 +364,7 @@ TEST_F(VelmRecordBinary, EveryKindOfOutputPathIsWrittenWithoutDamage) {
       {"a character device (a copy of /dev/null)", "null", [&] { return MakeDevice(folder_ / "null", 3); }, 0, "",
        [&](const Outcome&) { EXPECT_TRUE(std::filesystem::is_character_file(folder_ / "null")); }},
       {"a device that refuses the bytes (a copy of /dev/full)", "full",
-       [&] { return MakeDevice(folder_ / "full", 7); }, 1, "No space left on device",
+       [&] { return MakeDevice(folder_ / "full", 7); }, 1, "velm-record: cannot write full (No space left on device)\n",
        [&](const Outcome&) { EXPECT_TRUE(std::filesystem::is_character_file(folder_ / "full")); }},
       {"a folder, refused before the run", "folder",
        [&] { return std::filesystem::create_directory(folder_ / "folder"); }, 2, "folder is a folder",
@@ -463,7 +468,10 @@ TEST_F(VelmRecordBinary, TwoOutputsInOneFileAreFoundByTheFileNotTheName) {
     const Outcome o = Run(c.args);
     EXPECT_EQ(o.status, c.status) << o.err;
     if (c.status == 2) {
-      EXPECT_NE(o.err.find("name one file"), std::string::npos) << o.err;
+      // "a.png names one file", "a.png and b.png name one file".
+      const auto file_of = [](const std::string& value) { return value.substr(value.find('=') + 1); };
+      const bool one_name = file_of(c.args[1]) == file_of(c.args[3]);
+      EXPECT_NE(o.err.find(one_name ? "names one file" : " name one file"), std::string::npos) << o.err;
       EXPECT_EQ(ReadText(folder_ / "a.png"), "old");
       EXPECT_FALSE(std::filesystem::exists(folder_ / "same.png"));
       EXPECT_TRUE(std::filesystem::is_empty(folder_ / "real"));
@@ -472,6 +480,9 @@ TEST_F(VelmRecordBinary, TwoOutputsInOneFileAreFoundByTheFileNotTheName) {
   if (have_null) {
     const Outcome o = Run({"--final", "null", "--gif", "null", "--wav", "null"});
     EXPECT_EQ(o.status, 0) << o.err;
+    // Standard output on that device is one more name of it.
+    const Outcome to_stdout = Run({"--final", "-", "--gif", "null"}, {}, Stdout{(folder_ / "null").string()});
+    EXPECT_EQ(to_stdout.status, 0) << to_stdout.err;
   }
 }
 
@@ -491,11 +502,17 @@ TEST_F(VelmRecordBinary, AStandardOutputThatFailsIsReported) {
     SCOPED_TRACE(to.closed_pipe ? "a closed pipe" : "a full device");
     const std::string reason = to.closed_pipe ? "Broken pipe" : "No space left on device";
     for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"--until", "+1"}, {"--help"}, {"--version"}, {"--until", "+1", "--final", "-"}}) {
+         {std::vector<std::string>{"--until", "+1"}, {"--help"}, {"--version"}, {"--until", "+1", "--final", "-"},
+          {"--until", "+1", "--wav", "-"}, {"--until", "+1", "--gif", "-"}, {"--until", "+1", "--tones", "-"}}) {
       SCOPED_TRACE(args[0] + " " + args.back());
       const Outcome o = Run(args, {}, to);
       EXPECT_EQ(o.status, 1) << o.err;
-      EXPECT_NE(o.err.find("standard output (" + reason + ")"), std::string::npos) << o.err;
+      EXPECT_NE(o.err.find("velm-record: cannot write standard output (" + reason + ")\n"), std::string::npos)
+          << o.err;
+      // With an output into it, the run goes on and says how it ended.
+      if (args.back() == "-") {
+        EXPECT_NE(o.err.find("stopped at 12:00:01.00\n"), std::string::npos) << o.err;
+      }
     }
   }
 }
