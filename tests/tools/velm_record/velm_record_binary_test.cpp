@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -91,7 +92,28 @@ class VelmRecordBinary : public ::testing::Test {
     const std::string cwd = std::filesystem::current_path();
     std::filesystem::current_path(folder_);
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    int spawned = 0;
+    if (run_as_) {
+      // Root's own permissions pass every check; the user's are those of
+      // `run_as_`, taken in the child before the program starts.
+      const int out_fd = to.closed_pipe ? pipe_fds[1] : ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      const int err_fd = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      const uid_t user = *run_as_;
+      pid = ::fork();
+      if (pid == 0) {
+        if (::dup2(out_fd, 1) < 0 || ::dup2(err_fd, 2) < 0 || ::setgroups(0, nullptr) != 0 ||
+            ::setresgid(user, user, user) != 0 || ::setresuid(user, user, user) != 0) {
+          ::_exit(126);
+        }
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+      }
+      spawned = pid < 0 ? errno : 0;
+      if (!to.closed_pipe) ::close(out_fd);
+      ::close(err_fd);
+    } else {
+      spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    }
     std::filesystem::current_path(cwd);
     posix_spawn_file_actions_destroy(&actions);
     if (pipe_fds[1] >= 0) ::close(pipe_fds[1]);
@@ -146,6 +168,7 @@ class VelmRecordBinary : public ::testing::Test {
   }
 
   std::filesystem::path program_;
+  std::optional<uid_t> run_as_;  // the user to run as, when not this one
   test::ScratchFolder scratch_{"velm-record-bin"};
   std::filesystem::path folder_ = scratch_.path();
 };
@@ -398,6 +421,88 @@ TEST_F(VelmRecordBinary, EveryKindOfOutputPathIsWrittenWithoutDamage) {
     std::vector<std::string> after = Files();
     std::erase_if(after, [](const std::string& name) { return name == "new.csv" || name == "made.csv"; });
     EXPECT_EQ(after, before);
+  }
+}
+
+// What a user may not write is refused with the reason, as a shell's `>`
+// refuses it; a file they may write in a folder where they may not create
+// one is written in place. Run as an unprivileged user (as root, every
+// check would pass): root's tests drop to the uid of "nobody".
+TEST_F(VelmRecordBinary, PermissionsAreTheUsersAsAtAShell) {
+  const uid_t user = ::geteuid() == 0 ? 65534 : ::geteuid();
+  if (::geteuid() == 0) run_as_ = user;
+  ASSERT_EQ(::chown(folder_.c_str(), user, user), 0);
+  const std::vector<std::string> run = {"--until", "+3"};
+  const Outcome reference = Run({"--until", "+3", "--tones", "reference.csv"});
+  ASSERT_EQ(reference.status, 0) << reference.err;
+  const std::string expected = ReadText(folder_ / "reference.csv");
+  std::filesystem::remove(folder_ / "reference.csv");
+  using std::filesystem::perms;
+  struct Case {
+    const char* kind;
+    perms folder, file;  // perms::none for the file: not there before
+    const char* option;  // "--tones" or "--snap" (as +1=FILE)
+    int status;
+    const char* err;  // what stderr says ("" for nothing)
+  };
+  constexpr perms kReadOnly = perms::owner_read | perms::group_read | perms::others_read;
+  constexpr perms kFolderReadOnly = kReadOnly | perms::owner_exec | perms::group_exec | perms::others_exec;
+  constexpr perms kWritable = kReadOnly | perms::owner_write;
+  constexpr perms kFolder = kFolderReadOnly | perms::owner_write;
+  const Case cases[] = {
+      {"a file the user may not write", kFolder, kReadOnly, "--tones", 1,
+       "velm-record: cannot write f/keep.csv (Permission denied)\n"},
+      {"... as a snapshot", kFolder, kReadOnly, "--snap", 1, "velm-record: cannot write f/keep.csv (Permission denied)\n"},
+      {"a writable file in a folder the user may not write", kFolderReadOnly, kWritable, "--tones", 0, ""},
+      {"... as a snapshot", kFolderReadOnly, kWritable, "--snap", 0, ""},
+      {"a new file in that folder", kFolderReadOnly, perms::none, "--tones", 1,
+       "cannot create a temporary file in f for f/keep.csv (Permission denied)"},
+      {"an unwritable file in that folder", kFolderReadOnly, kReadOnly, "--tones", 1,
+       "cannot write f/keep.csv (Permission denied)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.kind) + " " + c.option);
+    const auto dir = folder_ / "f";
+    if (std::filesystem::exists(dir)) std::filesystem::permissions(dir, perms::owner_all);
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directory(dir);
+    const auto file = dir / "keep.csv";
+    if (c.file != perms::none) {
+      std::ofstream(file) << "old";
+      std::filesystem::permissions(file, c.file);
+      ASSERT_EQ(::chown(file.c_str(), user, user), 0);
+    }
+    ASSERT_EQ(::chown(dir.c_str(), user, user), 0);
+    std::filesystem::permissions(dir, c.folder);
+    std::vector<std::string> args = run;
+    if (std::string_view(c.option) == "--snap") {
+      args.insert(args.end(), {"--snap", "+1=f/keep.csv"});
+    } else {
+      args.insert(args.end(), {"--tones", "f/keep.csv"});
+    }
+    const Outcome o = Run(args);
+    EXPECT_EQ(o.status, c.status) << o.err;
+    if (*c.err == '\0') {
+      EXPECT_EQ(o.err, "");
+    } else {
+      EXPECT_NE(o.err.find(c.err), std::string::npos) << o.err;
+    }
+    // Nothing beside the file, which holds the old bytes or all of the new.
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) left.push_back(entry.path().filename());
+    EXPECT_EQ(left, c.file == perms::none ? std::vector<std::string>{} : std::vector<std::string>{"keep.csv"});
+    if (c.file != perms::none) {
+      const std::string now = ReadText(file);
+      if (c.status != 0) {
+        EXPECT_EQ(now, "old");
+      } else if (std::string_view(c.option) == "--tones") {
+        EXPECT_EQ(now, expected);
+      } else {
+        EXPECT_TRUE(now.starts_with("\x89PNG")) << now.substr(0, 8);
+      }
+      EXPECT_EQ(std::filesystem::status(file).permissions(), c.file);  // the same file, in place
+    }
+    std::filesystem::permissions(dir, perms::owner_all);
   }
 }
 
