@@ -82,7 +82,8 @@ RecordResult Record(const RecordOptions& options, const Font& font, const Record
 // or standard output cannot be written, a snapshot's TIME lies after the
 // end of a run that ended early, or the program stopped with "Illegal
 // function call" (the files then hold the state at that moment); 128 + the
-// signal's number when SIGINT, SIGTERM or SIGHUP stopped it.
+// signal's number when a signal that would have ended the process stopped
+// it (see InterruptSignals).
 int RecordToFiles(const RecordOptions& options, const Font& font, std::ostream& out, std::ostream& err,
                   InterruptSignals* signals = nullptr);
 

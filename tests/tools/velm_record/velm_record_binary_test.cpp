@@ -506,12 +506,19 @@ TEST_F(VelmRecordBinary, PermissionsAreTheUsersAsAtAShell) {
   }
 }
 
-// SIGTERM, SIGINT or SIGHUP while a long WAV is being written: the
-// temporary files go, the paths keep what they held, and the exit status
-// is 128 + the signal. Also while an output waits for a FIFO's reader.
+// A signal that would end the program, while a long WAV is being written:
+// the temporary files go, the paths keep what they held, and the exit
+// status is 128 + the signal. Also while an output waits for a FIFO's
+// reader.
 TEST_F(VelmRecordBinary, ASignalLeavesEveryPathAsItWas) {
-  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
-    SCOPED_TRACE(sigabbrev_np(signal));
+  const std::pair<int, std::string> signals[] = {
+      {SIGTERM, "TERM"}, {SIGINT, "INT"},     {SIGHUP, "HUP"},      {SIGQUIT, "QUIT"},
+      {SIGUSR1, "USR1"}, {SIGUSR2, "USR2"},   {SIGALRM, "ALRM"},    {SIGVTALRM, "VTALRM"},
+      {SIGPROF, "PROF"}, {SIGXCPU, "XCPU"},   {SIGXFSZ, "XFSZ"},    {SIGIO, "POLL"},
+      {SIGPWR, "PWR"},   {SIGSTKFLT, "STKFLT"}, {SIGRTMIN, "RTMIN+0"}, {SIGRTMAX, "RTMIN+" + std::to_string(SIGRTMAX - SIGRTMIN)},
+  };
+  for (const auto& [signal, name] : signals) {
+    SCOPED_TRACE(name);
     std::ofstream(folder_ / "speaker.wav") << "old";
     std::ofstream(folder_ / "tones.csv") << "old";
     const pid_t pid = Start({"--until", "+40000", "--wav", "speaker.wav", "--tones", "tones.csv"});
@@ -530,7 +537,7 @@ TEST_F(VelmRecordBinary, ASignalLeavesEveryPathAsItWas) {
     ::kill(pid, signal);
     const Outcome o = Wait(pid);
     EXPECT_EQ(o.status, 128 + signal) << o.err;
-    EXPECT_EQ(o.err, std::string("velm-record: interrupted by SIG") + sigabbrev_np(signal) + "\n");
+    EXPECT_EQ(o.err, "velm-record: interrupted by SIG" + name + "\n");
     EXPECT_EQ(Files(), (std::vector<std::string>{"speaker.wav", "tones.csv"}));
     EXPECT_EQ(ReadText(folder_ / "speaker.wav"), "old");
     EXPECT_EQ(ReadText(folder_ / "tones.csv"), "old");
