@@ -6,11 +6,16 @@
 // something sounds (pulse_speaker.h); elsewhere, or when SDL_AUDIODRIVER
 // names a driver other than SDL's pulseaudio, it plays through SDL audio
 // (sdl_speaker.h). The choice is made when the sound starts, after the first
-// frame is shown; tones queued before are kept until then.
+// frame is shown; tones queued before are kept until then. When no sound
+// can be had, one line says what was asked and why each failed: the sound
+// server first, then SDL's audio. A server named in PULSE_SERVER that does
+// not answer is said even when SDL's audio then plays, since it was asked
+// for.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "posix/posix_clock.h"
@@ -27,6 +32,15 @@ class Speaker {
   // SDL reports that the output device `which` was removed.
   virtual void OnDeviceRemoved(std::uint32_t which) { (void)which; }
 };
+
+// "the sound server at unix:/run/x (PULSE_SERVER) did not answer (Connection
+// refused)", or without `pulse_server` (null or empty) "no sound server
+// answered (...)".
+[[nodiscard]] std::string SoundServerFailure(const char* pulse_server, const std::string& reason);
+// The line (without its end) for a clock without sound: `server_failure`
+// (what SoundServerFailure said, or empty when no server was asked), then
+// SDL's reason.
+[[nodiscard]] std::string NoSoundLine(const std::string& server_failure, const std::string& sdl_reason);
 
 class ChosenSpeaker {
  public:
