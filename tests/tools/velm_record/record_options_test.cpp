@@ -366,6 +366,15 @@ TEST(RecordArguments, TheManualPageAndTheUsageTellOfEveryOption) {
     EXPECT_TRUE(std::regex_search(text.str(), entry)) << name << " has no entry in velm-record(1)";
     EXPECT_NE(usage.find("  " + std::string(name)), std::string::npos) << name;
   }
+  // And of what a new user trips over: where the tail starts, what may not
+  // be written, every ending signal, the message of a malformed line.
+  std::string flat = text.str();
+  for (std::size_t at; (at = flat.find('\n')) != std::string::npos;) flat[at] = ' ';
+  for (const char* phrase : {"so options go first", "as a shell's .B > refuses it", "is written in place at the end",
+                             "SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, the real-time signals",
+                             "with the reason and a pointer to \\-\\-help", "named by its path or as standard output"}) {
+    EXPECT_NE(flat.find(phrase), std::string::npos) << "velm-record(1) lacks \"" << phrase << '"';
+  }
 }
 
 }  // namespace
