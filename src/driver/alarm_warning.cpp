@@ -13,26 +13,23 @@ namespace {
 
 constexpr std::size_t kCompared = 5;  // characters of the alarm compared
 
-// The time text of second `s` of the day; 86400 is the 24:00:00 of the
-// day's last half second.
-std::string TimeTextOfSecond(int s) {
-  const auto two = [](int n) { return std::string{static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)}; };
-  return two(s / 3600) + ":" + two(s / 60 % 60) + ":" + two(s % 60);
-}
-
 struct Span {
   std::string first, last;  // the first and last time texts that match
 };
 
-// The times of day that begin with `alarm_text`. They are one run of
-// seconds, since the text is a prefix of hh:mm:ss.
+// The times of day that begin with `alarm_text` (at most five characters,
+// so only the hh:mm of a time decides). They are one run of seconds, since
+// the text is a prefix of hh:mm:ss; 24:00 is the 24:00:00 of the day's
+// last half second.
 std::optional<Span> MatchedTimes(std::string_view alarm_text) {
+  alarm_text = alarm_text.substr(0, kCompared);
+  const auto two = [](int n) { return std::string{static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)}; };
   std::optional<Span> span;
-  for (int s = 0; s <= 86'400; ++s) {
-    const std::string time = TimeTextOfSecond(s);
-    if (!time.starts_with(alarm_text)) continue;
-    if (!span) span = Span{time, time};
-    span->last = time;
+  for (int minute = 0; minute <= 24 * 60; ++minute) {
+    const std::string hh_mm = two(minute / 60) + ":" + two(minute % 60);
+    if (!(hh_mm + ":00").starts_with(alarm_text)) continue;
+    if (!span) span = Span{hh_mm + ":00", {}};
+    span->last = hh_mm + (minute == 24 * 60 ? ":00" : ":59");
   }
   return span;
 }
