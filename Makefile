@@ -7,11 +7,12 @@ TSAN_BUILD ?= build-tsan
 ARGS       ?=
 JOBS       ?= $(shell nproc)
 # `make install PREFIX=$$HOME/.local` installs without root; DESTDIR stages
-# the files under another root (as a package build does).
+# the files under another root (as a package build does). `make uninstall`
+# with the same PREFIX and DESTDIR removes what it installed.
 PREFIX     ?= /usr/local
 DESTDIR    ?=
 
-.PHONY: all deps test-deps configure build run test test-release test-sanitize test-tsan bench clean install docs package
+.PHONY: all deps test-deps configure build run test test-release test-sanitize test-tsan bench clean install uninstall docs package
 # One apt-get at a time; the builds themselves run in parallel (JOBS).
 .NOTPARALLEL:
 
@@ -55,8 +56,16 @@ bench: test-deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVELM_BENCHMARKS=ON
 	cmake --build $(BUILD) -j $(JOBS)
 
-install: build
+# Builds only what is installed (the programs, man pages, icons), not the
+# tests; the files installed are listed in $(BUILD)/install_manifest.txt.
+install: configure
+	cmake --build $(BUILD) -j $(JOBS) --target velm_install_parts
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# Removes the files of the last `make install` (its manifest), given the
+# same PREFIX and DESTDIR.
+uninstall:
+	bash scripts/uninstall.sh "$(BUILD)" "$(PREFIX)" "$(DESTDIR)"
 
 # docs/startup.gif and docs/clock.png, drawn by velm-record.
 docs: deps

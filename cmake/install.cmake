@@ -46,3 +46,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
 include(CPack)
 
+# What `make install` builds: the installed files alone, not the tests.
+add_custom_target(velm_install_parts)
+add_dependencies(velm_install_parts velm velm-record velm_man velm_changelog velm_icons velm_layers)
+

@@ -11,6 +11,7 @@
 #include "base/errors.h"
 #include "console/console.h"
 #include "console/text/font.h"
+#include "driver/alarm_warning.h"
 #include "driver/font_hint.h"
 #include "driver/frame_trace.h"
 #include "driver/options.h"
@@ -25,8 +26,12 @@ constexpr const char* kUsage =
     "       velm --help | --version\n"
     "VELM Clock & Alarm: a desk clock with an alarm on a PC-style console screen.\n"
     "The command tail is read in any letter case:\n"
-    "  ALARM  a time such as 07:30 (any tail with a colon); its first five\n"
-    "         characters are compared with the time of day hh:mm:ss\n"
+    "  ALARM  any tail with a colon; its first five characters are compared\n"
+    "         with the 24-hour time of day hh:mm:ss, two digits each:\n"
+    "           07:30  sounds through that minute (19:30 for 7:30 pm)\n"
+    "           07:3   from 07:30 to 07:39, alone on the line\n"
+    "           07:    through the hour\n"
+    "         it must come first: \"velm 07:30 QUIT\", not \"velm QUIT 07:30\"\n"
     "  QUIT   end the program after the alarm has sounded once\n"
     "  QUIET  no ticking and no hourly chime\n"
     "Any key ends the program. See velm(1).\n";
@@ -55,6 +60,9 @@ int main(int argc, char** argv) {
   auto say = [](const std::string& line) { std::fprintf(stderr, "velm: %s\n", line.c_str()); };
   for (const std::string& complaint : settings.complaints) say(complaint);
   const std::string& font_path = settings.font_path;
+  if (const std::string warning = velm::AlarmWarning(velm::ReadOptions(tail)); !warning.empty()) {
+    say(warning);
+  }
   try {
     const velm::Font font = velm::Font::Load(font_path);
     if (const std::optional<std::string> line = velm::MissingGlyphsLine(font, font_path)) say(*line);

@@ -6,17 +6,32 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <ctime>
 
 namespace velm {
 
-namespace {
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+std::vector<int> RequestSignals() { return {SIGINT, SIGTERM, SIGHUP}; }
+
+std::vector<int> TerminatingSignals() {
+  std::vector<int> signals = RequestSignals();
+  signals.insert(signals.end(), {SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGVTALRM, SIGPROF, SIGXCPU,
+                                 SIGXFSZ, SIGIO, SIGPWR, SIGSTKFLT});
+  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) signals.push_back(s);
+  return signals;
 }
 
-EndSignals::EndSignals() {
+std::string SignalName(int signal_number) {
+  if (const char* name = sigabbrev_np(signal_number); name != nullptr) return name;
+  if (signal_number >= SIGRTMIN && signal_number <= SIGRTMAX) {
+    return "RTMIN+" + std::to_string(signal_number - SIGRTMIN);
+  }
+  return std::to_string(signal_number);
+}
+
+EndSignals::EndSignals(const std::vector<int>& signals) {
   sigemptyset(&set_);
-  for (int s : kEndingSignals) {
+  for (int s : signals) {
     // A signal the program was started to ignore (nohup) stays ignored; a
     // blocked one would be kept pending instead.
     struct sigaction action {};
@@ -51,7 +66,7 @@ bool EndSignals::Pending() const {
   sigset_t pending;
   sigemptyset(&pending);
   if (sigpending(&pending) != 0) return false;
-  for (int s : kEndingSignals) {
+  for (int s = 1; s < NSIG; ++s) {
     if (sigismember(&set_, s) == 1 && sigismember(&pending, s) == 1) return true;
   }
   return false;

@@ -142,18 +142,50 @@ OutputFile::OutputFile(const OutputTarget& target, int cancel_fd)
   }
   struct stat old {};
   const bool replacing = ::stat(target_.file.c_str(), &old) == 0;
-  std::filesystem::path folder = target_.file.parent_path();
-  const long name_max = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+  if (replacing) {
+    // A file the user may not write is refused, as a shell's `>` refuses
+    // it, although the folder would let a rename replace it. Opening it
+    // for writing, without truncating, changes nothing.
+    in_place_fd_ = ::open(target_.file.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (in_place_fd_ < 0) FailWith(target_.given, "write", errno);
+  }
+  const std::filesystem::path folder = target_.file.parent_path();
+  const std::string folder_name = folder.empty() ? "." : folder.string();
+  const long name_max = ::pathconf(folder_name.c_str(), _PC_NAME_MAX);
   const std::string pattern =
       (folder / TemporaryName(target_.file.filename().string(), name_max > 0 ? name_max : NAME_MAX)).string();
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   fd_ = ::mkostemp(name.data(), O_CLOEXEC);
-  if (fd_ < 0) FailWith(target_.given, "create a temporary file for", errno);
-  temp_path_ = name.data();
-  // mkstemp makes the file private; the output is shared as any file the
-  // user creates, or as the file it replaces.
-  ::fchmod(fd_, replacing ? (old.st_mode & 07777) : NewFileMode());
+  if (fd_ >= 0) {
+    temp_path_ = name.data();
+    if (in_place_fd_ >= 0) ::close(std::exchange(in_place_fd_, -1));
+    // mkstemp makes the file private; the output is shared as any file the
+    // user creates, or as the file it replaces.
+    ::fchmod(fd_, replacing ? (old.st_mode & 07777) : NewFileMode());
+    return;
+  }
+  const int error = errno;
+  if (replacing && (error == EACCES || error == EPERM)) {
+    // A file the user may write in a folder they may not: the bytes wait
+    // in a temporary file of the system's temporary folder, unnamed from
+    // the start so that nothing can be left behind, and Commit copies them
+    // over the file in place (as sponge does).
+    std::error_code no_folder;
+    const std::filesystem::path system_folder = std::filesystem::temp_directory_path(no_folder);
+    std::string spare = ((no_folder ? std::filesystem::path("/tmp") : system_folder) / "velm-record-XXXXXX").string();
+    fd_ = ::mkostemp(spare.data(), O_CLOEXEC);
+    if (fd_ >= 0) {
+      ::unlink(spare.c_str());
+      return;
+    }
+  }
+  if (in_place_fd_ >= 0) ::close(std::exchange(in_place_fd_, -1));
+  // The folder is named: behind a link it is not the one the name shows.
+  std::string what = target_.given.string();
+  if (target_.file != target_.given) what += ", a link to " + target_.file.string();
+  throw FileWriteError("cannot create a temporary file in " + folder_name + " for " + what + " (" +
+                       std::strerror(error) + ")");
 }
 
 OutputFile::~OutputFile() { Discard(); }
@@ -162,6 +194,7 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
     : target_(std::move(other.target_)),
       temp_path_(std::move(other.temp_path_)),
       fd_(std::exchange(other.fd_, -1)),
+      in_place_fd_(std::exchange(other.in_place_fd_, -1)),
       cancel_fd_(other.cancel_fd_) {}
 
 OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
@@ -170,16 +203,43 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
     target_ = std::move(other.target_);
     temp_path_ = std::move(other.temp_path_);
     fd_ = std::exchange(other.fd_, -1);
+    in_place_fd_ = std::exchange(other.in_place_fd_, -1);
     cancel_fd_ = other.cancel_fd_;
   }
   return *this;
 }
 
 void OutputFile::Discard() noexcept {
+  if (in_place_fd_ >= 0) ::close(std::exchange(in_place_fd_, -1));
   if (fd_ < 0) return;
   ::close(fd_);
   fd_ = -1;
   if (!temp_path_.empty()) ::unlink(temp_path_.c_str());
+}
+
+void OutputFile::CopyInPlace() {
+  const int in_place = std::exchange(in_place_fd_, -1);
+  const int temp = std::exchange(fd_, -1);
+  int error = 0;
+  if (::ftruncate(in_place, 0) != 0) error = errno;
+  std::vector<std::uint8_t> buffer(1 << 16);
+  for (off_t at = 0; error == 0;) {
+    const ssize_t got = ::pread(temp, buffer.data(), buffer.size(), at);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      if (got < 0) error = errno;
+      break;
+    }
+    for (ssize_t done = 0; done < got && error == 0;) {
+      const ssize_t put = ::pwrite(in_place, buffer.data() + done, static_cast<std::size_t>(got - done), at + done);
+      if (put < 0 && errno != EINTR) error = errno;
+      if (put > 0) done += put;
+    }
+    at += got;
+  }
+  ::close(temp);
+  if (::close(in_place) != 0 && errno != EINTR && error == 0) error = errno;
+  if (error != 0) FailWith(target_.given, "write", error);
 }
 
 void OutputFile::WaitWritable() {
@@ -232,6 +292,10 @@ ByteSink OutputFile::Sink() {
 
 void OutputFile::Commit() {
   if (fd_ < 0) throw FileWriteError("commit of " + target_.given.string() + " after it was closed");
+  if (in_place_fd_ >= 0) {
+    CopyInPlace();
+    return;
+  }
   const int fd = std::exchange(fd_, -1);
   if (::close(fd) != 0 && errno != EINTR) {
     const int error = errno;

@@ -11,7 +11,12 @@
 //     the umask. If writing fails or the program stops first, the path keeps
 //     what it held (or stays absent) and the temporary is removed whenever
 //     the writer is dropped without Commit. There is no fsync: this guards
-//     against the program failing, not the machine;
+//     against the program failing, not the machine. A file the user may not
+//     write is refused (FileWriteError), as a shell's `>` refuses it; one
+//     they may write in a folder where they may not create a file is
+//     written in place instead, at Commit, from an unnamed temporary file
+//     in the system's temporary folder (as sponge does): until then it
+//     keeps what it held;
 //   - anything else but a folder (a FIFO, a character or block device, a
 //     socket) is opened and written straight into, in order: a FIFO
 //     without a reader is waited for, as a shell's redirection would;
@@ -110,12 +115,18 @@ class OutputFile {
 
  private:
   void Discard() noexcept;
+  // Commit of a file written in place: the temporary's bytes over the
+  // file's. Throws FileWriteError.
+  void CopyInPlace();
   // Waits until the stream takes bytes (or the cancel descriptor fires).
   void WaitWritable();
 
   OutputTarget target_;
   std::filesystem::path temp_path_;
   int fd_ = -1;
+  // The file itself, open for writing, while its bytes wait in fd_ (a file
+  // in a folder the user may not write); -1 otherwise.
+  int in_place_fd_ = -1;
   int cancel_fd_ = -1;
 };
 

@@ -32,6 +32,29 @@ TEST(EndSignals, EachEndingSignalIsTakenAsARequestToEnd) {
   }
 }
 
+// velm-record's set: every signal whose default would end the process and
+// that can come from outside, each taken as a request and named.
+TEST(EndSignals, EveryTerminatingSignalCanBeTakenAndNamed) {
+  const std::pair<int, const char*> cases[] = {
+      {SIGQUIT, "QUIT"}, {SIGUSR1, "USR1"}, {SIGALRM, "ALRM"}, {SIGXFSZ, "XFSZ"},
+      {SIGPWR, "PWR"},   {SIGRTMIN, "RTMIN+0"}, {SIGRTMIN + 2, "RTMIN+2"},
+  };
+  for (const auto& [signal, name] : cases) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(SignalName(signal), name);
+    EndSignals signals(TerminatingSignals());
+    std::raise(signal);  // would end the test program if it were not blocked
+    EXPECT_TRUE(signals.Pending());
+    EXPECT_EQ(signals.Take(), signal);
+  }
+  // Faults are not among them: blocking one would not stop a real fault.
+  EndSignals signals(TerminatingSignals());
+  for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) EXPECT_FALSE(Blocked(fault)) << fault;
+  // The default set is the three requests only.
+  EndSignals requests;
+  EXPECT_TRUE(Blocked(SIGTERM));
+}
+
 // The platform's wait sleeps on this descriptor, so it must wake for a
 // pending signal and only then.
 bool Readable(int fd) {

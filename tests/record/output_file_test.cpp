@@ -79,13 +79,24 @@ TEST_F(OutputFileTest, MovedFileCommitsOnce) {
   EXPECT_EQ(Names(), std::vector<std::string>{"a.txt"});
 }
 
+// The message names the path and the folder that is missing, which behind
+// a link is the folder the link leads to.
 TEST_F(OutputFileTest, MissingFolderIsAnErrorNamingThePath) {
-  const auto path = dir_ / "absent" / "x.png";
-  try {
-    WriteFileAtomically(path, Text("x"));
-    ADD_FAILURE() << "no FileWriteError";
-  } catch (const FileWriteError& e) {
-    EXPECT_NE(std::string(e.what()).find(path.string()), std::string::npos) << e.what();
+  std::filesystem::create_symlink(dir_ / "gone" / "x.png", dir_ / "link.png");
+  const std::pair<std::filesystem::path, std::string> cases[] = {
+      {dir_ / "absent" / "x.png", "cannot create a temporary file in " + (dir_ / "absent").string() + " for " +
+                                      (dir_ / "absent" / "x.png").string() + " (No such file or directory)"},
+      {dir_ / "link.png", "cannot create a temporary file in " + (dir_ / "gone").string() + " for " +
+                              (dir_ / "link.png").string() + ", a link to " + (dir_ / "gone" / "x.png").string() +
+                              " (No such file or directory)"},
+  };
+  for (const auto& [path, says] : cases) {
+    try {
+      WriteFileAtomically(path, Text("x"));
+      ADD_FAILURE() << "no FileWriteError for " << path;
+    } catch (const FileWriteError& e) {
+      EXPECT_EQ(e.what(), says);
+    }
   }
 }
 

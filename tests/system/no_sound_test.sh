@@ -2,7 +2,7 @@
 # The real window without a sound device, and with one that goes away:
 #   - no device (ALSA with a card that is not there, a driver name SDL does
 #     not know, PulseAudio with no server): the clock runs silently after ONE
-#     line on stderr, the alarm still holds the display for its ~6.6 s (the
+#     line on stderr (which, for the server, names it and its failure first), the alarm still holds the display for its ~6.6 s (the
 #     tones keep their timing on the monotonic clock), SIGTERM ends it with 0;
 #   - a private PulseAudio server killed in the middle of the alarm (SIGTERM
 #     and SIGKILL), or stopped there (SIGSTOP: a server that no longer
@@ -53,6 +53,11 @@ no_device() {
   lines=$(wc -l <"$work/stderr-$name.txt")
   [ "$lines" -eq 1 ] || fail "$name: $lines lines on stderr, not one"
   grep -q "no sound device" "$work/stderr-$name.txt" || fail "$name: the line does not say there is no sound device"
+  # With a sound server asked first, the line names it and why it failed
+  # before what SDL's audio then said.
+  if [ -n "${expect_server:-}" ]; then
+    grep -qF "$expect_server" "$work/stderr-$name.txt" || fail "$name: the line does not say: $expect_server"
+  fi
   [ -s "$work/audio-$name.raw" ] && fail "$name: sound reached SDL's disk driver"
   check_alarm_timing "$name" || fail "$name: the alarm's timing without a device (above)"
   echo "$name: $(cat "$work/stderr-$name.txt")"
@@ -100,7 +105,8 @@ pulse_killed() {
 
 spawn_run alsa no_device alsa SDL_AUDIODRIVER=alsa AUDIODEV=hw:77
 spawn_run unknown no_device unknown SDL_AUDIODRIVER=no-such-driver
-spawn_run noserver no_device noserver SDL_AUDIODRIVER=pulseaudio "PULSE_SERVER=unix:$work/no-server"
+expect_server="no sound device: the sound server at unix:$work/no-server (PULSE_SERVER) did not answer (Connection refused), and SDL's audio then found none (" \
+  spawn_run noserver no_device noserver SDL_AUDIODRIVER=pulseaudio "PULSE_SERVER=unix:$work/no-server"
 spawn_run pulse pulse_killed pulse
 spawn_run pulseterm pulse_killed pulseterm TERM
 spawn_run pulsekill pulse_killed pulsekill KILL

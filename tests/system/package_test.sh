@@ -2,7 +2,8 @@
 # The Debian package as `make package` makes it, checked without installing
 # it: built by cpack from BUILD_DIR into a temporary folder, it is named for
 # this machine's architecture, depends on the libraries the programs link
-# (SDL2, zlib, libpng, giflib) and on console-setup-linux for the font, and
+# (SDL2, zlib, libpng, giflib; the README names every one) and on
+# console-setup-linux for the font, and
 # holds both programs, their gzipped man pages, a valid desktop entry whose
 # Exec and Icon name what the package installs, and the 128 x 128 icon. Both
 # programs are hardened (PIE, stack protector, fortified libc calls, full
@@ -49,6 +50,12 @@ depends=$(dpkg-deb -f "$deb" Depends)
 names=$(tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/[ (].*//')
 for dep in console-setup-linux libsdl2-2.0-0 zlib1g libpng16-16 libgif7 libc6 libstdc++6; do
   grep -qxF "$dep" <<<"$names" || fail "Depends lacks $dep: $depends"
+done
+# The README names every library package the package depends on.
+readme=$(dirname "$0")/../../README.md
+for dep in $names; do
+  case "$dep" in libc6 | libgcc-s1 | console-setup-linux) continue ;; esac
+  grep -qw -- "$dep" "$readme" || fail "the README's Packaging section does not name the dependency $dep"
 done
 [ -n "$(dpkg-deb -f "$deb" Description | sed -n 2p)" ] || fail "no extended description"
 

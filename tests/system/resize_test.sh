@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Resizing the real window never breaks it: down to 1 x 1 and back, to odd
 # sizes, and fullscreen on a 3840 x 2160 screen (under openbox, both asked for
-# at start with VELM_FULLSCREEN=1 and toggled by the window manager). After
+# at start with VELM_FULLSCREEN=1 and toggled by the window manager), and
+# without a window manager: fullscreen fills the screen, and a plain start
+# fits a screen smaller than its window. After
 # each change velm still runs, the letterbox bars are black, and where the
 # picture is enlarged it is crisp, 4:3 and in place, and shows the same
 # screen as at the start (lib/picture.py says how that is checked).
@@ -111,9 +113,36 @@ large_run() {
   [ "$status" -eq 0 ] || fail "toggled: status $status"
 }
 
+# A bare X server, as on a dedicated clock screen: nobody carries out a
+# request for fullscreen, and nobody keeps a window on the screen. Fullscreen
+# must still fill the screen (the picture 4:3 inside it), and a plain start
+# on a screen smaller than 640 x 480 must fit it.
+bare_run() {
+  local screen
+  for screen in 1280x1024 1024x768 400x300; do
+    start_xvfb "${screen}x24"
+    export DISPLAY=$display
+    echo "$xvfb_pid" >"$work/xvfb-bare.pid"
+    if [ "$screen" = 400x300 ]; then velm_env=(); else velm_env=(VELM_FULLSCREEN=1); fi
+    start_velm "bare-$screen"
+    find_window || fail "bare $screen: no window"
+    wait_trace "bare-$screen" 15 || fail "bare $screen: the clock did not start"
+    wait_size "$screen" || fail "bare $screen: the window is $(xwininfo -id "$window" | awk '/Width:/ { w = $NF } /Height:/ { h = $NF } END { print w "x" h }'), not $screen"
+    xwininfo -id "$window" | grep -q 'Absolute upper-left X:  0$' || fail "bare $screen: the window is not at the left edge"
+    xwininfo -id "$window" | grep -q 'Absolute upper-left Y:  0$' || fail "bare $screen: the window is not at the top"
+    sleep 0.5
+    shoot "bare-$screen"
+    check_shot "bare-$screen"
+    signal_and_wait TERM 5
+    [ "$status" -eq 0 ] || fail "bare $screen: status $status"
+    kill "$xvfb_pid" 2>/dev/null
+  done
+}
+
 spawn_run plain plain_run
 finish_runs || { echo "FAIL: resizing" >&2; exit 1; }
-# The large screen compares with the reference the plain run saved.
+# The large and bare screens compare with the reference the plain run saved.
 spawn_run large large_run
+spawn_run bare bare_run
 finish_runs || { echo "FAIL: resizing" >&2; exit 1; }
-echo "PASS: odd sizes, 1 x 1 and back, fullscreen at 3840 x 2160"
+echo "PASS: odd sizes, 1 x 1 and back, fullscreen at 3840 x 2160, fullscreen and a small screen without a window manager"

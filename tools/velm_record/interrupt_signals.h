@@ -1,12 +1,15 @@
-// SIGINT, SIGTERM and SIGHUP while velm-record runs.
+// The signals that would end velm-record, taken while it runs: SIGINT,
+// SIGTERM, SIGHUP and every other whose default ends the process (see
+// TerminatingSignals).
 //
-// The three are blocked for the whole command, so a signal stays pending
+// They are blocked for the whole command, so a signal stays pending
 // until the recorder looks: at every presented screen, and while an output
 // waits for a reader or for room in a pipe (fd() wakes that wait). The run
 // then stops by an exception, every temporary file goes with its writer,
 // and the command exits with 128 + the signal's number, as a shell reports
 // a process the signal ended. A signal the command was started to ignore
-// (nohup) stays ignored.
+// (nohup, and SIGPIPE, which main ignores so that a reader that goes away
+// is a write error) stays ignored.
 #pragma once
 
 #include <stdexcept>
@@ -41,7 +44,7 @@ class InterruptSignals {
   [[nodiscard]] int fd() const { return signals_.fd(); }
 
  private:
-  EndSignals signals_;
+  EndSignals signals_{TerminatingSignals()};
 };
 
 }  // namespace velm

@@ -74,9 +74,32 @@ std::string Quoted(std::string_view text) {
   return out + "\"";
 }
 
+// Whether `text` has the shape of +SECONDS (or -SECONDS when `allow_minus`),
+// whatever its size: then only the cap can have refused it.
+bool HasSecondsShape(std::string_view text, bool allow_minus) {
+  if (text.empty() || !(text.front() == '+' || (allow_minus && text.front() == '-'))) return false;
+  text.remove_prefix(1);
+  const std::size_t point = text.find('.');
+  const std::string_view whole = text.substr(0, point);
+  const std::string_view fraction =
+      point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+  return !whole.empty() && std::all_of(whole.begin(), whole.end(), IsDigit) &&
+         (point == std::string_view::npos ||
+          (!fraction.empty() && fraction.size() <= 9 && std::all_of(fraction.begin(), fraction.end(), IsDigit)));
+}
+
+// "... is more than 31 days (at most +2678400)", for a value past the cap.
+std::string TooLong(std::string_view option, std::string_view what, std::string_view text) {
+  return std::string(option) + ": " + std::string(what) + " " + Quoted(text) + " is more than " +
+         std::to_string(kMaxRecordSpanNs / kNsPerDay) + " days (at most " +
+         std::string(text.substr(0, 1)) + std::to_string(kMaxRecordSpanNs / kNsPerSec) + ")";
+}
+
 TimeSpec RequireTime(std::string_view option, std::string_view text) {
   if (auto spec = ParseTimeSpec(text)) return *spec;
-  throw UsageError(std::string(option) + ": bad TIME " + Quoted(text));
+  if (HasSecondsShape(text, false)) throw UsageError(TooLong(option, "TIME", text));
+  throw UsageError(std::string(option) + ": bad TIME " + Quoted(text) +
+                   " (HH:MM:SS, HH:MM:SS.hh or +SECONDS)");
 }
 
 std::filesystem::path RequireFile(std::string_view option, std::string_view text) {
@@ -235,6 +258,7 @@ void ApplyStep(Draft& draft, RecordOptions&, std::string_view name, std::string_
   const TimeSpec time = RequireTime(name, parts->first);
   const auto offset = ParseSeconds(parts->second, true);
   if (!offset) {
+    if (HasSecondsShape(parts->second, true)) throw UsageError(TooLong(name, "OFFSET", parts->second));
     throw UsageError("--step: bad OFFSET " + Quoted(parts->second) + " (+SECONDS or -SECONDS)");
   }
   draft.steps.push_back({{time, std::string(parts->first)}, *offset});
@@ -318,11 +342,13 @@ RecordOptions ParseRecordArguments(std::span<const std::string> args) {
   Draft draft;
   std::set<std::string_view> given;  // options that may appear once
   std::size_t i = 0;
+  bool after_separator = false;  // the tail was begun by "--"
   for (; i < args.size(); ++i) {
     const std::string_view arg = args[i];
     if (arg.empty() || arg.front() != '-') break;
     if (arg == "--") {
       ++i;
+      after_separator = true;
       break;
     }
     // "--name=value" or "--name value".
@@ -349,9 +375,18 @@ RecordOptions ParseRecordArguments(std::span<const std::string> args) {
     option->apply(draft, options, option->name, value);
   }
 
+  // A tail begun by its first word (not by "--") that holds one of the
+  // options was most likely meant to be given the option: it is kept in
+  // the tail, as the rule says, and pointed out.
   for (std::size_t first = i; i < args.size(); ++i) {
     if (i > first) options.command_tail += ' ';
     options.command_tail += args[i];
+    const std::string_view word = args[i];
+    const std::string_view name = word.starts_with("--") ? word.substr(0, word.find('=')) : word;
+    if (!after_separator && options.warnings.empty() && FindOption(name) != nullptr) {
+      options.warnings.push_back("the command tail starts at " + Quoted(args[first]) + ", so " +
+                                 Quoted(word) + " is part of it, not an option; put the options first");
+    }
   }
 
   // Now that the start is known, every TIME finds its place.

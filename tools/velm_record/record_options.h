@@ -80,12 +80,16 @@ struct RecordOptions {
   std::string command_tail;  // the arguments after the options, joined by single blanks
   bool help = false;         // --help or -h: print the usage and do nothing else
   bool version = false;      // --version: print the version and do nothing else
+  // Lines to say on stderr before the run: what the command line most
+  // likely did not mean (an option's name inside the command tail).
+  std::vector<std::string> warnings;
   friend bool operator==(const RecordOptions&, const RecordOptions&) = default;
 };
 
 // Reads the arguments after the program name. Options come first, as
 // "--opt VALUE" or "--opt=VALUE"; the first argument that does not begin
-// with '-' (or everything after "--") starts the command tail. --start,
+// with '-' (or everything after "--") starts the command tail; when a tail
+// not begun by "--" holds an option's name, a warning says so. --start,
 // --until, --final, --tones, --wav and --gif may each be given once. What can
 // be known before the run is checked here: no --snap TIME lies after
 // --until, and with --wav the run cannot be longer than a WAV can hold

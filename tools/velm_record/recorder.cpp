@@ -9,7 +9,9 @@
 #include "base/errors.h"
 #include "console/console.h"
 #include "console/time_of_day.h"
+#include "driver/alarm_warning.h"
 #include "driver/font_hint.h"
+#include "driver/options.h"
 #include "driver/program.h"
 #include "platform/virtual/virtual_platform.h"
 #include "record/gif_animation.h"
@@ -152,12 +154,18 @@ int RecordMain(std::span<const std::string> args, const Settings& settings, std:
   try {
     options = ParseRecordArguments(args);
   } catch (const UsageError& e) {
-    err << "velm-record: " << e.what() << '\n' << RecordUsage();
+    err << "velm-record: " << e.what() << "; see velm-record --help\n";
     return 2;
   }
   if (options.help || options.version) {
     out << (options.help ? RecordUsage() : std::string("velm-record " VELM_VERSION "\n"));
     return CheckedFlush(out, err, 0);
+  }
+  // What the command line most likely did not mean is said, and run as
+  // given.
+  for (const std::string& warning : options.warnings) err << "velm-record: " << warning << '\n';
+  if (const std::string warning = AlarmWarning(ReadOptions(options.command_tail)); !warning.empty()) {
+    err << "velm-record: " << warning << '\n';
   }
   std::optional<Font> font;
   try {

@@ -83,15 +83,17 @@ RecordResult Record(const RecordOptions& options, const Font& font, const Record
 // or standard output cannot be written, a snapshot's TIME lies after the
 // end of a run that ended early, or the program stopped with "Illegal
 // function call" (the files then hold the state at that moment); 128 + the
-// signal's number when SIGINT, SIGTERM or SIGHUP stopped it.
+// signal's number when a signal that would have ended the process stopped
+// it (see InterruptSignals).
 int RecordToFiles(const RecordOptions& options, const Font& font, std::ostream& out, std::ostream& err,
                   InterruptSignals* signals = nullptr);
 
 // The velm-record command: `args` are the arguments after the program name.
 // Of the settings only the font is used (settings.font_path; one that lacks
 // glyphs the program shows is said in one line on `err`); a malformed
-// command line gives exit status 2 with the message and the usage on `err`,
-// a font that cannot be loaded 1; otherwise as RecordToFiles.
+// command line gives exit status 2 with the message and a pointer to --help
+// on `err`, a font that cannot be loaded 1; otherwise as RecordToFiles,
+// after the options' warnings and the alarm's (AlarmWarning) on `err`.
 int RecordMain(std::span<const std::string> args, const Settings& settings, std::ostream& out,
                std::ostream& err);
 

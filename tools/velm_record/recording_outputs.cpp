@@ -36,17 +36,29 @@ void CheckDistinct(const std::vector<Claim>& claims) {
     for (std::size_t j = 0; j < i; ++j) {
       const OutputTarget& a = claims[i].target;
       const OutputTarget& b = claims[j].target;
-      const bool sink_device = a.character_device && b.character_device &&
-                               a.kind != OutputTarget::Kind::kStdout && b.kind != OutputTarget::Kind::kStdout;
+      // Standard output on a character device is that device like any
+      // other name of it.
+      const bool sink_device = a.character_device && b.character_device;
       if (a.SameFileAs(b) && !sink_device) {
-        throw NotAnOutput(a.given.string() + (a.given == b.given ? "" : " and " + b.given.string()) +
-                          " name one file for both " + claims[j].what + " and " + claims[i].what);
+        throw NotAnOutput((a.given == b.given ? a.given.string() + " names"
+                                              : b.given.string() + " and " + a.given.string() + " name") +
+                          " one file for both " + claims[j].what + " and " + claims[i].what);
       }
     }
   }
 }
 
 }  // namespace
+
+void RecordingOutputs::Report(const std::filesystem::path& path, const std::exception& e) {
+  // A failed write names its file (or standard output) already.
+  if (dynamic_cast<const FileWriteError*>(&e) != nullptr) {
+    err_ << "velm-record: " << e.what() << '\n';
+  } else {
+    err_ << "velm-record: " << path.string() << ": " << e.what() << '\n';
+  }
+  status_ = 1;
+}
 
 RecordingOutputs::RecordingOutputs(const RecordOptions& options, int cancel_fd, std::ostream& err)
     : options_(options), cancel_fd_(cancel_fd), err_(err), snap_taken_(options.snaps.size()) {
@@ -73,23 +85,22 @@ RecordingOutputs::RecordingOutputs(const RecordOptions& options, int cancel_fd, 
   std::size_t next = snap_targets_.size();
   const auto open = [&] { return std::make_unique<Open>(OutputFile(claims[next++].target, cancel_fd_)); };
   if (options.final_png) final_png_ = open();
-  if (options.tones_csv) {
-    tones_ = open();
-    tones_->csv.emplace(tones_->file.Sink());
-  }
-  if (options.wav) {
-    wav_ = open();
-    OutputFile& file = wav_->file;
+  if (options.tones_csv) tones_ = open();
+  if (options.wav) wav_ = open();
+  if (options.gif) gif_ = open();
+  // The encoders may write their headers at once; one that cannot is
+  // reported and dropped as a write during the run would be, and the run
+  // goes on for the others and for its end line.
+  Attempt(tones_, [](Open& csv) { csv.csv.emplace(csv.file.Sink()); });
+  Attempt(wav_, [&options](Open& wav) {
+    OutputFile& file = wav.file;
     ToneLogWavStream::Patch patch;
     if (file.seekable()) {
       patch = [&file](std::uint64_t offset, std::span<const std::uint8_t> bytes) { file.WriteAt(offset, bytes); };
     }
-    wav_->wav.emplace(file.Sink(), std::move(patch), MostSamplesOfRun(options.until_ns, kSampleRate));
-  }
-  if (options.gif) {
-    gif_ = open();
-    gif_->gif.emplace(gif_->file.Sink());
-  }
+    wav.wav.emplace(file.Sink(), std::move(patch), MostSamplesOfRun(options.until_ns, kSampleRate));
+  });
+  Attempt(gif_, [](Open& gif) { gif.gif.emplace(gif.file.Sink()); });
 }
 
 RecordingOutputs::~RecordingOutputs() = default;
@@ -102,9 +113,8 @@ void RecordingOutputs::Attempt(std::unique_ptr<Open>& output, Write write) {
   } catch (const OutputCancelled&) {
     throw;
   } catch (const std::exception& e) {
-    err_ << "velm-record: " << output->file.path().string() << ": " << e.what() << '\n';
+    Report(output->file.path(), e);
     output.reset();  // its temporary file goes with it
-    status_ = 1;
   }
 }
 
@@ -119,8 +129,7 @@ RecordingHooks RecordingOutputs::Hooks(std::function<void()> each_present) {
     } catch (const OutputCancelled&) {
       throw;
     } catch (const std::exception& e) {
-      err_ << "velm-record: " << options_.snaps[i].file.string() << ": " << e.what() << '\n';
-      status_ = 1;
+      Report(options_.snaps[i].file, e);
     }
   };
   hooks.present = [this, each_present = std::move(each_present)](const Framebuffer& frame, Rect changed,

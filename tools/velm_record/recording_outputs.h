@@ -3,8 +3,9 @@
 // Before the run every output path is looked at (output_file.h): a folder,
 // or two outputs naming one file (the same device and inode where it
 // exists, the same resolved path where it does not; two outputs into a
-// character device such as /dev/null are allowed, since nothing is lost
-// there) is refused with NotAnOutput; --final, --tones, --wav and --gif are
+// character device such as /dev/null are allowed, whether named by its
+// path or as a standard output "-" that is the device, since nothing is
+// lost there) is refused with NotAnOutput; --final, --tones, --wav and --gif are
 // opened (a temporary file created, a stream opened) and each snapshot's
 // temporary file is made once and removed, so a long run is not made for
 // nothing. During the run each snapshot is written, whole, when it is
@@ -54,6 +55,8 @@ class RecordingOutputs {
   // Runs `write` on an output; a failure is reported and drops it.
   template <typename Write>
   void Attempt(std::unique_ptr<Open>& output, Write write);
+  // Says on err_ what failed for `path` and marks the run failed.
+  void Report(const std::filesystem::path& path, const std::exception& e);
 
   const RecordOptions& options_;
   int cancel_fd_;

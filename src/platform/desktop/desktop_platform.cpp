@@ -49,7 +49,7 @@ class DesktopPlatform : public Platform {
     for (Uint32 type : kIgnoredEvents) SDL_EventState(type, SDL_IGNORE);
     link_ = DisplayLink::Of(window_->handle());
     policy_.emplace(link_.has_value());
-    speaker_.emplace(clock_, settings.volume_percent, session.audio_driver);
+    speaker_.emplace(clock_, settings.volume_percent, session.audio_driver, session.pulse_server);
   }
   ~DesktopPlatform() override { Close(); }
 
@@ -203,7 +203,8 @@ class DesktopPlatform : public Platform {
 DesktopSession ReadDesktopSession(const Environment& environment) {
   auto value = [&environment](std::string_view name) { return environment(name).value_or(""); };
   return DesktopSession{value("DISPLAY"),         value("WAYLAND_DISPLAY"),          value("SDL_VIDEODRIVER"),
-                        value("SDL_AUDIODRIVER"), value("DBUS_SESSION_BUS_ADDRESS"), value("XDG_RUNTIME_DIR")};
+                        value("SDL_AUDIODRIVER"), value("PULSE_SERVER"),              value("DBUS_SESSION_BUS_ADDRESS"),
+                        value("XDG_RUNTIME_DIR")};
 }
 
 std::unique_ptr<Platform> CreateDesktopPlatform(const DesktopSettings& settings) {

@@ -19,6 +19,7 @@ struct DesktopSession {
   std::string wayland_display;  // WAYLAND_DISPLAY
   std::string video_driver;     // SDL_VIDEODRIVER
   std::string audio_driver;     // SDL_AUDIODRIVER
+  std::string pulse_server;     // PULSE_SERVER
   std::string bus_address;      // DBUS_SESSION_BUS_ADDRESS
   std::string runtime_dir;      // XDG_RUNTIME_DIR
 };

@@ -1,10 +1,11 @@
 // velm-record's command line: TIME, OFFSET and KEY values, and whole
 // argument lists, valid and malformed (a malformed one exits with status 2
-// and the usage).
+// and a pointer to the usage).
 #include "velm_record/record_options.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <regex>
@@ -214,8 +215,12 @@ TEST(RecordArguments, TableOfCommandLines) {
          o.gif = "a.gif";
        })},
       // The first argument that is not an option starts the tail.
-      {{"07:30", "QUIT", "--key", "+1"},
-       With([](RecordOptions& o) { o.command_tail = "07:30 QUIT --key +1"; })},
+      // ... and an option's name inside it is pointed out, once.
+      {{"07:30", "QUIT", "--key", "+1", "--final=x.png"}, With([](RecordOptions& o) {
+         o.command_tail = "07:30 QUIT --key +1 --final=x.png";
+         o.warnings = {"the command tail starts at \"07:30\", so \"--key\" is part of it, not an option; "
+                       "put the options first"};
+       })},
       {{"--until", "+2", "--", "--key", "+1"}, With([](RecordOptions& o) {
          o.until_ns = 2 * kSec;
          o.command_tail = "--key +1";
@@ -269,7 +274,54 @@ TEST(RecordArguments, TableOfCommandLines) {
     EXPECT_EQ(RecordMain(c.args, Settings{}, out, err), 2);
     EXPECT_EQ(out.str(), "");
     EXPECT_TRUE(err.str().starts_with("velm-record: ")) << err.str();
-    EXPECT_NE(err.str().find(RecordUsage()), std::string::npos) << err.str();
+    // The reason and where to look, on one line, not the whole usage.
+    EXPECT_TRUE(err.str().ends_with("; see velm-record --help\n")) << err.str();
+    const std::string said = err.str();
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  }
+}
+
+// A value refused says what form it must take, or how far it may reach.
+TEST(RecordArguments, ARefusedValueSaysTheFormOrTheLimit) {
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"--until", "12:00"}, "--until: bad TIME \"12:00\" (HH:MM:SS, HH:MM:SS.hh or +SECONDS)"},
+      {{"--key", "soon=x"}, "--key: bad TIME \"soon\" (HH:MM:SS, HH:MM:SS.hh or +SECONDS)"},
+      {{"--until", "+99999999999"}, "--until: TIME \"+99999999999\" is more than 31 days (at most +2678400)"},
+      {{"--snap", "+2678400.5=x.png"}, "is more than 31 days (at most +2678400)"},
+      {{"--step", "+1=-99999999"}, "--step: OFFSET \"-99999999\" is more than 31 days (at most -2678400)"},
+      {{"--step", "+1=5"}, "--step: bad OFFSET \"5\" (+SECONDS or -SECONDS)"},
+  };
+  for (const auto& [args, says] : cases) {
+    SCOPED_TRACE(args[0] + " " + args[1]);
+    try {
+      (void)ParseRecordArguments(args);
+      ADD_FAILURE() << "accepted";
+    } catch (const UsageError& e) {
+      EXPECT_NE(std::string(e.what()).find(says), std::string::npos) << e.what();
+    }
+  }
+}
+
+// Only a tail begun by its own first word is looked at for options' names;
+// after "--" the tail is what was asked for.
+TEST(RecordArguments, OptionsInsideTheCommandTailAreWarnedOf) {
+  const std::pair<std::vector<std::string>, const char*> cases[] = {
+      {{"--until", "+3", "07:30", "--final", "late.png"}, "\"--final\" is part of it"},
+      {{"07:30", "-h"}, "\"-h\" is part of it"},
+      {{"07:30", "--gif=a.gif"}, "\"--gif=a.gif\" is part of it"},
+      {{"--", "07:30", "--final", "late.png"}, nullptr},
+      {{"07:30", "QUIT", "--nonsense"}, nullptr},
+      {{"07:30", "QUIT"}, nullptr},
+  };
+  for (const auto& [args, says] : cases) {
+    SCOPED_TRACE(args[0] + " " + args[1]);
+    const RecordOptions options = ParseRecordArguments(args);
+    if (says == nullptr) {
+      EXPECT_TRUE(options.warnings.empty());
+    } else {
+      ASSERT_EQ(options.warnings.size(), 1u);
+      EXPECT_NE(options.warnings[0].find(says), std::string::npos) << options.warnings[0];
+    }
   }
 }
 
@@ -313,6 +365,15 @@ TEST(RecordArguments, TheManualPageAndTheUsageTellOfEveryOption) {
                            "( |$)", std::regex::multiline);
     EXPECT_TRUE(std::regex_search(text.str(), entry)) << name << " has no entry in velm-record(1)";
     EXPECT_NE(usage.find("  " + std::string(name)), std::string::npos) << name;
+  }
+  // And of what a new user trips over: where the tail starts, what may not
+  // be written, every ending signal, the message of a malformed line.
+  std::string flat = text.str();
+  for (std::size_t at; (at = flat.find('\n')) != std::string::npos;) flat[at] = ' ';
+  for (const char* phrase : {"so options go first", "as a shell's .B > refuses it", "is written in place at the end",
+                             "SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, the real-time signals",
+                             "with the reason and a pointer to \\-\\-help", "named by its path or as standard output"}) {
+    EXPECT_NE(flat.find(phrase), std::string::npos) << "velm-record(1) lacks \"" << phrase << '"';
   }
 }
 

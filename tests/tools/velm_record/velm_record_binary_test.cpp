@@ -1,10 +1,11 @@
 // The velm-record program itself, run as a separate process (the build
 // folder comes from VELM_BIN_DIR): exit statuses, the line on stdout, the
-// usage on stderr, byte-identical files from two runs, and no file left
+// messages on stderr, byte-identical files from two runs, and no file left
 // behind where one cannot be written.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -91,7 +92,28 @@ class VelmRecordBinary : public ::testing::Test {
     const std::string cwd = std::filesystem::current_path();
     std::filesystem::current_path(folder_);
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    int spawned = 0;
+    if (run_as_) {
+      // Root's own permissions pass every check; the user's are those of
+      // `run_as_`, taken in the child before the program starts.
+      const int out_fd = to.closed_pipe ? pipe_fds[1] : ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      const int err_fd = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      const uid_t user = *run_as_;
+      pid = ::fork();
+      if (pid == 0) {
+        if (::dup2(out_fd, 1) < 0 || ::dup2(err_fd, 2) < 0 || ::setgroups(0, nullptr) != 0 ||
+            ::setresgid(user, user, user) != 0 || ::setresuid(user, user, user) != 0) {
+          ::_exit(126);
+        }
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+      }
+      spawned = pid < 0 ? errno : 0;
+      if (!to.closed_pipe) ::close(out_fd);
+      ::close(err_fd);
+    } else {
+      spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    }
     std::filesystem::current_path(cwd);
     posix_spawn_file_actions_destroy(&actions);
     if (pipe_fds[1] >= 0) ::close(pipe_fds[1]);
@@ -146,6 +168,7 @@ class VelmRecordBinary : public ::testing::Test {
   }
 
   std::filesystem::path program_;
+  std::optional<uid_t> run_as_;  // the user to run as, when not this one
   test::ScratchFolder scratch_{"velm-record-bin"};
   std::filesystem::path folder_ = scratch_.path();
 };
@@ -162,11 +185,16 @@ TEST_F(VelmRecordBinary, ExitStatusAndTheLinePrinted) {
       {{"--start", "23:59:58.50", "--until", "+2"}, 0, "stopped at 00:00:00.50\n", ""},
       {{"--step=+1=-3600", "--until=+5"}, 0, "stopped at 11:00:05.00\n", ""},
       {{"--key", "+5=f1", "--until", "+30"}, 0, "ended at 12:00:0*", ""},
-      {{"--until", "+20", "--", "12:00:05", "quit"}, 0, "ended at 12:00:1*", ""},
+      {{"--until", "+20", "--", "12:00:05", "quit"}, 0, "ended at 12:00:1*",
+       "only the first five characters of the alarm \"12:00:05\" are compared, with the 24-hour time of day: "
+       "it sounds from 12:00:00 to 12:00:59\n"},
       {{"--help"}, 0, RecordUsage(), ""},
       {{"--until", "+61.5", "--snap", "+70=late.png"}, 2, "", "lies after --until"},
       {{"--key", "+10", "--snap", "+50=late.png"}, 1, "ended at 12:00:1*", "late.png not written"},
-      {{"--until", "25:00:00"}, 2, "", RecordUsage()},
+      {{"--until", "25:00:00"}, 2, "", "bad TIME \"25:00:00\" (HH:MM:SS, HH:MM:SS.hh or +SECONDS); see velm-record --help\n"},
+      // Said and run as given: an option inside the tail, an alarm that never sounds.
+      {{"--until", "+3", "07:30", "--final", "late.png"}, 0, "stopped at 12:00:03.00\n", "\"--final\" is part of it"},
+      {{"--until", "+3", "--", "7:30"}, 0, "stopped at 12:00:03.00\n", "\"7:30\" can never sound"},
       {{"--nonsense"}, 2, "", "--nonsense"},
       {{"--key"}, 2, "", "--key needs a value"},
   };
@@ -368,7 +396,7 @@ TEST_F(VelmRecordBinary, EveryKindOfOutputPathIsWrittenWithoutDamage) {
       {"a character device (a copy of /dev/null)", "null", [&] { return MakeDevice(folder_ / "null", 3); }, 0, "",
        [&](const Outcome&) { EXPECT_TRUE(std::filesystem::is_character_file(folder_ / "null")); }},
       {"a device that refuses the bytes (a copy of /dev/full)", "full",
-       [&] { return MakeDevice(folder_ / "full", 7); }, 1, "No space left on device",
+       [&] { return MakeDevice(folder_ / "full", 7); }, 1, "velm-record: cannot write full (No space left on device)\n",
        [&](const Outcome&) { EXPECT_TRUE(std::filesystem::is_character_file(folder_ / "full")); }},
       {"a folder, refused before the run", "folder",
        [&] { return std::filesystem::create_directory(folder_ / "folder"); }, 2, "folder is a folder",
@@ -405,12 +433,101 @@ TEST_F(VelmRecordBinary, EveryKindOfOutputPathIsWrittenWithoutDamage) {
   }
 }
 
-// SIGTERM, SIGINT or SIGHUP while a long WAV is being written: the
-// temporary files go, the paths keep what they held, and the exit status
-// is 128 + the signal. Also while an output waits for a FIFO's reader.
+// What a user may not write is refused with the reason, as a shell's `>`
+// refuses it; a file they may write in a folder where they may not create
+// one is written in place. Run as an unprivileged user (as root, every
+// check would pass): root's tests drop to the uid of "nobody".
+TEST_F(VelmRecordBinary, PermissionsAreTheUsersAsAtAShell) {
+  const uid_t user = ::geteuid() == 0 ? 65534 : ::geteuid();
+  if (::geteuid() == 0) run_as_ = user;
+  ASSERT_EQ(::chown(folder_.c_str(), user, user), 0);
+  const std::vector<std::string> run = {"--until", "+3"};
+  const Outcome reference = Run({"--until", "+3", "--tones", "reference.csv"});
+  ASSERT_EQ(reference.status, 0) << reference.err;
+  const std::string expected = ReadText(folder_ / "reference.csv");
+  std::filesystem::remove(folder_ / "reference.csv");
+  using std::filesystem::perms;
+  struct Case {
+    const char* kind;
+    perms folder, file;  // perms::none for the file: not there before
+    const char* option;  // "--tones" or "--snap" (as +1=FILE)
+    int status;
+    const char* err;  // what stderr says ("" for nothing)
+  };
+  constexpr perms kReadOnly = perms::owner_read | perms::group_read | perms::others_read;
+  constexpr perms kFolderReadOnly = kReadOnly | perms::owner_exec | perms::group_exec | perms::others_exec;
+  constexpr perms kWritable = kReadOnly | perms::owner_write;
+  constexpr perms kFolder = kFolderReadOnly | perms::owner_write;
+  const Case cases[] = {
+      {"a file the user may not write", kFolder, kReadOnly, "--tones", 1,
+       "velm-record: cannot write f/keep.csv (Permission denied)\n"},
+      {"... as a snapshot", kFolder, kReadOnly, "--snap", 1, "velm-record: cannot write f/keep.csv (Permission denied)\n"},
+      {"a writable file in a folder the user may not write", kFolderReadOnly, kWritable, "--tones", 0, ""},
+      {"... as a snapshot", kFolderReadOnly, kWritable, "--snap", 0, ""},
+      {"a new file in that folder", kFolderReadOnly, perms::none, "--tones", 1,
+       "cannot create a temporary file in f for f/keep.csv (Permission denied)"},
+      {"an unwritable file in that folder", kFolderReadOnly, kReadOnly, "--tones", 1,
+       "cannot write f/keep.csv (Permission denied)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.kind) + " " + c.option);
+    const auto dir = folder_ / "f";
+    if (std::filesystem::exists(dir)) std::filesystem::permissions(dir, perms::owner_all);
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directory(dir);
+    const auto file = dir / "keep.csv";
+    if (c.file != perms::none) {
+      std::ofstream(file) << "old";
+      std::filesystem::permissions(file, c.file);
+      ASSERT_EQ(::chown(file.c_str(), user, user), 0);
+    }
+    ASSERT_EQ(::chown(dir.c_str(), user, user), 0);
+    std::filesystem::permissions(dir, c.folder);
+    std::vector<std::string> args = run;
+    if (std::string_view(c.option) == "--snap") {
+      args.insert(args.end(), {"--snap", "+1=f/keep.csv"});
+    } else {
+      args.insert(args.end(), {"--tones", "f/keep.csv"});
+    }
+    const Outcome o = Run(args);
+    EXPECT_EQ(o.status, c.status) << o.err;
+    if (*c.err == '\0') {
+      EXPECT_EQ(o.err, "");
+    } else {
+      EXPECT_NE(o.err.find(c.err), std::string::npos) << o.err;
+    }
+    // Nothing beside the file, which holds the old bytes or all of the new.
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) left.push_back(entry.path().filename());
+    EXPECT_EQ(left, c.file == perms::none ? std::vector<std::string>{} : std::vector<std::string>{"keep.csv"});
+    if (c.file != perms::none) {
+      const std::string now = ReadText(file);
+      if (c.status != 0) {
+        EXPECT_EQ(now, "old");
+      } else if (std::string_view(c.option) == "--tones") {
+        EXPECT_EQ(now, expected);
+      } else {
+        EXPECT_TRUE(now.starts_with("\x89PNG")) << now.substr(0, 8);
+      }
+      EXPECT_EQ(std::filesystem::status(file).permissions(), c.file);  // the same file, in place
+    }
+    std::filesystem::permissions(dir, perms::owner_all);
+  }
+}
+
+// A signal that would end the program, while a long WAV is being written:
+// the temporary files go, the paths keep what they held, and the exit
+// status is 128 + the signal. Also while an output waits for a FIFO's
+// reader.
 TEST_F(VelmRecordBinary, ASignalLeavesEveryPathAsItWas) {
-  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
-    SCOPED_TRACE(sigabbrev_np(signal));
+  const std::pair<int, std::string> signals[] = {
+      {SIGTERM, "TERM"}, {SIGINT, "INT"},     {SIGHUP, "HUP"},      {SIGQUIT, "QUIT"},
+      {SIGUSR1, "USR1"}, {SIGUSR2, "USR2"},   {SIGALRM, "ALRM"},    {SIGVTALRM, "VTALRM"},
+      {SIGPROF, "PROF"}, {SIGXCPU, "XCPU"},   {SIGXFSZ, "XFSZ"},    {SIGIO, "POLL"},
+      {SIGPWR, "PWR"},   {SIGSTKFLT, "STKFLT"}, {SIGRTMIN, "RTMIN+0"}, {SIGRTMAX, "RTMIN+" + std::to_string(SIGRTMAX - SIGRTMIN)},
+  };
+  for (const auto& [signal, name] : signals) {
+    SCOPED_TRACE(name);
     std::ofstream(folder_ / "speaker.wav") << "old";
     std::ofstream(folder_ / "tones.csv") << "old";
     const pid_t pid = Start({"--until", "+40000", "--wav", "speaker.wav", "--tones", "tones.csv"});
@@ -429,7 +546,7 @@ TEST_F(VelmRecordBinary, ASignalLeavesEveryPathAsItWas) {
     ::kill(pid, signal);
     const Outcome o = Wait(pid);
     EXPECT_EQ(o.status, 128 + signal) << o.err;
-    EXPECT_EQ(o.err, std::string("velm-record: interrupted by SIG") + sigabbrev_np(signal) + "\n");
+    EXPECT_EQ(o.err, "velm-record: interrupted by SIG" + name + "\n");
     EXPECT_EQ(Files(), (std::vector<std::string>{"speaker.wav", "tones.csv"}));
     EXPECT_EQ(ReadText(folder_ / "speaker.wav"), "old");
     EXPECT_EQ(ReadText(folder_ / "tones.csv"), "old");
@@ -472,7 +589,10 @@ TEST_F(VelmRecordBinary, TwoOutputsInOneFileAreFoundByTheFileNotTheName) {
     const Outcome o = Run(c.args);
     EXPECT_EQ(o.status, c.status) << o.err;
     if (c.status == 2) {
-      EXPECT_NE(o.err.find("name one file"), std::string::npos) << o.err;
+      // "a.png names one file", "a.png and b.png name one file".
+      const auto file_of = [](const std::string& value) { return value.substr(value.find('=') + 1); };
+      const bool one_name = file_of(c.args[1]) == file_of(c.args[3]);
+      EXPECT_NE(o.err.find(one_name ? "names one file" : " name one file"), std::string::npos) << o.err;
       EXPECT_EQ(ReadText(folder_ / "a.png"), "old");
       EXPECT_FALSE(std::filesystem::exists(folder_ / "same.png"));
       EXPECT_TRUE(std::filesystem::is_empty(folder_ / "real"));
@@ -481,6 +601,9 @@ TEST_F(VelmRecordBinary, TwoOutputsInOneFileAreFoundByTheFileNotTheName) {
   if (have_null) {
     const Outcome o = Run({"--final", "null", "--gif", "null", "--wav", "null"});
     EXPECT_EQ(o.status, 0) << o.err;
+    // Standard output on that device is one more name of it.
+    const Outcome to_stdout = Run({"--final", "-", "--gif", "null"}, {}, Stdout{(folder_ / "null").string()});
+    EXPECT_EQ(to_stdout.status, 0) << to_stdout.err;
   }
 }
 
@@ -500,11 +623,17 @@ TEST_F(VelmRecordBinary, AStandardOutputThatFailsIsReported) {
     SCOPED_TRACE(to.closed_pipe ? "a closed pipe" : "a full device");
     const std::string reason = to.closed_pipe ? "Broken pipe" : "No space left on device";
     for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"--until", "+1"}, {"--help"}, {"--version"}, {"--until", "+1", "--final", "-"}}) {
+         {std::vector<std::string>{"--until", "+1"}, {"--help"}, {"--version"}, {"--until", "+1", "--final", "-"},
+          {"--until", "+1", "--wav", "-"}, {"--until", "+1", "--gif", "-"}, {"--until", "+1", "--tones", "-"}}) {
       SCOPED_TRACE(args[0] + " " + args.back());
       const Outcome o = Run(args, {}, to);
       EXPECT_EQ(o.status, 1) << o.err;
-      EXPECT_NE(o.err.find("standard output (" + reason + ")"), std::string::npos) << o.err;
+      EXPECT_NE(o.err.find("velm-record: cannot write standard output (" + reason + ")\n"), std::string::npos)
+          << o.err;
+      // With an output into it, the run goes on and says how it ended.
+      if (args.back() == "-") {
+        EXPECT_NE(o.err.find("stopped at 12:00:01.00\n"), std::string::npos) << o.err;
+      }
     }
   }
 }

@@ -6,7 +6,11 @@
 // something sounds (pulse_speaker.h); elsewhere, or when SDL_AUDIODRIVER
 // names a driver other than SDL's pulseaudio, it plays through SDL audio
 // (sdl_speaker.h). The choice is made when the sound starts, after the first
-// frame is shown; tones queued before are kept until then.
+// frame is shown; tones queued before are kept until then. When no sound
+// can be had, one line says what was asked and why each failed: the sound
+// server first, then SDL's audio. A server named in PULSE_SERVER that does
+// not answer is said even when SDL's audio then plays, since it was asked
+// for.
 #pragma once
 
 #include <cstdint>
@@ -29,11 +33,21 @@ class Speaker {
   virtual void OnDeviceRemoved(std::uint32_t which) { (void)which; }
 };
 
+// "the sound server at unix:/run/x (PULSE_SERVER) did not answer (Connection
+// refused)", or without `pulse_server` (null or empty) "no sound server
+// answered (...)".
+[[nodiscard]] std::string SoundServerFailure(const std::string& pulse_server, const std::string& reason);
+// The line (without its end) for a clock without sound: `server_failure`
+// (what SoundServerFailure said, or empty when no server was asked), then
+// SDL's reason.
+[[nodiscard]] std::string NoSoundLine(const std::string& server_failure, const std::string& sdl_reason);
+
 class ChosenSpeaker {
  public:
   // `clock` must outlive the speaker; `audio_driver` is SDL_AUDIODRIVER's
-  // value ("" when unset).
-  ChosenSpeaker(const PosixClock& clock, int volume_percent, std::string audio_driver);
+  // value and `pulse_server` PULSE_SERVER's ("" when unset).
+  ChosenSpeaker(const PosixClock& clock, int volume_percent, std::string audio_driver,
+                std::string pulse_server);
 
   // Chooses and opens the speaker (once; later calls do nothing) and hands
   // it the tones queued so far.
@@ -47,6 +61,7 @@ class ChosenSpeaker {
   const PosixClock& clock_;
   int volume_percent_;
   std::string audio_driver_;
+  std::string pulse_server_;
   bool started_ = false;
   std::vector<Tone> early_;  // queued before Start
   std::unique_ptr<Speaker> speaker_;

@@ -77,9 +77,13 @@ std::uint32_t BytesOf(std::int64_t ns) {
 
 }  // namespace
 
-std::unique_ptr<PulseSpeaker> PulseSpeaker::Connect(const PosixClock& clock, int volume_percent) {
+std::unique_ptr<PulseSpeaker> PulseSpeaker::Connect(const PosixClock& clock, int volume_percent,
+                                                    std::string& why_not) {
   auto speaker = std::make_unique<PulseSpeaker>(clock, volume_percent);
-  if (!speaker->ConnectContext()) return nullptr;
+  if (!speaker->ConnectContext()) {
+    why_not = speaker->failure_.empty() ? "it could not be asked" : speaker->failure_;
+    return nullptr;
+  }
   return speaker;
 }
 
@@ -92,20 +96,29 @@ PulseSpeaker::PulseSpeaker(const PosixClock& clock, int volume_percent)
 
 bool PulseSpeaker::ConnectContext() {
   loop_ = pa_threaded_mainloop_new();
-  if (loop_ == nullptr) return false;
+  if (loop_ == nullptr) {
+    failure_ = "libpulse could not start its thread";
+    return false;
+  }
   pa_proplist* props = pa_proplist_new();
   pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, "VELM Clock & Alarm");
   pa_proplist_sets(props, PA_PROP_APPLICATION_ID, "velm");
   pa_proplist_sets(props, PA_PROP_MEDIA_ROLE, "event");
   context_ = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(loop_), "VELM", props);
   pa_proplist_free(props);
-  if (context_ == nullptr) return false;
+  if (context_ == nullptr) {
+    failure_ = "libpulse could not make a context";
+    return false;
+  }
   pa_context_set_state_callback(context_, &PulseSpeaker::ContextStateCallback, this);
   {
     // libpulse may complain about a missing server on stderr; its absence is
     // no error here (SDL's audio is tried next).
     QuietStderr quiet;
-    if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return false;
+    if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+      failure_ = pa_strerror(pa_context_errno(context_));
+      return false;
+    }
   }
   pa_threaded_mainloop_lock(loop_);
   if (pa_threaded_mainloop_start(loop_) < 0) {
@@ -118,6 +131,7 @@ bool PulseSpeaker::ConnectContext() {
     const pa_context_state_t state = pa_context_get_state(context_);
     if (state == PA_CONTEXT_READY) break;
     if (!PA_CONTEXT_IS_GOOD(state) || waited_out_) {
+      failure_ = waited_out_ ? "no answer within 1 s" : pa_strerror(pa_context_errno(context_));
       pa_threaded_mainloop_unlock(loop_);
       return false;
     }
@@ -134,6 +148,7 @@ bool PulseSpeaker::ConnectContext() {
     pa_operation_unref(info);
   }
   if (!asked || waited_out_) {
+    failure_ = waited_out_ ? "no answer within 1 s" : "it did not say which server it is";
     pa_threaded_mainloop_unlock(loop_);
     return false;
   }

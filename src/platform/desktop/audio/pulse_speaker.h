@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "console/sound/server_stream.h"
@@ -36,8 +37,10 @@ namespace velm {
 class PulseSpeaker : public Speaker {
  public:
   // Connects to the sound server that libpulse finds (PULSE_SERVER, the
-  // user's runtime folder); nullptr, without a word, when none answers.
-  static std::unique_ptr<PulseSpeaker> Connect(const PosixClock& clock, int volume_percent);
+  // user's runtime folder); nullptr, without a word, when none answers,
+  // with the reason in `why_not` ("Connection refused").
+  static std::unique_ptr<PulseSpeaker> Connect(const PosixClock& clock, int volume_percent,
+                                               std::string& why_not);
 
   PulseSpeaker(const PosixClock& clock, int volume_percent);
   ~PulseSpeaker() override;
@@ -88,6 +91,7 @@ class PulseSpeaker : public Speaker {
   bool gone_ = false;      // the server went away after connecting
   bool ending_ = false;
   bool waited_out_ = false;  // the end's wait ran out
+  std::string failure_;      // why ConnectContext failed
 };
 
 }  // namespace velm

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "posix/quiet_stderr.h"
 
@@ -27,14 +28,11 @@ constexpr int kBlockFrames = 512;
 // for it for ever, so it is left to the end of the process instead.
 constexpr auto kFadeWait = std::chrono::milliseconds(250);
 
-void SaySilent(const std::string& reason) {
-  std::fprintf(stderr, "velm: no sound device (%s); the clock runs silently\n", reason.c_str());
-}
-
 }  // namespace
 
-SdlSpeaker::SdlSpeaker(const PosixClock& clock, int volume_percent)
-    : clock_(clock),
+SdlSpeaker::SdlSpeaker(const PosixClock& clock, int volume_percent, std::string tried_before)
+    : tried_before_(std::move(tried_before)),
+      clock_(clock),
       wave_(kSampleRate, volume_percent),
       stream_(kSampleRate, kBlockFrames, StreamClock::LagFor(kSampleRate, kBlockFrames)) {}
 
@@ -68,7 +66,7 @@ void SdlSpeaker::Start() {
     }
   }
   if (device_ == 0) {
-    SaySilent(failure.empty() ? "unknown reason" : failure);
+    std::fprintf(stderr, "%s\n", NoSoundLine(tried_before_, failure.empty() ? "unknown reason" : failure).c_str());
     Close();
     return;
   }

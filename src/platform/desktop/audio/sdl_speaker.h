@@ -22,6 +22,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <string>
 
 #include "console/sound/square_wave.h"
 #include "console/sound/tone_queue.h"
@@ -36,7 +37,9 @@ class SdlSpeaker : public Speaker {
   // `clock` gives the monotonic time that the grid counts from; it must
   // outlive the speaker. Tones may be queued at once; they sound once Start
   // has opened the device.
-  SdlSpeaker(const PosixClock& clock, int volume_percent);
+  // `tried_before` says what failed before SDL's audio was tried (see
+  // NoSoundLine), for the line said when it fails too.
+  SdlSpeaker(const PosixClock& clock, int volume_percent, std::string tried_before = {});
   ~SdlSpeaker() override;
   SdlSpeaker(const SdlSpeaker&) = delete;
   SdlSpeaker& operator=(const SdlSpeaker&) = delete;
@@ -66,6 +69,7 @@ class SdlSpeaker : public Speaker {
   void FadeOut();
   void Close();
 
+  std::string tried_before_;
   const PosixClock& clock_;
   std::mutex mutex_;  // guards wave_, stream_ and blocks_ between the program and the audio thread
   std::condition_variable block_done_;  // signalled after a block while fading_ is set

@@ -10,6 +10,7 @@
 #include "console/screen/palette.h"
 #include "platform/desktop/video/changed_areas.h"
 #include "platform/desktop/video/x11_screensaver.h"
+#include "platform/desktop/video/x11_window.h"
 
 namespace velm {
 
@@ -17,13 +18,23 @@ namespace {
 
 constexpr const char* kTitle = "VELM Clock & Alarm";
 
+struct Size {
+  int width = kShownWidth;
+  int height = kShownHeight;
+};
+
 // The largest whole multiple of 640 x 480 that fits the usable desktop
-// with room for a frame of the given extra size.
-int StartScale(int extra_width, int extra_height) {
+// with room for a frame of the given extra size; on a desktop smaller than
+// 640 x 480, the largest 4:3 size that fits it.
+Size StartSize(int extra_width, int extra_height) {
   SDL_Rect usable{};
-  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
-  return std::max(1, std::min((usable.w - extra_width) / kShownWidth,
-                              (usable.h - extra_height) / kShownHeight));
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return {};
+  const int room_w = usable.w - extra_width;
+  const int room_h = usable.h - extra_height;
+  const int scale = std::min(room_w / kShownWidth, room_h / kShownHeight);
+  if (scale >= 1) return {kShownWidth * scale, kShownHeight * scale};
+  const int width = std::max(kShownWidth / 10, std::min(room_w, room_h * kShownWidth / kShownHeight));
+  return {width, width * kShownHeight / kShownWidth};
 }
 
 // 32-bit pixels whose channels are whole bytes, which the scaler blends.
@@ -64,29 +75,42 @@ bool CoversItsDisplay(SDL_Window* window) {
 }  // namespace
 
 SdlWindow::SdlWindow(bool fullscreen) {
-  const int scale = fullscreen ? 1 : StartScale(0, 0);
+  const Size size = fullscreen ? Size{} : StartSize(0, 0);
   Uint32 flags = SDL_WINDOW_RESIZABLE;
   if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  window_.reset(SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                 kShownWidth * scale, kShownHeight * scale, flags));
+  window_.reset(SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
+                                 size.height, flags));
   if (!window_) throw PlatformError(std::string("cannot open a window (") + SDL_GetError() + ")");
   if (fullscreen) {
     SDL_ShowCursor(SDL_DISABLE);
+    // On an X server without a window manager nobody carries out SDL's
+    // request: the window is put over the whole display instead.
+    if (!WindowManagerMakesFullscreen(window_.get())) CoverTheDisplay();
   } else {
     // The window manager's frame is known only once the window is up; the
     // frame must fit too.
     SDL_PumpEvents();  // takes in the frame's size, if the window manager has set it
     int top = 0, left = 0, bottom = 0, right = 0;
     if (SDL_GetWindowBordersSize(window_.get(), &top, &left, &bottom, &right) == 0) {
-      const int framed = StartScale(left + right, top + bottom);
-      if (framed < scale) {
-        SDL_SetWindowSize(window_.get(), kShownWidth * framed, kShownHeight * framed);
+      const Size framed = StartSize(left + right, top + bottom);
+      if (framed.width < size.width) {
+        SDL_SetWindowSize(window_.get(), framed.width, framed.height);
         SDL_SetWindowPosition(window_.get(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
       }
     }
   }
   FollowScreenSaver();
   RedrawAll();
+}
+
+void SdlWindow::CoverTheDisplay() {
+  SDL_Rect display{};
+  const int index = SDL_GetWindowDisplayIndex(window_.get());
+  if (SDL_GetDisplayBounds(index < 0 ? 0 : index, &display) != 0) return;
+  SDL_SetWindowFullscreen(window_.get(), 0);
+  SDL_SetWindowBordered(window_.get(), SDL_FALSE);
+  SDL_SetWindowPosition(window_.get(), display.x, display.y);
+  SDL_SetWindowSize(window_.get(), display.w, display.h);
 }
 
 void SdlWindow::Show(const Framebuffer& frame, Rect changed) {

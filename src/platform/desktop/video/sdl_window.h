@@ -30,7 +30,9 @@ namespace velm {
 class SdlWindow {
  public:
   // Opens the window at the largest whole multiple of 640 x 480 that fits
-  // the usable desktop, or fullscreen (still 4:3). Throws PlatformError.
+  // the usable desktop (on a smaller desktop, the largest 4:3 size that
+  // fits), or fullscreen (still 4:3), with or without a window manager.
+  // Throws PlatformError.
   explicit SdlWindow(bool fullscreen);
 
   // Shows `frame`, of which only the pixels inside `changed` differ from the
@@ -66,6 +68,9 @@ class SdlWindow {
   // scaler, the colours and the shadow surface follow and true is returned.
   // The surface is null when the window has none (e.g. no pixels).
   bool Retarget();
+  // Fullscreen without a window manager: the window, unframed, over the
+  // whole of its display.
+  void CoverTheDisplay();
   void RedrawAll();
   // Lets the screensaver blank the screen unless the window is fullscreen.
   void FollowScreenSaver();

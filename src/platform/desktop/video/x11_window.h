@@ -16,4 +16,12 @@ struct X11Window {
 // The handles when SDL drives `window` through X11; nothing otherwise.
 [[nodiscard]] std::optional<X11Window> X11WindowOf(SDL_Window* window);
 
+// Whether a window manager runs on the X server behind `window` that makes
+// windows fullscreen when asked (it lists _NET_WM_STATE_FULLSCREEN among
+// what it supports, EWMH); without one (a bare X server, as on a dedicated
+// clock screen) SDL's request for fullscreen is never carried out. True for
+// a window that SDL does not drive through X11 (a Wayland compositor makes
+// windows fullscreen itself).
+[[nodiscard]] bool WindowManagerMakesFullscreen(SDL_Window* window);
+
 }  // namespace velm
