@@ -30,8 +30,11 @@ TEST(ClockFace, GeometryFollowsItsRules) {
   };
   for (const Real& r : {Real{"centre_x", g.centre_x, 101}, {"centre_y", g.centre_y, 70},
                         {"face_radius", g.face_radius, 69},  // 69.13 floored
-                        {"marker_radius", g.marker_radius, 3.1363637f},
-                        {"top_marker_y", g.top_marker_y, 21.079546f},
+                        // The design's rules, in single precision:
+                        // FaceRadius / 22, and CentreY - (SecondLength +
+                        // MarkerRadius x 1.25).
+                        {"marker_radius", g.marker_radius, 69.0f / 22.0f},
+                        {"top_marker_y", g.top_marker_y, 70.0f - (45.0f + 69.0f / 22.0f * 1.25f)},
                         {"face_colour", g.face_colour, 1}, {"hour_colour", g.hour_colour, 2},
                         {"minute_colour", g.minute_colour, 13}, {"second_colour", g.second_colour, 12},
                         {"black", g.black, 0}, {"white", g.white, 15}}) {
