@@ -17,6 +17,7 @@
 #include "record/png_image.h"
 #include "record/tone_log.h"
 #include "record/wav_writer.h"
+#include "support/odd_tails.h"
 #include "support/scratch_folder.h"
 #include "support/time_units.h"
 #include "support/virtual_run.h"
@@ -138,26 +139,20 @@ TEST(Recorder, TheSameOptionsGiveTheSameRun) {
 }
 
 TEST(Recorder, AnyCommandTailRunsToItsEnd) {
-  std::string controls;
-  for (int c = 1; c < 32; ++c) controls += static_cast<char>(c);
-  const std::string tails[] = {
-      std::string(10000, 'x'),
-      std::string(10000, ':'),
-      ":",
-      controls,
-      "\xff\xfe\xc3\x28\xe2\x82",  // invalid and cut-short UTF-8
-      std::string("07:30\0QUIT", 10),
-      "12:00:0\r5 QUIT",
-      "99:99 QUIT QUIET",
-      "12:00 quit",  // alarm at once: the alarm, five flashes, the end
-      std::string(5000, '\x7f') + std::string(5000, '\x80'),
-  };
-  for (const std::string& tail : tails) {
+  std::vector<test::OddTail> tails = test::OddTails();
+  tails.push_back({{std::string("07:30\0QUIT", 10)}, false});  // a NUL, which no argument holds
+  for (const test::OddTail& odd : tails) {
+    const std::string tail = test::Joined(odd.words);
     SCOPED_TRACE("tail of " + std::to_string(tail.size()) + " bytes starting " +
-                 std::to_string(static_cast<unsigned char>(tail[0])));
+                 std::to_string(tail.empty() ? -1 : static_cast<unsigned char>(tail[0])));
     const RecordResult r = VirtualRun().Tail(tail).Until("+15").Run();
-    EXPECT_NE(r.ending, RecordEnding::kIllegalFunctionCall);
-    EXPECT_LE(r.end_ns, 15 * kSec);
+    if (odd.ends) {
+      EXPECT_EQ(r.ending, RecordEnding::kEnded);
+      EXPECT_LT(r.end_ns, 15 * kSec);
+    } else {
+      EXPECT_EQ(r.ending, RecordEnding::kStopped);
+      EXPECT_EQ(r.end_ns, 15 * kSec);
+    }
   }
 }
 

@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "velm_record/record_options.h"
+#include "support/odd_tails.h"
 #include "support/scratch_folder.h"
 
 extern char** environ;
@@ -252,22 +253,17 @@ TEST_F(VelmRecordBinary, AnUnwritableOutputLeavesNothingInItsPlace) {
 }
 
 TEST_F(VelmRecordBinary, AnyCommandTailRunsAndEnds) {
-  std::string controls;
-  for (int c = 1; c < 32; ++c) controls += static_cast<char>(c);
-  const std::vector<std::vector<std::string>> tails = {
-      {std::string(10000, 'z')},
-      {controls},
-      {"\xff\xfe", "\xc3", "\xe2\x82"},
-      {":", "::", ":::::"},
-      {"--", "-x", "--final"},
-      {"", "", ""},
-  };
-  for (const auto& tail : tails) {
-    std::vector<std::string> args = {"--until", "+8", "--final", "f.png", "--"};
-    args.insert(args.end(), tail.begin(), tail.end());
+  for (const test::OddTail& odd : test::OddTails()) {
+    SCOPED_TRACE(test::Joined(odd.words).substr(0, 40));
+    std::vector<std::string> args = {"--until", "+15", "--final", "f.png", "--"};
+    args.insert(args.end(), odd.words.begin(), odd.words.end());
     const Outcome o = Run(args);
     EXPECT_EQ(o.status, 0) << o.err;
-    EXPECT_TRUE(o.out.starts_with("stopped at ") || o.out.starts_with("ended at ")) << o.out;
+    if (odd.ends) {
+      EXPECT_TRUE(o.out.starts_with("ended at 12:00:")) << o.out;
+    } else {
+      EXPECT_EQ(o.out, "stopped at 12:00:15.00\n");
+    }
     EXPECT_EQ(Files(), std::vector<std::string>{"f.png"});
   }
 }
