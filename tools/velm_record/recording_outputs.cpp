@@ -73,22 +73,27 @@ RecordingOutputs::RecordingOutputs(const RecordOptions& options, int cancel_fd, 
   std::size_t next = snap_targets_.size();
   const auto open = [&] { return std::make_unique<Open>(OutputFile(claims[next++].target, cancel_fd_)); };
   if (options.final_png) final_png_ = open();
+  // The tone log, the WAV and the GIF write their heads now; one that
+  // fails there is dropped like any output that fails later, and the run
+  // goes on for the others.
   if (options.tones_csv) {
     tones_ = open();
-    tones_->csv.emplace(tones_->file.Sink());
+    Attempt(tones_, [](Open& csv) { csv.csv.emplace(csv.file.Sink()); });
   }
   if (options.wav) {
     wav_ = open();
-    OutputFile& file = wav_->file;
-    ToneLogWavStream::Patch patch;
-    if (file.seekable()) {
-      patch = [&file](std::uint64_t offset, std::span<const std::uint8_t> bytes) { file.WriteAt(offset, bytes); };
-    }
-    wav_->wav.emplace(file.Sink(), std::move(patch), MostSamplesOfRun(options.until_ns, kSampleRate));
+    Attempt(wav_, [&options](Open& wav) {
+      OutputFile& file = wav.file;
+      ToneLogWavStream::Patch patch;
+      if (file.seekable()) {
+        patch = [&file](std::uint64_t offset, std::span<const std::uint8_t> bytes) { file.WriteAt(offset, bytes); };
+      }
+      wav.wav.emplace(file.Sink(), std::move(patch), MostSamplesOfRun(options.until_ns, kSampleRate));
+    });
   }
   if (options.gif) {
     gif_ = open();
-    gif_->gif.emplace(gif_->file.Sink());
+    Attempt(gif_, [](Open& gif) { gif.gif.emplace(gif.file.Sink()); });
   }
 }
 
