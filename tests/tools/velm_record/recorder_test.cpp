@@ -249,8 +249,8 @@ TEST(RecorderFiles, AFailingOutputLeavesTheOthersWritten) {
 // An "Illegal function call" stops the run where it is; the files are still
 // written from the state at that moment: the screen as drawn so far, the
 // tones up to there (the last one cut at the stop), each snapshot already
-// due. The refusal is made at the 60th present, in the middle of the
-// clock's third second.
+// due. The refusal is made at the 60th present (20.5 s into the run, the
+// clock going), after the first snapshot and long before the second.
 TEST(RecorderFiles, AnIllegalFunctionCallStillWritesTheFilesAsTheyStood) {
   const test::ScratchFolder scratch("velm-recorder-illegal");
   const std::filesystem::path& folder = scratch.path();
