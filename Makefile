@@ -35,8 +35,12 @@ run: build
 
 test: test-release test-sanitize
 
+# A test that cannot run here (a dependency missing) is reported as skipped,
+# never as passed; on a machine set up by install-deps.sh nothing is.
 test-release: test-deps build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	bash -c 'set -o pipefail; ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) | tee $(BUILD)/ctest-summary.txt'
+	@! grep -q '(Skipped)' $(BUILD)/ctest-summary.txt || \
+	  echo "make test: some tests were SKIPPED on this machine (listed above); they were not tested"
 
 # The unit and scenario tests again under AddressSanitizer and
 # UndefinedBehaviorSanitizer (the window tests run once, in the release build).

@@ -168,6 +168,7 @@ TEST(BannerTexts, KeepToTheirLengthsAndCharacters) {
   EXPECT_NE(t::kTelephone.find("555"), std::string_view::npos) << "a fictional exchange";
   for (std::string_view entry : t::kProductLine) EXPECT_LE(entry.size(), 19u) << entry;
 
+  // The lengths the design gives the six rows (at most 54, from column 15).
   const std::size_t widths[] = {51, 53, 54, 54, 54, 53};
   std::string used;
   for (std::size_t i = 0; i < t::kLogo.size(); ++i) {

@@ -29,8 +29,11 @@ TEST(ClockFace, GeometryFollowsItsRules) {
     float expected;
   };
   for (const Real& r : {Real{"face_radius", g.face_radius, 69},  // 69.13 floored
-                        {"marker_radius", g.marker_radius, 3.1363637f},
-                        {"top_marker_y", g.top_marker_y, 21.079546f}}) {
+                        // The design's rules, in single precision:
+                        // FaceRadius / 22, and CentreY - (SecondLength +
+                        // MarkerRadius x 1.25).
+                        {"marker_radius", g.marker_radius, 69.0f / 22.0f},
+                        {"top_marker_y", g.top_marker_y, 70.0f - (45.0f + 69.0f / 22.0f * 1.25f)}}) {
     EXPECT_FLOAT_EQ(r.value, r.expected) << r.name;
   }
   struct Whole {

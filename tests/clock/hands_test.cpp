@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "clock_rig.h"
+#include "support/hand_ends.h"
 #include "support/test_font.h"
 
 namespace velm::test {
@@ -51,37 +52,25 @@ TEST(HandMacros, DrawInTheirColourAlongTheAngleVariableTheyNameAndLeaveThePenAtT
   screen.SetScreenMode(9);
   screen.PlotPoint(kCentre.x, kCentre.y, 0);
   for (const std::string& macro : {m.colour, m.stroke, m.tail}) screen.RunDrawMacro(macro, vars);
-  EXPECT_EQ(screen.Frame().at(150, 70), 2);  // the tip at 270 degrees (the table below)
+  EXPECT_EQ(screen.Frame().at(150, 70), 2);  // the tip at 270 degrees (kHandEnds)
   EXPECT_EQ(screen.Frame().at(93, 70), 2);   // the tail, the other way
   EXPECT_EQ(screen.Frame().at(101, 34), 0);  // nothing towards the other variable's angle
   EXPECT_EQ(screen.Pen(), (PenPosition{kCentre.x, kCentre.y, 128, 128}));
 }
 
 TEST(HandMacros, EndAtTheTipAndTailPixelsWorkedOutForEveryHand) {
-  struct Case {
-    float angle;
-    Point hour_tip, minute_tip, second_tip, tail6, tail11;
-  };
-  const Case cases[] = {
-      {360, {101, 34}, {101, 27}, {101, 25}, {101, 76}, {101, 81}},
-      {0, {101, 34}, {101, 27}, {101, 25}, {101, 76}, {101, 81}},
-      {330, {126, 39}, {130, 33}, {132, 31}, {97, 75}, {93, 80}},
-      {270, {150, 70}, {160, 70}, {163, 70}, {93, 70}, {86, 70}},
-      {180, {101, 106}, {101, 113}, {101, 115}, {101, 64}, {101, 59}},
-      {90, {52, 70}, {42, 70}, {39, 70}, {109, 70}, {116, 70}},
-  };
   struct Hand {
     const char* name;
     int colour;
     std::int16_t length, tail;
-    Point Case::*tip;
-    Point Case::*tail_end;
+    Point HandEnds::*tip;
+    Point HandEnds::*tail_end;
   };
-  const Hand hands[] = {{"hour", 2, 36, 6, &Case::hour_tip, &Case::tail6},
-                        {"minute", 13, 43, 6, &Case::minute_tip, &Case::tail6},
-                        {"second", 12, 45, 11, &Case::second_tip, &Case::tail11}};
+  const Hand hands[] = {{"hour", 2, 36, 6, &HandEnds::hour_tip, &HandEnds::tail6},
+                        {"minute", 13, 43, 6, &HandEnds::minute_tip, &HandEnds::tail6},
+                        {"second", 12, 45, 11, &HandEnds::second_tip, &HandEnds::tail11}};
   const Font& font = test::TestFont();
-  for (const Case& c : cases) {
+  for (const HandEnds& c : kHandEnds) {
     for (const Hand& h : hands) {
       SCOPED_TRACE(testing::Message() << h.name << " hand at " << c.angle);
       Screen screen(font);

@@ -7,12 +7,10 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <functional>
-#include <iostream>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -61,7 +59,7 @@ TEST_F(FrameTraceTest, APlainFileGetsOneLinePerFrame) {
 TEST_F(FrameTraceTest, EveryFailureIsSaidOnceWithItsReasonAndTheClockGoesOn) {
   struct Case {
     const char* what;
-    std::function<std::filesystem::path()> make;  // empty path: skip
+    std::function<std::filesystem::path()> make;
     const char* reason;
   };
   int reader = -1;
@@ -69,33 +67,26 @@ TEST_F(FrameTraceTest, EveryFailureIsSaidOnceWithItsReasonAndTheClockGoesOn) {
       {"a FIFO without a reader",
        [&] {
          const auto fifo = dir_ / "no-reader";
-         return ::mkfifo(fifo.c_str(), 0600) == 0 ? fifo : std::filesystem::path();
+         EXPECT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+         return fifo;
        },
        "nobody reads"},
       {"a FIFO whose reader has gone",
        [&] {
          const auto fifo = dir_ / "reader-gone";
-         if (::mkfifo(fifo.c_str(), 0600) != 0) return std::filesystem::path();
+         EXPECT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
          // A reader that is there at the open and gone by the first line.
          reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
          return fifo;
        },
        "Broken pipe"},
-      {"a full device (a private copy of /dev/full)",
-       [&] {
-         const auto full = dir_ / "full";
-         return ::mknod(full.c_str(), S_IFCHR | 0600, makedev(1, 7)) == 0 ? full : std::filesystem::path();
-       },
-       "No space left on device"},
+      // Writing to the machine's own full device changes nothing.
+      {"a full device", [] { return std::filesystem::path("/dev/full"); }, "No space left on device"},
       {"a folder", [&] { return dir_; }, "Is a directory"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::filesystem::path path = c.make();
-    if (path.empty()) {
-      std::cout << "skipped (cannot make it here): " << c.what << "\n";
-      continue;
-    }
     VirtualPlatform platform(VirtualPlatform::Script{});
     const Font font = Font::FromGlyphs({});
     Console console(platform, font, "");

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "console/time_of_day.h"
@@ -91,19 +92,27 @@ TEST(Program, TheFirstTickSoundsAtOnceAfterStartUp) {
 }
 
 TEST(Program, AKeyEndsWithTheChimeAndOneFlash) {
-  const VirtualRun run = VirtualRun().Start("10:00:10").Key("+5").Until("+30");
-  const RecordResult r = run.Run();
-  EXPECT_EQ(r.ending, RecordEnding::kEnded);
-  ASSERT_GE(r.tones.size(), kChimeTones);
-  const std::size_t chime = r.tones.size() - kChimeTones;
-  EXPECT_EQ(r.tones[chime].frequency, 100);
-  const std::int64_t chime_starts = NsOfGrid(r.tones[chime].start);
-  EXPECT_GE(chime_starts, 5 * kSec);
-  EXPECT_LT(chime_starts, 5 * kSec + 3 * kMs);  // read within one poll of the press
-  // The chime returns 33 units before its end, then the flash takes 12 pauses.
-  const std::int64_t expected_end = NsOfGrid(r.tones.back().end() - 33) + 12 * 55 * kMs;
-  EXPECT_NEAR(static_cast<double>(r.end_ns), static_cast<double>(expected_end), 3e6);
-  EXPECT_EQ(r.EndLine(), "ended at " + ClockWithHundredths(r.end_time_of_day_ns));
+  // QUIET silences the ticks and the hourly chime, not the end's chime.
+  for (const char* tail : {"", "quiet"}) {
+    SCOPED_TRACE(std::string("tail \"") + tail + "\"");
+    const VirtualRun run = VirtualRun().Start("10:00:10").Tail(tail).Key("+5").Until("+30");
+    const RecordResult r = run.Run();
+    EXPECT_EQ(r.ending, RecordEnding::kEnded);
+    ASSERT_GE(r.tones.size(), kBannerTones + 2 * kChimeTones);
+    const std::size_t chime = r.tones.size() - kChimeTones;
+    EXPECT_EQ(r.tones[chime].frequency, 100);
+    EXPECT_EQ(r.tones[chime + 1].length, 198);  // the chime's body
+    if (std::string(tail) == "quiet") {
+      EXPECT_EQ(r.tones.size(), kBannerTones + 2 * kChimeTones);  // no tick, both chimes
+    }
+    const std::int64_t chime_starts = NsOfGrid(r.tones[chime].start);
+    EXPECT_GE(chime_starts, 5 * kSec);
+    EXPECT_LT(chime_starts, 5 * kSec + 3 * kMs);  // read within one poll of the press
+    // The chime returns 33 units before its end, then the flash takes 12 pauses.
+    const std::int64_t expected_end = NsOfGrid(r.tones.back().end() - 33) + 12 * 55 * kMs;
+    EXPECT_NEAR(static_cast<double>(r.end_ns), static_cast<double>(expected_end), 3e6);
+    EXPECT_EQ(r.EndLine(), "ended at " + ClockWithHundredths(r.end_time_of_day_ns));
+  }
 }
 
 TEST(Program, AKeyDuringTheStartUpShowIsReadAtTheFirstWait) {

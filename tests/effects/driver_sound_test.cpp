@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "console/random.h"
 #include "console/sound/tone_queue.h"
 #include "support/heard.h"
 #include "support/time_units.h"
@@ -49,11 +50,10 @@ TEST(DriverSound, TheHourlyChimeFollowsTheTickOfSecondZeroAndNeverWhenQuiet) {
   // The random sequence runs on through the start-up: the start chime took
   // the first value and the flashing the next 96, so the hour's chime
   // sounds the 98th.
-  std::uint32_t seed = 327680;
-  for (int i = 0; i < 98; ++i) {
-    seed = static_cast<std::uint32_t>((std::uint64_t{seed} * 16598013u + 12820163u) % 16777216u);
-  }
-  EXPECT_EQ(heard.tones()[hourly + 1].frequency, seed > (1u << 23) ? 237 : 236);
+  RandomGenerator sequence;
+  float r = 0;
+  for (int i = 0; i < 98; ++i) r = sequence.NextRandom();
+  EXPECT_EQ(heard.tones()[hourly + 1].frequency, r > 0.5f ? 237 : 236);
 
   const Heard quiet(VirtualRun().Start("10:59:40").Tail("quiet").Until("11:00:20"));
   EXPECT_EQ(quiet.Chimes().size(), 1u);  // only the start-up chime

@@ -8,22 +8,25 @@
 #include <cstdint>
 #include <vector>
 
+#include "console/random.h"
 #include "platform/virtual/virtual_platform.h"
 #include "support/console_rig.h"
 
 namespace velm {
 namespace {
 
-// The random sequence by its seeds, apart from the console's generator.
+// The random sequence by its seeds: a generator of its own from the start
+// seed (its first values are pinned in tests/console/random_test.cpp), read
+// as whole 24-bit numbers, so the pitches below are exact.
 class Seeds {
  public:
   std::uint32_t Next() {
-    seed_ = static_cast<std::uint32_t>((std::uint64_t{seed_} * 16598013u + 12820163u) % 16777216u);
-    return seed_;
+    (void)generator_.NextRandom();
+    return generator_.Seed();
   }
 
  private:
-  std::uint32_t seed_ = 327680;
+  RandomGenerator generator_;
 };
 
 constexpr std::uint32_t kHalf = 1u << 23;  // the seed of r = 0.5

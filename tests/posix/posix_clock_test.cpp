@@ -4,9 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <future>
+#include <limits>
+#include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "console/sound/tone_queue.h"
 #include "console/time_of_day.h"
@@ -90,7 +95,28 @@ TEST(PosixClock, SleepUntilNeverReturnsEarly) {
     clock.SleepUntil(deadline);
     EXPECT_GE(clock.MonotonicNs(), deadline) << step;
   }
-  clock.SleepUntil(-5);  // a past deadline returns at once
+}
+
+TEST(PosixClock, SleepUntilAPastDeadlineReturnsAtOnce) {
+  // Deadlines behind the present, down to one far before the clock's zero:
+  // a sleep for the time between (or a retry that never ends) would take a
+  // second at the least; returning at once takes microseconds.
+  // Shared with the sleeper, which outlives the test if it never returns.
+  const auto clock = std::make_shared<const PosixClock>();
+  const std::int64_t now = clock->MonotonicNs();
+  for (const std::int64_t deadline :
+       {now, now - 1, now - kNsPerSecond, std::int64_t{-5}, std::numeric_limits<std::int64_t>::min() / 2}) {
+    SCOPED_TRACE(deadline);
+    std::promise<std::int64_t> slept;
+    std::future<std::int64_t> result = slept.get_future();
+    std::thread([clock, deadline, promise = std::move(slept)]() mutable {
+      const std::int64_t before = clock->MonotonicNs();
+      clock->SleepUntil(deadline);
+      promise.set_value(clock->MonotonicNs() - before);
+    }).detach();
+    ASSERT_EQ(result.wait_for(std::chrono::seconds(30)), std::future_status::ready) << "it did not return";
+    EXPECT_LT(result.get(), kNsPerSecond);
+  }
 }
 
 }  // namespace

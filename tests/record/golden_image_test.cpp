@@ -10,21 +10,14 @@
 
 #include "console/screen/palette.h"
 #include "support/image_compare.h"
+#include "support/scratch_folder.h"
 
 namespace velm {
 namespace {
 
 class GoldenImage : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const std::filesystem::path root =
-        std::filesystem::path(::testing::TempDir()) /
-        ("velm-golden-" +
-         std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    std::filesystem::remove_all(root);
-    folders_ = {root / "fixtures", root / "actual"};
-  }
-  void TearDown() override { std::filesystem::remove_all(folders_.goldens.parent_path()); }
+  void SetUp() override { folders_ = {scratch_.path() / "fixtures", scratch_.path() / "actual"}; }
 
   static IndexedImage Image() {
     IndexedImage image{6, 4, std::vector<std::uint8_t>(24, 1)};
@@ -38,6 +31,7 @@ class GoldenImage : public ::testing::Test {
     return folders_.actual / (name + "-ACTUAL.png");
   }
 
+  test::ScratchFolder scratch_{"velm-golden"};
   GoldenFolders folders_;
 };
 

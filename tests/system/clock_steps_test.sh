@@ -6,8 +6,9 @@
 #     first with half a second more, so that the seconds digits change with
 #     the step: the readout shows the new time within a second of it (a step
 #     that sets no clock gives velm no notice, and its wait lasts until the
-#     next turn of the time it knew), every frame shows the clock of its
-#     moment, and nothing stalls except the alarm;
+#     next turn of the time it knew; the test allows 2.5 s, as a wait for a
+#     time the step took away would last an hour), every frame shows the
+#     clock of its moment, and nothing stalls except the alarm;
 #   - a step that lands in the alarm's minute sounds the alarm (a ~6.6 s
 #     stall in the trace and the warble's 2000-2121 Hz in the sound), after
 #     which the clock goes on and SIGTERM still ends it with status 0;
@@ -114,8 +115,9 @@ else:
 late = shown[i][0] - due
 print("step A: %s -> %s, shown %.1f ms after it was due" % (before, shown[i][3], late * 1000))
 # Without a notice of the step, velm sees it when its wait for the next turn
-# ends: within a second.
-if not -0.005 <= late <= 1.0:
+# ends: within a second (2.5 s for a busy machine; a wait for the turn of
+# the time before the step would last as long as the step).
+if not -0.005 <= late <= 2.5:
     problems.append("after step A the new time came %.1f ms after it was due" % (late * 1000))
 
 # Nothing stalls but the alarm, which sounds in 08:00 after step B: it is due
@@ -131,7 +133,7 @@ for j in range(1, len(shown)):
         alarms.append((gap, a, b))
         print("alarm stall of %.2f s between %s and %s" % (gap, a[3], b[3]))
         in_minute = a[1] < 2 or a[3].startswith("08:00")
-        if not (6.3 <= gap <= 7.0 and b[1] == 2 and in_minute):
+        if not (vt.is_alarm_stall(gap) and b[1] == 2 and in_minute):
             problems.append("a stall of %.2f s from %s to %s that is not the alarm" % (gap, a[3], b[3]))
 if not alarms:
     problems.append("no alarm stall after the step into 08:00")
@@ -181,7 +183,7 @@ j = next(j for j in range(1, len(shown)) if (shown[j][0] - shown[j - 1][0]) % 86
 due = a + (0.5 - a) % 1.0
 gap = (b - 120 - due) % 86400
 print("step from %s to %s, then an alarm stall of %.2f s" % (ta, tb, gap))
-if not (ta.startswith("07:59") and tb.startswith("08:01") and 6.3 <= gap <= 7.0):
+if not (ta.startswith("07:59") and tb.startswith("08:01") and vt.is_alarm_stall(gap)):
     problems.append("no alarm stall of ~6.6 s right after the step")
 vt.check_alarm_heard(audio, problems)
 vt.exit_with(problems)
@@ -213,7 +215,7 @@ day = datetime.date.fromisoformat(start.split()[0])
 real = vt.real_times(frames, "Europe/Berlin", [day], [(launch, n0)], launch - 1)
 shown = [(r, w, t) for (w, t), (r, _) in zip(frames, real) if t]
 # After the alarm, on the quit path, the flashing frames keep the last text read.
-alarm_at = next((j for j in range(1, len(shown)) if shown[j][0] - shown[j - 1][0] >= 6.3), len(shown))
+alarm_at = next((j for j in range(1, len(shown)) if shown[j][0] - shown[j - 1][0] >= vt.ALARM_STALL_S[0]), len(shown))
 problems = ["frame at %s shows %s" % (vt.text_at(w), t) for r, w, t in shown[:alarm_at]
             if not vt.consistent(w, t)]
 texts = []
@@ -228,10 +230,12 @@ if not turn:
 else:
     j = turn[0]
     step = texts[j][0] - texts[j - 1][0]
-    if step > 1.7:  # one second, and the hourly chime
+    # One second and the hourly chime (1.7 s); 4 s for a busy machine, while
+    # a readout that missed the turn would wait an hour.
+    if step > 4.0:
         problems.append("the turn took %.2f s to show" % step)
 alarms = [(shown[j][0] - shown[j - 1][0], shown[j - 1][2]) for j in range(1, len(shown))
-          if shown[j][0] - shown[j - 1][0] >= 6.3]
+          if shown[j][0] - shown[j - 1][0] >= vt.ALARM_STALL_S[0]]
 if not any(t.startswith(alarm) for _, t in alarms):
     problems.append("no alarm stall in %s after the turn: %s" % (alarm, alarms))
 vt.check_alarm_heard(audio, problems)

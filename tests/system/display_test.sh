@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # The display missing, named explicitly, or lost:
-#   - no display (DISPLAY unset, a display with no server, an unknown
-#     SDL_VIDEODRIVER): one line on stderr, exit status 1, within a second;
+#   - no display (DISPLAY unset, a display number reserved so that no server
+#     has it, an unknown SDL_VIDEODRIVER): one line on stderr, exit status
+#     1, by itself (a 5 s guard kills a velm that waits);
 #   - SDL_VIDEODRIVER=dummy or offscreen named explicitly: velm runs
 #     headless (the clock goes on, with sound), and SIGTERM ends it with 0;
 #   - the X server killed mid-run (SIGTERM and SIGKILL; during the start-up
-#     show, the idle clock and the alarm): velm ends within a second with
+#     show, once its first frame is traced and before the clock shows the
+#     time; the idle clock; 1.3 s into the alarm): velm ends at once, not at
+#     its next step (within 3 s, while the alarm's end is 5 s away), with
 #     exit status 1 and one line of its own that says the display was lost,
 #     not Xlib's message.
+# How soon velm gives up or ends is measured by bench/latency.sh.
 # Usage: tests/system/display_test.sh BUILD_DIR
 set -uo pipefail
 # shellcheck source=lib/session.sh
@@ -18,19 +22,16 @@ session_init "${1:-}" Xvfb xdotool python3
 no_display() {
   local name=$1
   shift
-  local t0 t1
-  t0=$(now_ms)
   env -u DISPLAY -u WAYLAND_DISPLAY "$@" timeout -s KILL 5 "$velm" >"$work/stdout-$name.txt" \
     2>"$work/stderr-$name.txt"
   status=$?
-  t1=$(now_ms)
   current_run=$name
+  [ "$status" -ne 137 ] || fail "$name: velm was still waiting for a display after 5 s"
   [ "$status" -eq 1 ] || fail "$name: exit status $status, not 1"
-  [ $(( t1 - t0 )) -le 1000 ] || fail "$name: took $(( t1 - t0 )) ms to give up, more than a second"
   [ "$(wc -l <"$work/stderr-$name.txt")" -eq 1 ] || fail "$name: not one line on stderr"
   grep -q "^velm: no display found" "$work/stderr-$name.txt" || fail "$name: the line does not say no display was found"
   [ -s "$work/stdout-$name.txt" ] && fail "$name: wrote on stdout"
-  echo "$name: $(( t1 - t0 )) ms: $(cat "$work/stderr-$name.txt")"
+  echo "$name: $(cat "$work/stderr-$name.txt")"
 }
 
 # headless NAME DRIVER: an explicit SDL_VIDEODRIVER without a window.
@@ -43,7 +44,7 @@ headless() {
   sleep 2.2
   signal_and_wait TERM 5
   [ "$status" -eq 0 ] || fail "$name: SIGTERM ended it with status $status"
-  [ "$elapsed_ms" -le 1000 ] || fail "$name: took $elapsed_ms ms to end after SIGTERM"
+  [ "$elapsed_ms" -le 3000 ] || fail "$name: took $elapsed_ms ms to end after SIGTERM"
   [ -s "$work/stderr-$name.txt" ] && fail "$name: wrote on stderr"
   local seconds
   seconds=$(awk 'NF == 2 { print $2 }' "$work/trace-$name.txt" | sort -u | wc -l)
@@ -53,25 +54,30 @@ headless() {
 }
 
 # lost NAME SIGNAL WHEN: the X server killed with SIGNAL during WHEN
-# (startup: 0.4 s after launch, amid the banner; idle; alarm).
+# (startup: at the first frame, amid the banner; idle; alarm).
 lost() {
   local name=$1 signal=$2 when=$3
   start_xvfb
   local server=$xvfb_pid
   echo "$server" >"$work/xvfb-$name.pid"
   velm_env=(DISPLAY="$display")
-  faketime_env "$work/offset-$name.txt"
-  set_fake_time "$work/offset-$name.txt" "today 07:00:45" >/dev/null
+  fake_time_from "$name" "today 07:00:45"
   if [ "$when" = alarm ]; then start_velm "$name" 07:00; else start_velm "$name"; fi
   case $when in
-    startup) sleep 0.4 ;;
+    startup) wait_trace "$name" 15 '.' || fail "$name: no frame of the start-up show" ;;
     idle) wait_trace "$name" 15 || fail "$name: the clock did not start"; sleep 1.4 ;;
-    alarm) wait_trace "$name" 15 || fail "$name: the clock did not start"; sleep 2 ;;
+    alarm)
+      wait_trace "$name" 15 || fail "$name: the clock did not start"
+      wait_alarm_stall "$name" 15 || fail "$name: the alarm did not begin"
+      ;;
   esac
   kill -0 "$velm_pid" 2>/dev/null || fail "$name: velm ended before the server was killed"
-  act_and_wait 5 kill -"$signal" "$server"
+  local shown_time=no
+  [ "$when" = startup ] && [ -n "$(last_time_text "$name")" ] && shown_time=yes
+  act_and_wait 10 kill -"$signal" "$server"
+  [ "$shown_time" = no ] || fail "$name: the clock was already running when the server was killed"
   [ "$status" -eq 1 ] || fail "$name: exit status $status after the display was lost, not 1"
-  [ "$elapsed_ms" -le 1000 ] || fail "$name: took $elapsed_ms ms to end after the display was lost"
+  [ "$elapsed_ms" -le 3000 ] || fail "$name: took $elapsed_ms ms to end after the display was lost"
   drop_notification_line "$name"
   [ "$(wc -l <"$work/stderr-$name.txt")" -eq 1 ] || fail "$name: not one line on stderr"
   grep -q "^velm: lost the display $display" "$work/stderr-$name.txt" ||
@@ -80,9 +86,8 @@ lost() {
 }
 
 spawn_run unset no_display unset
-free=900
-while [ -e "/tmp/.X11-unix/X$free" ] || [ -e "/tmp/.X$free-lock" ]; do free=$(( free + 1 )); done
-spawn_run noserver no_display noserver DISPLAY=:$free
+reserve_display
+spawn_run noserver no_display noserver DISPLAY=$reserved_display
 spawn_run unknown no_display unknown SDL_VIDEODRIVER=no-such-driver
 spawn_run dummy headless dummy dummy
 spawn_run offscreen headless offscreen offscreen

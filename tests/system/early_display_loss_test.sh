@@ -51,13 +51,14 @@ while True:
     threading.Thread(target=serve, args=(listener.accept()[0],), daemon=True).start()
 PY
 
+# The proxy's display number is reserved (its lock file taken) before the
+# proxy binds its socket, so no X server and no other test can have it.
 n=${display#:}
-cut=$(( n + 1 ))
-while [ -e "/tmp/.X11-unix/X$cut" ] || [ -e "/tmp/.X$cut-lock" ]; do cut=$(( cut + 1 )); done
+reserve_display
+cut=${reserved_display#:}
 python3 "$work/cut_proxy.py" "/tmp/.X11-unix/X$cut" "/tmp/.X11-unix/X$n" "$work/proxy-ready" &
 proxy=$!
 remember "$proxy"
-trap 'rm -f "/tmp/.X11-unix/X$cut"; session_cleanup' EXIT
 for _ in $(seq 50); do [ -e "$work/proxy-ready" ] && break; sleep 0.1; done
 [ -e "$work/proxy-ready" ] || fail "the proxy did not start"
 

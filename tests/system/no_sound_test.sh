@@ -5,7 +5,7 @@
 #     line on stderr (which, for the server, names it and its failure first), the alarm still holds the display for its ~6.6 s (the
 #     tones keep their timing on the monotonic clock), SIGTERM ends it with 0;
 #   - a private PulseAudio server killed in the middle of the alarm (SIGTERM
-#     and SIGKILL), or stopped there (SIGSTOP: a server that no longer
+#     and SIGKILL) once the alarm holds the display, or stopped there (SIGSTOP: a server that no longer
 #     answers): velm does not hang, the alarm's stall lasts as long as
 #     without the kill, one line on stderr, the clock goes on, and a key ends
 #     it with status 0.
@@ -21,20 +21,11 @@ session_init "${1:-}" Xvfb xdotool python3 pulseaudio pactl
 start_xvfb
 export DISPLAY=$display
 
-# Checks run NAME's trace: alarm stalls of 6.3-7.0 s in 07:00, and the
-# clock going on after them; prints the stalls.
+# Checks run NAME's trace: alarm stalls, each one alarm long, in 07:00, and
+# the clock going on after them; prints the stalls.
 check_alarm_timing() {
-  PYTHONPATH=$lib_dir python3 - "$work/trace-$1.txt" <<'PY'
-import sys, velm_trace as vt
-frames = vt.parse(sys.argv[1])
-stalls = vt.alarm_stalls(frames)
-print("alarm stalls: " + ", ".join("%.2f s (%s -> %s)" % s for s in stalls))
-assert stalls, "no alarm stall"
-assert all(6.3 <= s[0] <= 7.0 for s in stalls), "an alarm stall is not ~6.6 s"
-assert all(s[1].startswith("07:00") for s in stalls), "a stall began outside 07:00"
-last = [t for _, t in frames if t][-1]
-assert last >= "07:01:02", "the clock did not go on after the alarm"
-PY
+  PYTHONPATH=$lib_dir python3 -c 'import sys, velm_trace as vt
+vt.check_alarm_stalls(sys.argv[1], minute="07:00", then="on", after="07:01:02")' "$work/trace-$1.txt"
 }
 
 # no_device NAME ENV...: velm with that sound environment.
@@ -42,8 +33,7 @@ no_device() {
   local name=$1
   shift
   velm_env=("$@")
-  faketime_env "$work/offset-$name.txt"
-  set_fake_time "$work/offset-$name.txt" "today 07:00:45" >/dev/null
+  fake_time_from "$name" "today 07:00:45"
   start_velm "$name" 07:00
   wait_trace "$name" 30 ' 07:01:0[2-9]$' || fail "$name: the clock did not reach 07:01:02"
   signal_and_wait TERM 5
@@ -63,14 +53,13 @@ no_device() {
   echo "$name: $(cat "$work/stderr-$name.txt")"
 }
 
-# pulse_killed NAME SIGNAL: a PulseAudio server killed with SIGNAL 2 s into
+# pulse_killed NAME SIGNAL: a PulseAudio server killed with SIGNAL 1.3 s into
 # the first alarm (no SIGNAL: not killed, for comparison).
 pulse_killed() {
   local name=$1 signal=${2:-}
   start_pulse "$name"
   velm_env=("${pulse_env[@]}")
-  faketime_env "$work/offset-$name.txt"
-  set_fake_time "$work/offset-$name.txt" "today 07:00:45" >/dev/null
+  fake_time_from "$name" "today 07:00:45"
   start_velm "$name" 07:00
   find_window || fail "$name: no window"
   wait_trace "$name" 15 || fail "$name: the clock did not start"
@@ -78,7 +67,7 @@ pulse_killed() {
   env "${pulse_env[@]}" pactl list short sink-inputs | grep -q . ||
     fail "$name: velm has no stream on the PulseAudio server"
   if [ -n "$signal" ]; then
-    sleep 2  # into the first alarm, which began with the first pass
+    wait_alarm_stall "$name" 15 || fail "$name: the alarm did not begin"
     kill -"$signal" "$pulse_pid"
     [ "$signal" = STOP ] || wait "$pulse_pid" 2>/dev/null
   fi

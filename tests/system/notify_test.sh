@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The alarm reaches the person: each run has a private session bus
 # (dbus-daemon) and libfaketime puts velm 20 s before the end of its alarm's
-# minute (or 8 s before it begins), so that the alarm sounds in two or more
-# passes back to back.
+# minute, so that the alarm sounds in two or more passes back to back; with
+# the notification server, velm starts two minutes before the alarm and,
+# once its window is covered by another that has the focus, the wall clock
+# is stepped to 3 s before it.
 #   - with a notification server (lib/notify_server.py) on the bus: exactly
 #     one notification for the whole alarm, from "velm", titled "VELM Clock &
 #     Alarm", with the alarm text in its body and critical urgency (byte 2);
@@ -73,10 +75,10 @@ alarm_run() {
     for _ in $(seq 150); do [ -e "$work/ready-$name" ] && break; sleep 0.1; done
     [ -e "$work/ready-$name" ] || fail "$name: the notification server did not start: $(cat "$work/server-$name.log")"
   fi
-  # With the server the alarm starts 8 s after the launch, once another
-  # window has the focus; without, 20 s before the end of its minute.
+  # With the server the alarm is two minutes away until another window has
+  # the focus; without, 20 s before the end of its minute.
   if [ "$server" = yes ]; then
-    set_fake_time "$file" "2027-01-15 07:00:52" >/dev/null
+    set_fake_time "$file" "2027-01-15 06:59:00" >/dev/null
   else
     set_fake_time "$file" "2027-01-15 07:01:40" >/dev/null
   fi
@@ -91,7 +93,14 @@ alarm_run() {
     local cover
     cover=$(xdotool search --sync --onlyvisible --name '^xmessage$' | head -1)
     wmctrl -i -a "$cover" || fail "$name: the covering window did not take the focus"
-    grep -q ' 07:01:00$' "$work/trace-$name.txt" && fail "$name: the alarm started before the clock was covered"
+    for _ in $(seq 50); do
+      [ "$(xdotool getactivewindow 2>/dev/null)" = "$cover" ] && break
+      sleep 0.1
+    done
+    [ "$(xdotool getactivewindow 2>/dev/null)" = "$cover" ] || fail "$name: the covering window does not have the focus"
+    wait_trace "$name" 30 || fail "$name: the clock did not start"
+    sleep_to_phase 0.15 0.35
+    set_fake_time "$file" "2027-01-15 07:00:57" >/dev/null
     wait_trace "$name" 40 ' 07:01:(1[4-9]|[2-5][0-9])$' || fail "$name: no second alarm pass by 07:01:14"
   else
     wait_trace "$name" 40 ' 07:02:0[2-9]$' || fail "$name: the clock did not go on to 07:02:02 after the alarm"
@@ -102,7 +111,9 @@ alarm_run() {
   [ "$status" -eq 0 ] || fail "$name: SIGTERM ended velm with status $status"
   PYTHONPATH=$lib_dir python3 - "$work/trace-$name.txt" <<'PY' || fail "$name: see above"
 import sys, velm_trace as vt
-stalls = vt.alarm_stalls(vt.parse(sys.argv[1]), 5.0)
+# From the alarm's minute on (the step before it is a gap in the wall clock).
+frames = [f for f in vt.parse(sys.argv[1]) if f[1] >= "07:00:57"]
+stalls = vt.alarm_stalls(frames, 5.0)
 print("alarm passes: %d" % len(stalls))
 sys.exit(0 if len(stalls) >= 2 else 1)
 PY

@@ -31,8 +31,7 @@ export DISPLAY=$display
 # has ended it.
 play_alarm() {
   velm_env=("${pulse_env[@]}")
-  faketime_env "$work/offset-$1.txt"
-  set_fake_time "$work/offset-$1.txt" "today 07:00:53" >/dev/null
+  fake_time_from "$1" "today 07:00:53"
   start_velm "$1" 07:01 QUIT
   wait_exit 40 || fail "$1: velm did not end after the alarm"
   [ "$status" -eq 0 ] || fail "$1: velm ended with status $status"
@@ -97,6 +96,7 @@ pipewire_pass() {
   pipewire_sink=$2
   if ! start_pipewire "$name"; then
     echo "SKIP $name: $pipewire_failure"
+    skipped+=("$name: $pipewire_failure")
     return 0
   fi
   env "${pulse_env[@]}" parecord --device=velm-null.monitor --raw --format=s16le --rate=48000 \
@@ -113,11 +113,16 @@ pipewire_pass() {
   echo "$name: PASS"
 }
 
+# A pass that cannot run here makes the whole test a skip (after the passes
+# that could run have passed), so that a machine without PipeWire never
+# reports it as tested.
+skipped=()
 if ! command -v pipewire >/dev/null || ! command -v wireplumber >/dev/null ||
    ! command -v pipewire-pulse >/dev/null; then
-  echo "SKIP pipewire: pipewire, pipewire-pulse or wireplumber is not installed (scripts/install-deps.sh)"
+  skipped+=("pipewire: pipewire, pipewire-pulse or wireplumber is not installed (scripts/install-deps.sh)")
 else
   pipewire_pass pipewire steady
   pipewire_pass pipewire-desktop desktop
 fi
+[ ${#skipped[@]} -eq 0 ] || skip "PulseAudio passed; not tested: ${skipped[*]}"
 echo "PASS: what the sound servers played"

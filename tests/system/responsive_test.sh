@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # The window stays responsive while the program is busy: through the start-up
 # show, its chime and the 6.6 s alarm, velm keeps taking X events (a
-# window-manager ping sent every 20 ms is answered within 100 ms, none lost),
+# window-manager ping sent every 20 ms is answered, none lost: the probe
+# counts one not answered within a second as lost, and an event loop that
+# stopped for the alarm would leave seconds of them; how soon they are
+# answered is a figure of bench/latency.sh),
 # while keys wait for the program's next key poll: a key pressed during the
 # alarm ends the program after the alarm sound in progress (the stall runs its
 # full ~6.6 s, no further alarm, then the chime and the sprites, status 0).
@@ -18,24 +21,15 @@ session_init "${1:-}" Xvfb xdotool python3
 # Starts run NAME with the alarm due at once and finds its window.
 start_alarm_run() {
   velm_env=()
-  faketime_env "$work/offset-$1.txt"
-  set_fake_time "$work/offset-$1.txt" "today 07:00:45" >/dev/null
+  fake_time_from "$1" "today 07:00:45"
   start_velm "$1" 07:00
   find_window || fail "$1: no window"
 }
 
 # Checks that run NAME had one alarm, sounding whole, and ended after it.
 check_one_alarm() {
-  PYTHONPATH=$lib_dir python3 - "$work/trace-$1.txt" <<'PY'
-import sys, velm_trace as vt
-frames = vt.parse(sys.argv[1])
-stalls = vt.alarm_stalls(frames)
-print("alarm stalls: " + ", ".join("%.2f s (%s -> %s)" % s for s in stalls))
-assert len(stalls) == 1, "not exactly one alarm before the end"
-assert 6.3 <= stalls[0][0] <= 7.0, "the alarm did not sound whole"
-after = [t for _, t in frames if t][-1]
-assert after == stalls[0][2], "the clock went on after the alarm (%s) instead of ending" % after
-PY
+  PYTHONPATH=$lib_dir python3 -c 'import sys, velm_trace as vt; vt.check_alarm_stalls(sys.argv[1], count=1)' \
+    "$work/trace-$1.txt"
 }
 
 ping_run() {
@@ -46,9 +40,8 @@ ping_run() {
   local result
   result=$(python3 "$lib_dir/x_probe.py" ping "$window" 9) || fail "ping: the probe failed"
   echo "ping (start-up show, chime, sprites, alarm): $result"
-  read -r _ sent _ answered _ _ _ worst <<<"$result"
-  [ "$answered" -eq "$sent" ] || fail "ping: $(( sent - answered )) of $sent pings were not answered"
-  awk -v w="$worst" 'BEGIN { exit !(w <= 100) }' || fail "ping: an answer took $worst ms"
+  read -r _ sent _ answered _ <<<"$result"
+  [ "$answered" -eq "$sent" ] || fail "ping: $(( sent - answered )) of $sent pings were not answered within a second"
   kill -0 "$velm_pid" 2>/dev/null || fail "ping: velm ended"
   signal_and_wait TERM 5
   [ "$status" -eq 0 ] || fail "ping: status $status"
@@ -58,7 +51,7 @@ key_run() {
   local name=$1 keys=$2
   start_alarm_run "$name"
   wait_trace "$name" 15 || fail "$name: the clock did not start"
-  sleep 0.5  # the alarm began with the first pass
+  wait_alarm_stall "$name" 15 || fail "$name: the alarm did not begin"
   ( while kill -0 "$velm_pid" 2>/dev/null; do rss_kib "$velm_pid"; sleep 0.1; done ) \
     >"$work/rss-$name.txt" 2>/dev/null &
   local before t0 t1

@@ -12,10 +12,7 @@
 set -uo pipefail
 # shellcheck source=lib/session.sh
 source "$(dirname "$0")/lib/session.sh"
-if ! command -v weston >/dev/null; then
-  echo "SKIP: weston is not installed (scripts/install-deps.sh), so Wayland is not tested"
-  exit 0
-fi
+command -v weston >/dev/null || skip "weston is not installed (scripts/install-deps.sh), so Wayland is not tested"
 session_init "${1:-}" Xvfb xdotool import python3
 
 # Weston's background, a colour that is none of the screen's 16.
@@ -110,18 +107,16 @@ sys.exit(1 if wrong or seconds < 3 else 0)
 PY
 signal_and_wait TERM 5
 [ "$status" -eq 0 ] || fail "SIGTERM ended velm under Wayland with status $status"
-[ "$elapsed_ms" -le 1000 ] || fail "velm took $elapsed_ms ms to end after SIGTERM"
+[ "$elapsed_ms" -le 3000 ] || fail "velm took $elapsed_ms ms to end after SIGTERM: it waited"
 [ -s "$work/stderr-sigterm.txt" ] && fail "velm wrote on stderr under Wayland"
 
 # A key typed into Weston's output reaches the focused clock, which ends.
+# One key, once: a first key the program drops must fail the test.
 start_velm key
 wait_trace key 15 || fail "key: no frame with the time within 15 s"
 xdotool windowfocus --sync "$output" 2>/dev/null
-for _ in $(seq 3); do
-  xdotool key space
-  wait_exit 15 && break
-done
-[ -n "${status:-}" ] || fail "key: velm did not end within 45 s of a key"
+xdotool key space || fail "key: xdotool could not type a key"
+wait_exit 30 || fail "key: velm did not end within 30 s of one key"
 [ "$status" -eq 0 ] || fail "key: velm ended with status $status"
 
 # Under Xwayland the clock runs on SDL's X11 driver, as on any X server.

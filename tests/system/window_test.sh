@@ -11,7 +11,7 @@
 set -uo pipefail
 # shellcheck source=lib/session.sh
 source "$(dirname "$0")/lib/session.sh"
-session_init "${1:-}" Xvfb xdotool import convert
+session_init "${1:-}" Xvfb xdotool import convert python3
 
 # --- No display: one line on stderr, exit status 1, at once ---------------
 env -u DISPLAY -u WAYLAND_DISPLAY timeout 5 "$velm" >"$work/stdout.txt" 2>"$work/stderr-nodisplay.txt"
@@ -62,20 +62,23 @@ inside=$(brightest "667x500+$(( X + 166 ))+$Y")
 [ "$left" -eq 0 ] && [ "$right" -eq 0 ] || fail "the bars beside a 1000x500 window's 4:3 picture are not black"
 [ "$inside" -gt 0 ] || fail "after resizing to 1000x500 the picture is all black"
 
-# Any key ends the program after the start-up show, the chime and the sprites.
+# Any key ends the program after the start-up show, the chime and the
+# sprites. One key, sent once: a program that drops the first key fails.
 xdotool windowfocus --sync "$window" 2>/dev/null
-sent=0
-for _ in $(seq 3); do
-  xdotool key --window "$window" space 2>/dev/null && sent=1
-  wait_exit 15 && break
-done
-[ "$sent" -eq 1 ] || fail "xdotool could not send a key"
-[ -n "${status:-}" ] || fail "velm did not end within 45 s of a key"
+xdotool key --window "$window" space 2>/dev/null || fail "xdotool could not send a key"
+wait_exit 30 || fail "velm did not end within 30 s of one key"
 [ "$status" -eq 0 ] || fail "velm ended with status $status after a key, not 0"
 
+# The chimes reached the sound device: the start-up chime and the one after
+# the key, each with its 237 Hz body of 6 clock ticks (0.33 s). The banner's
+# blips (4412-4464 Hz) and the ticks are far from that band.
 [ -s "$work/audio-key.raw" ] || fail "nothing reached the sound device (SDL disk audio)"
-[ -n "$(tr -d '\000' <"$work/audio-key.raw" | head -c 1)" ] ||
-  fail "the sound device received only silence: the start-up chime was not heard"
+PYTHONPATH=$lib_dir python3 - "$work/audio-key.raw" <<'PY' || fail "the chimes were not heard (above)"
+import sys, velm_trace as vt
+heard = vt.seconds_of_pitch(vt.read_sound(sys.argv[1]), 237)
+print("237 Hz chime body heard for %.2f s" % heard)
+assert heard >= 0.5, "less than two chime bodies (2 x 0.33 s) in the sound"
+PY
 
 # --- SIGHUP ends it at once, with status 0 ---------------------------------
 start_velm hup

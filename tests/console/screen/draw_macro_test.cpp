@@ -14,6 +14,7 @@
 #include "base/errors.h"
 #include "base/text.h"
 #include "console/screen/screen.h"
+#include "support/hand_ends.h"
 
 namespace velm {
 namespace {
@@ -159,17 +160,14 @@ TEST_F(MacroTest, HandEndPixelsFromTheClockCentre) {
     const char* move;  // "U" for a stroke, "D" for a tail
     Point end;
   };
-  const std::vector<Case> cases = {
-      {360, 36, "U", {101, 34}},  {360, 43, "U", {101, 27}},  {360, 45, "U", {101, 25}},
-      {360, 6, "D", {101, 76}},   {360, 11, "D", {101, 81}},  {0, 36, "U", {101, 34}},
-      {330, 36, "U", {126, 39}},  {330, 43, "U", {130, 33}},  {330, 45, "U", {132, 31}},
-      {330, 6, "D", {97, 75}},    {330, 11, "D", {93, 80}},   {270, 36, "U", {150, 70}},
-      {270, 43, "U", {160, 70}},  {270, 45, "U", {163, 70}},  {270, 6, "D", {93, 70}},
-      {270, 11, "D", {86, 70}},   {180, 36, "U", {101, 106}}, {180, 43, "U", {101, 113}},
-      {180, 45, "U", {101, 115}}, {180, 6, "D", {101, 64}},   {180, 11, "D", {101, 59}},
-      {90, 36, "U", {52, 70}},    {90, 43, "U", {42, 70}},    {90, 45, "U", {39, 70}},
-      {90, 6, "D", {109, 70}},    {90, 11, "D", {116, 70}},   {-360, 36, "U", {101, 34}},
-  };
+  std::vector<Case> cases;
+  for (const test::HandEnds& e : test::kHandEnds) {
+    for (const Case& c : {Case{e.angle, 36, "U", e.hour_tip}, Case{e.angle, 43, "U", e.minute_tip},
+                          Case{e.angle, 45, "U", e.second_tip}, Case{e.angle, 6, "D", e.tail6},
+                          Case{e.angle, 11, "D", e.tail11}}) {
+      cases.push_back(c);
+    }
+  }
   for (const Case& c : cases) {
     const float angle = c.angle;
     const std::array<MacroVariable, 1> vars{{{"A", &angle}}};

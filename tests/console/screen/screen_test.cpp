@@ -353,13 +353,28 @@ TEST_F(ScreenTest, LinesAreConnectedIncludeBothEndsAndKeepToTheIdealLine) {
       const double ix = a.x + t * (b.x - a.x);
       const double iy = a.y + t * (b.y - a.y);
       EXPECT_LE(std::abs(ix - x) + std::abs(iy - y), 0.5) << x << "," << y;
-      // Each pixel but the ends has an 8-neighbour on each side along the line.
-      int neighbours = 0;
-      for (int dy = -1; dy <= 1; ++dy)
-        for (int dx = -1; dx <= 1; ++dx)
-          if ((dx || dy) && pixels.count({x + dx, y + dy})) ++neighbours;
-      if (n > 0) {
-        EXPECT_GE(neighbours, 1);
+    }
+    // Connected: every pixel but an end has a neighbour one step before it
+    // along the major axis and one step after it (the minor coordinate at
+    // most one apart), so a line broken into two touching pieces fails.
+    const bool x_major = std::abs(b.x - a.x) >= std::abs(b.y - a.y);
+    const auto along = [&](int x, int y) { return x_major ? x : y; };
+    const auto across = [&](int x, int y) { return x_major ? y : x; };
+    const int lo = std::min(along(a.x, a.y), along(b.x, b.y));
+    const int hi = std::max(along(a.x, a.y), along(b.x, b.y));
+    const auto has_at = [&](int major, int minor) {
+      for (const auto& [x, y] : pixels) {
+        if (along(x, y) == major && std::abs(across(x, y) - minor) <= 1) return true;
+      }
+      return false;
+    };
+    for (const auto& [x, y] : pixels) {
+      const int m = along(x, y);
+      if (m > lo) {
+        EXPECT_TRUE(has_at(m - 1, across(x, y))) << "no pixel before " << x << "," << y;
+      }
+      if (m < hi) {
+        EXPECT_TRUE(has_at(m + 1, across(x, y))) << "no pixel after " << x << "," << y;
       }
     }
   }
@@ -576,11 +591,25 @@ TEST_F(ScreenTest, FaceMarkerAndHubFillsStayInsideTheirOutlines) {
   // white one: each fill covers only its interior.
   screen.DrawLine(0, 0, 639, 349, 1, kSolidStyle, LineKind::kFilledBox);
   screen.DrawCircle(101, 21.079546f, 3.1363637f, 0);
+  const std::size_t dot_outline = PixelsOf(0).size();
   screen.FloodFill(101, 21.079546f, 15, 0);
   EXPECT_EQ(BoundsOf(15), (Rect{99, 20, 103, 22}));
   screen.DrawCircle(101, 70, 2.3522727f, 15);
+  // The hub's inside, counted on the drawn outline: on each of its rows, the
+  // pixels between its leftmost and rightmost white ones that are not white.
+  std::size_t hub_inside = 0;
+  for (int y = 60; y < 80; ++y) {
+    int left = kScreenWidth;
+    int right = -1;
+    for (int x = 0; x < kScreenWidth; ++x) {
+      if (At(x, y) == 15) left = std::min(left, x), right = std::max(right, x);
+    }
+    for (int x = left + 1; x < right; ++x) hub_inside += At(x, y) != 15;
+  }
+  ASSERT_GT(hub_inside, 0U);
   screen.FloodFill(101, 70, 0, 15);
-  EXPECT_EQ(PixelsOf(0).size(), 16U + 3U);  // dot outline 16, hub inside 3
+  // The dot's fill left its outline whole, the hub's filled just its inside.
+  EXPECT_EQ(PixelsOf(0).size(), dot_outline + hub_inside);
   EXPECT_EQ(At(100, 70), 0);
   EXPECT_EQ(At(101, 70), 0);
   EXPECT_EQ(At(102, 70), 0);

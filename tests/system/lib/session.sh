@@ -17,6 +17,7 @@ session_init() {
   started_pids=()
   run_pids=()
   run_names=()
+  reserved_paths=()
   velm_env=()
   velm_pid=
   trap session_cleanup EXIT
@@ -51,6 +52,7 @@ session_cleanup() {
   done
   for p in "${started_pids[@]}"; do kill -KILL "$p" 2>/dev/null; done
   wait 2>/dev/null
+  for p in "${reserved_paths[@]}"; do rm -f "$p"; done
   if [ -n "${KEEP_WORK:-}" ]; then echo "kept $work" >&2; else rm -rf "$work"; fi
   return 0
 }
@@ -81,6 +83,17 @@ finish_runs() {
   run_pids=()
   run_names=()
   return "$failed"
+}
+
+# The exit status of a system test that could not run here (ctest's
+# SKIP_RETURN_CODE): ctest reports it as skipped, never as passed.
+skip_status=77
+
+# Ends the test as skipped, saying why; a machine set up by
+# scripts/install-deps.sh skips nothing.
+skip() {
+  echo "SKIP: $*"
+  exit "$skip_status"
 }
 
 fail() {
@@ -120,6 +133,32 @@ start_xvfb() {
     xvfb_pid=
   done
   fail "could not start Xvfb on a free display"
+}
+
+# Takes a display number that no X server has and none can take while the
+# test runs: its lock file is made the way X servers make theirs (created
+# only if absent, holding a live pid: this script's), so the number is
+# reserved at once, with no gap between looking and taking. Sets
+# $reserved_display (":N"); the lock (and a socket a test binds at
+# /tmp/.X11-unix/XN) goes in the clean-up.
+reserve_display() {
+  local n
+  reserved_display=
+  for _ in $(seq 50); do
+    n=$(( 1000 + RANDOM % 8000 ))
+    [ -e "/tmp/.X11-unix/X$n" ] && continue
+    if ( set -C; printf '%10d\n' "$$" >"/tmp/.X$n-lock" ) 2>/dev/null; then
+      reserved_paths+=("/tmp/.X$n-lock" "/tmp/.X11-unix/X$n")
+      # A server that started on it just before the lock keeps its socket.
+      if [ -e "/tmp/.X11-unix/X$n" ]; then
+        rm -f "/tmp/.X$n-lock"
+        continue
+      fi
+      reserved_display=":$n"
+      return 0
+    fi
+  done
+  fail "could not reserve a free display number"
 }
 
 # Starts openbox on $DISPLAY and waits until it manages the screen.
@@ -217,6 +256,52 @@ wait_trace() {
     sleep 0.1
   done
   return 1
+}
+
+# Waits up to $2 seconds until run $1 is in the middle of a stall that only
+# the alarm makes: its trace has shown the time and then no frame for 1.3 s
+# (a running clock presents several frames a second). Use it instead of a
+# sleep that assumes the alarm has begun.
+wait_alarm_stall() {
+  local trace=$work/trace-$1.txt lines last=-1 still=0
+  for _ in $(seq $(( $2 * 20 ))); do
+    lines=$(wc -l <"$trace" 2>/dev/null || echo 0)
+    if [ "$lines" -eq "$last" ] && tail -1 "$trace" | grep -qE ' [0-9][0-9]:[0-9][0-9]:[0-9][0-9]$'; then
+      still=$(( still + 1 ))
+      [ "$still" -ge 26 ] && return 0
+    else
+      still=0
+    fi
+    last=$lines
+    sleep 0.05
+  done
+  return 1
+}
+
+# The time text of the last frame in run $1's trace that shows one.
+last_time_text() {
+  tail -n 4 "$work/trace-$1.txt" 2>/dev/null | grep -oE ' [0-9][0-9]:[0-9][0-9]:[0-9][0-9]$' | tail -1
+}
+
+# Waits up to $2 seconds until the trace of run $1 shows a time text other
+# than the one it showed when called: a pass of the main loop has just
+# begun, and the next is a second away.
+wait_new_second() {
+  local trace=$work/trace-$1.txt first
+  first=$(last_time_text "$1")
+  for _ in $(seq $(( $2 * 100 ))); do
+    [ "$(last_time_text "$1")" != "$first" ] && return 0
+    sleep 0.01
+  done
+  return 1
+}
+
+# Adds to velm_env the libfaketime that makes run $1's wall clock read the
+# local time "$2" (a date that `date -d` takes) at launch; the offset lives
+# in $work/offset-$1.txt, which write_offset can rewrite to step the clock.
+fake_time_from() {
+  faketime_env "$work/offset-$1.txt"
+  set_fake_time "$work/offset-$1.txt" "$2" >/dev/null
 }
 
 # velm's resident memory in KiB.

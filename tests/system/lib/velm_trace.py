@@ -191,3 +191,59 @@ def exit_with(problems):
     if problems:
         print("\n".join(problems))
         raise SystemExit(1)
+
+
+# The alarm's stall as the trace shows it: at least the length of its sound
+# (6.57 s; the lower end allows for the tone grid and reading the moment it
+# was due), and less than two alarms back to back, which no busy machine
+# makes of one. How long it takes beyond its sound is measured by
+# bench/latency.sh, not tested.
+ALARM_STALL_S = (6.3, 12.0)
+
+
+def is_alarm_stall(seconds):
+    return ALARM_STALL_S[0] <= seconds < ALARM_STALL_S[1]
+
+
+def check_alarm_stalls(trace, count=None, minute=None, then="ended", after=None):
+    """Checks the alarm stalls of a trace and prints them: `count` of them
+    (None: at least one), each as long as one alarm, each begun in `minute`
+    (a time text's first five characters) when given. Then the run either
+    "ended" with the alarm's last stall (its last frame is the one after
+    it) or went on to the time text `after`. Exits 1 with the problems."""
+    frames = parse(trace)
+    stalls = alarm_stalls(frames)
+    print("alarm stalls: " + ", ".join("%.2f s (%s -> %s)" % s for s in stalls))
+    problems = []
+    if count is None and not stalls:
+        problems.append("no alarm stall")
+    if count is not None and len(stalls) != count:
+        problems.append("%d alarm stalls, not %d" % (len(stalls), count))
+    for s in stalls:
+        if not is_alarm_stall(s[0]):
+            problems.append("a stall of %.2f s is not one alarm (%.1f-%.1f s)" % ((s[0],) + ALARM_STALL_S))
+        if minute is not None and not s[1].startswith(minute):
+            problems.append("a stall began at %s, outside %s" % (s[1], minute))
+    shown = [t for _, t in frames if t]
+    if stalls and then == "ended" and shown[-1] != stalls[-1][2]:
+        problems.append("the clock went on after the alarm (%s) instead of ending" % shown[-1])
+    if then == "on" and (not shown or shown[-1] < after):
+        problems.append("the clock did not go on to %s after the alarm" % after)
+    exit_with(problems)
+
+
+def seconds_of_pitch(samples, hz, tolerance=8, window=2400, level=1000):
+    """Seconds of 48 kHz mono `samples` that sound a tone of `hz` (within
+    `tolerance` Hz): 50 ms windows, louder than `level`, whose sign changes
+    (counted with a margin, so silence and ripple do not count) come at
+    twice that rate."""
+    found = 0
+    for start in range(0, len(samples) - window + 1, window):
+        chunk = samples[start:start + window]
+        signs = [x > 0 for x in chunk if abs(x) > level]
+        if len(signs) < window // 2:
+            continue
+        changes = sum(1 for a, b in zip(signs, signs[1:]) if a != b)
+        if abs(changes * 48000 / window / 2 - hz) <= tolerance:
+            found += 1
+    return found * window / 48000

@@ -352,29 +352,60 @@ TEST(RecordArguments, HelpAndVersionPrintOnStdout) {
 namespace velm {
 namespace {
 
-TEST(RecordArguments, TheManualPageAndTheUsageTellOfEveryOption) {
-  std::ifstream page(std::string(VELM_DATA_DIR) + "/velm-record.1");
-  ASSERT_TRUE(page) << "data/velm-record.1";
+std::string ReadSource(const std::string& relative) {
+  std::ifstream in(std::string(VELM_DATA_DIR) + "/../" + relative);
+  EXPECT_TRUE(in) << relative;
   std::stringstream text;
-  text << page.rdbuf();
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The usage is checked against texts written apart from the table that
+// makes it: the manual page's entries and the README's usage block.
+TEST(RecordArguments, TheUsageNamesTheManualPagesOptionsWithTheirValues) {
+  // An entry ".BI \-\-key " TIME\fR[\fB=\fIKEY\fR]"" reads "--key TIME[=KEY]".
+  const std::string page = ReadSource("data/velm-record.1");
+  const std::string options = page.substr(page.find(".SH OPTIONS"));
+  const std::regex entry(R"re(^\.BI? (\\-\\-[a-z]+)(?: "(.*)")?$)re", std::regex::multiline);
   const std::string usage = RecordUsage();
-  for (const std::string_view name : RecordOptionNames()) {
-    std::string escaped;
-    for (const char c : name) escaped += c == '-' ? std::string("\\-") : std::string(1, c);
-    const std::regex entry("^\\.BI? " + std::regex_replace(escaped, std::regex(R"(\\)"), R"(\\)") +
-                           "( |$)", std::regex::multiline);
-    EXPECT_TRUE(std::regex_search(text.str(), entry)) << name << " has no entry in velm-record(1)";
-    EXPECT_NE(usage.find("  " + std::string(name)), std::string::npos) << name;
+  int entries = 0;
+  for (auto it = std::sregex_iterator(options.begin(), options.end(), entry); it != std::sregex_iterator(); ++it) {
+    std::string head = std::regex_replace((*it)[1].str(), std::regex(R"(\\-)"), "-");
+    head += std::regex_replace((*it)[2].str(), std::regex(R"(\\f[BIR])"), "");
+    SCOPED_TRACE(head);
+    ++entries;
+    // The usage lists it first on a line of its own, followed by its help
+    // (after a blank) or by another name of it (", -h").
+    const std::string line_start = "\n  " + head;
+    const std::size_t at = ("\n" + usage).find(line_start);
+    ASSERT_NE(at, std::string::npos) << usage;
+    const char after = ("\n" + usage)[at + line_start.size()];
+    EXPECT_TRUE(after == ' ' || after == ',') << usage;
   }
   // And of what a new user trips over: where the tail starts, what may not
   // be written, every ending signal, the message of a malformed line.
-  std::string flat = text.str();
+  std::string flat = page;
   for (std::size_t at; (at = flat.find('\n')) != std::string::npos;) flat[at] = ' ';
   for (const char* phrase : {"so options go first", "as a shell's .B > refuses it", "is written in place at the end",
                              "SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, the real-time signals",
                              "with the reason and a pointer to \\-\\-help", "named by its path or as standard output"}) {
     EXPECT_NE(flat.find(phrase), std::string::npos) << "velm-record(1) lacks \"" << phrase << '"';
   }
+  // And the usage names no option the manual page leaves out.
+  const std::regex usage_head(R"(^  --)", std::regex::multiline);
+  EXPECT_EQ(std::distance(std::sregex_iterator(usage.begin(), usage.end(), usage_head), std::sregex_iterator()),
+            entries);
+  EXPECT_GE(entries, 2);  // the page's entries were found at all
+}
+
+TEST(RecordArguments, TheReadmeShowsTheUsageAsPrinted) {
+  const std::string readme = ReadSource("README.md");
+  const std::size_t start = readme.find("```\nvelm-record [OPTIONS]");
+  ASSERT_NE(start, std::string::npos) << "the README has no velm-record usage block";
+  const std::size_t first = start + 4;
+  const std::size_t end = readme.find("```", first);
+  ASSERT_NE(end, std::string::npos);
+  EXPECT_EQ(readme.substr(first, end - first), RecordUsage());
 }
 
 }  // namespace

@@ -11,16 +11,19 @@
 #include <iterator>
 #include <sstream>
 
+#include "base/errors.h"
 #include "console/sound/square_wave.h"
 #include "console/text/font.h"
 #include "record/output_file.h"
 #include "record/png_image.h"
 #include "record/tone_log.h"
 #include "record/wav_writer.h"
+#include "support/odd_tails.h"
 #include "support/scratch_folder.h"
 #include "support/test_font.h"
 #include "support/time_units.h"
 #include "support/virtual_run.h"
+#include "velm_record/recording_outputs.h"
 
 namespace velm {
 namespace {
@@ -139,26 +142,20 @@ TEST(Recorder, TheSameOptionsGiveTheSameRun) {
 }
 
 TEST(Recorder, AnyCommandTailRunsToItsEnd) {
-  std::string controls;
-  for (int c = 1; c < 32; ++c) controls += static_cast<char>(c);
-  const std::string tails[] = {
-      std::string(10000, 'x'),
-      std::string(10000, ':'),
-      ":",
-      controls,
-      "\xff\xfe\xc3\x28\xe2\x82",  // invalid and cut-short UTF-8
-      std::string("07:30\0QUIT", 10),
-      "12:00:0\r5 QUIT",
-      "99:99 QUIT QUIET",
-      "12:00 quit",  // alarm at once: the alarm, five flashes, the end
-      std::string(5000, '\x7f') + std::string(5000, '\x80'),
-  };
-  for (const std::string& tail : tails) {
+  std::vector<test::OddTail> tails = test::OddTails();
+  tails.push_back({{std::string("07:30\0QUIT", 10)}, false});  // a NUL, which no argument holds
+  for (const test::OddTail& odd : tails) {
+    const std::string tail = test::Joined(odd.words);
     SCOPED_TRACE("tail of " + std::to_string(tail.size()) + " bytes starting " +
-                 std::to_string(static_cast<unsigned char>(tail[0])));
+                 std::to_string(tail.empty() ? -1 : static_cast<unsigned char>(tail[0])));
     const RecordResult r = VirtualRun().Tail(tail).Until("+15").Run();
-    EXPECT_NE(r.ending, RecordEnding::kIllegalFunctionCall);
-    EXPECT_LE(r.end_ns, 15 * kSec);
+    if (odd.ends) {
+      EXPECT_EQ(r.ending, RecordEnding::kEnded);
+      EXPECT_LT(r.end_ns, 15 * kSec);
+    } else {
+      EXPECT_EQ(r.ending, RecordEnding::kStopped);
+      EXPECT_EQ(r.end_ns, 15 * kSec);
+    }
   }
 }
 
@@ -197,6 +194,111 @@ TEST(RecorderFiles, FilesWrittenAsTheRunGoesHoldTheWholeRun) {
   WriteToneLogWav(r.tones, samples, AppendTo(whole));
   EXPECT_TRUE(ReadBytes(folder / "speaker.wav") == whole);
   EXPECT_TRUE(ReadBytes(folder / "screen.gif") == r.gif);
+}
+
+// An output whose writes fail (the full device takes none, from the first
+// on) is dropped alone: the command exits 1 and the other files are still
+// written whole, whichever output it is.
+TEST(RecorderFiles, AFailingOutputLeavesTheOthersWritten) {
+  struct Case {
+    const char* what;
+    std::function<void(RecordOptions&, const std::filesystem::path&)> set;
+    std::vector<std::string> written;
+  };
+  const Case cases[] = {
+      {"--wav", [](RecordOptions& o, const auto&) { o.wav = "/dev/full"; }, {"final.png", "snap.png", "tones.csv"}},
+      {"--gif", [](RecordOptions& o, const auto&) { o.gif = "/dev/full"; }, {"final.png", "snap.png", "tones.csv"}},
+      {"--tones", [](RecordOptions& o, const auto& folder) { o.tones_csv = "/dev/full"; o.wav = folder / "speaker.wav"; },
+       {"final.png", "snap.png", "speaker.wav"}},
+      {"--final", [](RecordOptions& o, const auto&) { o.final_png = "/dev/full"; }, {"snap.png", "tones.csv"}},
+      {"--snap", [](RecordOptions& o, const auto&) { o.snaps[0].file = "/dev/full"; }, {"final.png", "tones.csv"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const test::ScratchFolder scratch("velm-recorder-beside");
+    const std::filesystem::path& folder = scratch.path();
+    RecordOptions options = VirtualRun().Snap("+2").Until("+6").Options();
+    options.snaps[0].file = folder / "snap.png";
+    options.final_png = folder / "final.png";
+    options.tones_csv = folder / "tones.csv";
+    c.set(options, folder);
+    const RecordResult r = test::RunVirtual(options);
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(RecordToFiles(options, test::TestFont(), out, err), 1);
+    const std::string said = err.str();
+    EXPECT_NE(said.find("/dev/full (No space left on device)"), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_EQ(out.str(), r.EndLine() + "\n");
+    ASSERT_EQ(FilesIn(folder), c.written);
+    for (const std::string& name : c.written) {
+      if (name == "final.png") {
+        EXPECT_EQ(ReadIndexedPng(folder / name).image, ImageOf(r.final_frame));
+      }
+      if (name == "snap.png") {
+        EXPECT_EQ(ReadIndexedPng(folder / name).image, ImageOf(*r.snapshots[0]));
+      }
+      if (name == "tones.csv") {
+        const auto csv = ReadBytes(folder / name);
+        EXPECT_EQ(ParseToneLogCsv(std::string(csv.begin(), csv.end())), r.tones);
+      }
+      if (name == "speaker.wav") {
+        std::vector<std::uint8_t> expected;
+        WriteToneLogWav(r.tones, ToneLogSampleCount(r.tones, r.end_ns, kSampleRate), AppendTo(expected));
+        EXPECT_TRUE(ReadBytes(folder / name) == expected);
+      }
+    }
+  }
+}
+
+// An "Illegal function call" stops the run where it is; the files are still
+// written from the state at that moment: the screen as drawn so far, the
+// tones up to there (the last one cut at the stop), each snapshot already
+// due. The refusal is made at the 60th present (20.5 s into the run, the
+// clock going), after the first snapshot and long before the second.
+TEST(RecorderFiles, AnIllegalFunctionCallStillWritesTheFilesAsTheyStood) {
+  const test::ScratchFolder scratch("velm-recorder-illegal");
+  const std::filesystem::path& folder = scratch.path();
+  RecordOptions options = VirtualRun().Snap("+1").Snap("+50").Until("+60").Options();
+  options.snaps[0].file = folder / "early.png";
+  options.snaps[1].file = folder / "late.png";
+  options.final_png = folder / "final.png";
+  options.tones_csv = folder / "tones.csv";
+  const RecordResult whole = test::RunVirtual(options);
+
+  std::ostringstream err;
+  RecordingOutputs outputs(options, -1, err);
+  int presents = 0;
+  Framebuffer at_refusal;
+  const Font& font = test::TestFont();
+  RecordingHooks hooks = outputs.Hooks([&presents] {
+    if (++presents == 60) throw IllegalFunctionCall();
+  });
+  const PresentObserver write = hooks.present;
+  hooks.present = [&](const Framebuffer& frame, Rect changed, std::int64_t at_ns) {
+    write(frame, changed, at_ns);
+    at_refusal = frame;
+  };
+  const RecordResult r = Record(options, font, hooks);
+  ASSERT_EQ(r.ending, RecordEnding::kIllegalFunctionCall);
+  ASSERT_LT(r.end_ns, 50 * kSec);
+  EXPECT_EQ(outputs.Finish(r), 1);  // the late snapshot was never taken
+  EXPECT_NE(err.str().find("late.png"), std::string::npos) << err.str();
+
+  EXPECT_EQ(FilesIn(folder), (std::vector<std::string>{"early.png", "final.png", "tones.csv"}));
+  EXPECT_EQ(ReadIndexedPng(folder / "final.png").image, ImageOf(r.final_frame));
+  EXPECT_FALSE(r.final_frame == whole.final_frame);
+  EXPECT_TRUE(r.final_frame == at_refusal);
+  EXPECT_EQ(ReadIndexedPng(folder / "early.png").image, ImageOf(*whole.snapshots[0]));
+  const auto csv = ReadBytes(folder / "tones.csv");
+  const std::vector<Tone> tones = ParseToneLogCsv(std::string(csv.begin(), csv.end()));
+  ASSERT_GT(tones.size(), 30u);  // the banner's blips and the chime at least
+  ASSERT_LT(tones.size(), whole.tones.size());
+  for (std::size_t i = 0; i + 1 < tones.size(); ++i) EXPECT_EQ(tones[i], whole.tones[i]) << i;
+  const Tone& last = tones.back();
+  EXPECT_EQ(last.start, whole.tones[tones.size() - 1].start);
+  EXPECT_LE(last.length, whole.tones[tones.size() - 1].length);
+  EXPECT_LE(NsOfGrid(last.end()), r.end_ns + NsOfGrid(1));
 }
 
 // A WAV into a stream cannot have its header corrected at the end: it

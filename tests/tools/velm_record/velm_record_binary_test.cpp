@@ -18,10 +18,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iostream>
 #include <iterator>
 #include <thread>
 
+#include "support/odd_tails.h"
 #include "support/scratch_folder.h"
 #include "velm_record/record_options.h"
 
@@ -290,31 +290,40 @@ TEST_F(VelmRecordBinary, AnUnwritableOutputLeavesNothingInItsPlace) {
 }
 
 TEST_F(VelmRecordBinary, AnyCommandTailRunsAndEnds) {
-  std::string controls;
-  for (int c = 1; c < 32; ++c) controls += static_cast<char>(c);
-  const std::vector<std::vector<std::string>> tails = {
-      {std::string(10000, 'z')},
-      {controls},
-      {"\xff\xfe", "\xc3", "\xe2\x82"},
-      {":", "::", ":::::"},
-      {"--", "-x", "--final"},
-      {"", "", ""},
-  };
-  for (const auto& tail : tails) {
-    std::vector<std::string> args = {"--until", "+8", "--final", "f.png", "--"};
-    args.insert(args.end(), tail.begin(), tail.end());
+  for (const test::OddTail& odd : test::OddTails()) {
+    SCOPED_TRACE(test::Joined(odd.words).substr(0, 40));
+    std::vector<std::string> args = {"--until", "+15", "--final", "f.png", "--"};
+    args.insert(args.end(), odd.words.begin(), odd.words.end());
     const Outcome o = Run(args);
     EXPECT_EQ(o.status, 0) << o.err;
-    EXPECT_TRUE(o.out.starts_with("stopped at ") || o.out.starts_with("ended at ")) << o.out;
+    if (odd.ends) {
+      EXPECT_TRUE(o.out.starts_with("ended at 12:00:")) << o.out;
+    } else {
+      EXPECT_EQ(o.out, "stopped at 12:00:15.00\n");
+    }
     EXPECT_EQ(Files(), std::vector<std::string>{"f.png"});
   }
 }
 
-// A device node of our own in the scratch folder (the machine's /dev is
-// never touched): a copy of /dev/null (1, 3) or /dev/full (1, 7). False
-// when this user may not make one.
-bool MakeDevice(const std::filesystem::path& path, unsigned minor) {
-  return ::mknod(path.c_str(), S_IFCHR | 0600, makedev(1, minor)) == 0;
+// A copy of /dev/null (1, 3) in the scratch folder, for the cases that
+// write into a device which takes everything (the machine's own /dev/null
+// is never named: a program that mistook it for a file would replace it).
+// False when this user may not make a device node.
+bool MakeNullDevice(const std::filesystem::path& path) {
+  return ::mknod(path.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+}
+constexpr const char* kNoNullDevice = "this user may not make a device node (mknod)";
+
+// The files of /dev whose names start with `stem`.tmp- (a temporary file
+// that a program writing into /dev/`stem` should never have made).
+std::vector<std::string> DevTemporaries(const std::string& stem) {
+  std::vector<std::string> found;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev", error)) {
+    const std::string name = entry.path().filename();
+    if (name.starts_with(stem + ".tmp-")) found.push_back(name);
+  }
+  return found;
 }
 
 // Every kind of path an output may name, as one table: what is there
@@ -336,7 +345,7 @@ TEST_F(VelmRecordBinary, EveryKindOfOutputPathIsWrittenWithoutDamage) {
   struct Case {
     const char* kind;
     std::string path;                    // as given to --tones
-    std::function<bool()> prepare;       // false: cannot be made here (skipped)
+    std::function<void()> prepare;       // what is there before
     int status;
     std::string err;                     // text stderr holds ("" for nothing)
     std::function<void(const Outcome&)> check;
@@ -345,13 +354,12 @@ TEST_F(VelmRecordBinary, EveryKindOfOutputPathIsWrittenWithoutDamage) {
   std::string fifo_got;
   std::thread fifo_reader;
   const Case cases[] = {
-      {"missing", "new.csv", [] { return true; }, 0, "",
+      {"missing", "new.csv", [] {}, 0, "",
        [&](const Outcome&) { EXPECT_EQ(ReadText(folder_ / "new.csv"), expected); }},
       {"regular, replaced atomically with its permissions", "old.csv",
        [&] {
          std::ofstream(folder_ / "old.csv") << "old";
          std::filesystem::permissions(folder_ / "old.csv", std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-         return true;
        },
        0, "",
        [&](const Outcome&) {
@@ -363,7 +371,6 @@ TEST_F(VelmRecordBinary, EveryKindOfOutputPathIsWrittenWithoutDamage) {
        [&] {
          std::ofstream(folder_ / "target.csv") << "old";
          std::filesystem::create_symlink("target.csv", folder_ / "link.csv");
-         return true;
        },
        0, "",
        [&](const Outcome&) {
@@ -374,7 +381,6 @@ TEST_F(VelmRecordBinary, EveryKindOfOutputPathIsWrittenWithoutDamage) {
       {"a link to a file not made yet", "dangling.csv",
        [&] {
          std::filesystem::create_symlink("made.csv", folder_ / "dangling.csv");
-         return true;
        },
        0, "",
        [&](const Outcome&) {
@@ -383,9 +389,8 @@ TEST_F(VelmRecordBinary, EveryKindOfOutputPathIsWrittenWithoutDamage) {
        }},
       {"a FIFO, written straight into, in order", "pipe.csv",
        [&] {
-         if (::mkfifo((folder_ / "pipe.csv").c_str(), 0600) != 0) return false;
+         ASSERT_EQ(::mkfifo((folder_ / "pipe.csv").c_str(), 0600), 0);
          fifo_reader = std::thread([this, &fifo_got] { fifo_got = ReadText(folder_ / "pipe.csv"); });
-         return true;
        },
        0, "",
        [&](const Outcome&) {
@@ -393,27 +398,25 @@ TEST_F(VelmRecordBinary, EveryKindOfOutputPathIsWrittenWithoutDamage) {
          EXPECT_EQ(fifo_got, expected);
          EXPECT_TRUE(is_fifo("pipe.csv"));
        }},
-      {"a character device (a copy of /dev/null)", "null", [&] { return MakeDevice(folder_ / "null", 3); }, 0, "",
-       [&](const Outcome&) { EXPECT_TRUE(std::filesystem::is_character_file(folder_ / "null")); }},
-      {"a device that refuses the bytes (a copy of /dev/full)", "full",
-       [&] { return MakeDevice(folder_ / "full", 7); }, 1, "velm-record: cannot write full (No space left on device)\n",
-       [&](const Outcome&) { EXPECT_TRUE(std::filesystem::is_character_file(folder_ / "full")); }},
+      // The machine's own full device: writing to it changes nothing.
+      {"a device that refuses the bytes", "/dev/full", [] {}, 1, "/dev/full (No space left on device)",
+       [&](const Outcome&) {
+         EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+         EXPECT_EQ(DevTemporaries("full"), std::vector<std::string>{});
+       }},
       {"a folder, refused before the run", "folder",
-       [&] { return std::filesystem::create_directory(folder_ / "folder"); }, 2, "folder is a folder",
+       [&] { std::filesystem::create_directory(folder_ / "folder"); }, 2, "folder is a folder",
        [&](const Outcome& o) {
          EXPECT_EQ(o.out, "");
          EXPECT_TRUE(std::filesystem::is_empty(folder_ / "folder"));
        }},
-      {"-, standard output", "-", [] { return true; }, 0, "stopped at 12:00:03.00\n",
+      {"-, standard output", "-", [] {}, 0, "stopped at 12:00:03.00\n",
        [&](const Outcome& o) { EXPECT_EQ(o.out, expected); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);
     for (const auto& entry : std::filesystem::directory_iterator(folder_)) std::filesystem::remove_all(entry.path());
-    if (!c.prepare()) {
-      std::cout << "skipped (cannot be made here): " << c.kind << "\n";
-      continue;
-    }
+    c.prepare();
     const auto before = Files();
     const Outcome o = Run(with(c.path));
     EXPECT_EQ(o.status, c.status) << o.err;
@@ -515,6 +518,18 @@ TEST_F(VelmRecordBinary, PermissionsAreTheUsersAsAtAShell) {
   }
 }
 
+// A device that takes every byte is written straight into: no temporary
+// file beside it, and the device stays a device.
+TEST_F(VelmRecordBinary, ACharacterDeviceIsWrittenStraightInto) {
+  if (!MakeNullDevice(folder_ / "null")) GTEST_SKIP() << kNoNullDevice;
+  const Outcome o = Run({"--until", "+3", "--tones", "null"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(o.out, "stopped at 12:00:03.00\n");
+  EXPECT_TRUE(std::filesystem::is_character_file(folder_ / "null"));
+  EXPECT_EQ(Files(), std::vector<std::string>{"null"});
+}
+
 // A signal that would end the program, while a long WAV is being written:
 // the temporary files go, the paths keep what they held, and the exit
 // status is 128 + the signal. Also while an output waits for a FIFO's
@@ -553,7 +568,21 @@ TEST_F(VelmRecordBinary, ASignalLeavesEveryPathAsItWas) {
   }
   ASSERT_EQ(::mkfifo((folder_ / "nobody.gif").c_str(), 0600), 0);
   const pid_t pid = Start({"--tones", "tones.csv", "--gif", "nobody.gif"});
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // The outputs are opened in order: once the tone log's temporary file is
+  // there and the program sleeps, it waits for the FIFO's reader.
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  bool waiting = false;
+  while (!waiting && std::chrono::steady_clock::now() < give_up) {
+    bool tones_open = false;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
+      tones_open |= entry.path().filename().string().starts_with("tones.csv.tmp-");
+    }
+    const std::string stat = ReadText("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t name_end = stat.rfind(')');
+    waiting = tones_open && name_end != std::string::npos && stat.substr(name_end + 2, 1) == "S";
+    if (!waiting) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_TRUE(waiting) << "velm-record did not come to wait for the FIFO's reader";
   ::kill(pid, SIGTERM);
   const Outcome o = Wait(pid);
   EXPECT_EQ(o.status, 128 + SIGTERM) << o.err;
@@ -568,7 +597,6 @@ TEST_F(VelmRecordBinary, TwoOutputsInOneFileAreFoundByTheFileNotTheName) {
   std::filesystem::create_directory_symlink("real", folder_ / "alias");
   std::ofstream(folder_ / "a.png") << "old";
   std::filesystem::create_hard_link(folder_ / "a.png", folder_ / "hard.png");
-  const bool have_null = MakeDevice(folder_ / "null", 3);
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -598,13 +626,16 @@ TEST_F(VelmRecordBinary, TwoOutputsInOneFileAreFoundByTheFileNotTheName) {
       EXPECT_TRUE(std::filesystem::is_empty(folder_ / "real"));
     }
   }
-  if (have_null) {
-    const Outcome o = Run({"--final", "null", "--gif", "null", "--wav", "null"});
-    EXPECT_EQ(o.status, 0) << o.err;
-    // Standard output on that device is one more name of it.
-    const Outcome to_stdout = Run({"--final", "-", "--gif", "null"}, {}, Stdout{(folder_ / "null").string()});
-    EXPECT_EQ(to_stdout.status, 0) << to_stdout.err;
-  }
+}
+
+TEST_F(VelmRecordBinary, TwoOutputsIntoANullDeviceAreAllowed) {
+  if (!MakeNullDevice(folder_ / "null")) GTEST_SKIP() << kNoNullDevice;
+  const Outcome o = Run({"--final", "null", "--gif", "null", "--wav", "null"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(Files(), std::vector<std::string>{"null"});
+  // Standard output on that device is one more name of it.
+  const Outcome to_stdout = Run({"--final", "-", "--gif", "null"}, {}, Stdout{(folder_ / "null").string()});
+  EXPECT_EQ(to_stdout.status, 0) << to_stdout.err;
 }
 
 TEST_F(VelmRecordBinary, ANameOfTheLongestLengthIsWritten) {
@@ -615,11 +646,9 @@ TEST_F(VelmRecordBinary, ANameOfTheLongestLengthIsWritten) {
 }
 
 // Standard output that cannot be written: a pipe whose reader is gone, and
-// a full device of our own.
+// the full device (writing to it changes nothing).
 TEST_F(VelmRecordBinary, AStandardOutputThatFailsIsReported) {
-  const bool have_full = MakeDevice(folder_ / "full", 7);
-  for (const Stdout& to : {Stdout{"", true}, Stdout{have_full ? (folder_ / "full").string() : "", false}}) {
-    if (!to.closed_pipe && !have_full) continue;
+  for (const Stdout& to : {Stdout{"", true}, Stdout{"/dev/full", false}}) {
     SCOPED_TRACE(to.closed_pipe ? "a closed pipe" : "a full device");
     const std::string reason = to.closed_pipe ? "Broken pipe" : "No space left on device";
     for (const std::vector<std::string>& args :

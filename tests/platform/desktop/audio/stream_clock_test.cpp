@@ -125,7 +125,9 @@ TEST(StreamClock, BlocksBeforeTheGridsZeroLieBeforeSampleZero) {
   StreamClock clock(kRate, kBlock, StreamClock::LagFor(kRate, kBlock));
   const std::int64_t first = clock.Place(1'000'000, kBlock);  // 1 ms after the platform began
   EXPECT_LT(first, 0);
-  EXPECT_EQ(first, -((clock.lag_ns() - 1'000'000) * kRate + kNsPerSecond - 1) / kNsPerSecond);
+  // The lag is two blocks (42.67 ms) and 5 ms: the block starts 46.67 ms
+  // before zero, 2239.99 samples, so at sample -2240.
+  EXPECT_EQ(first, -2240);
 }
 
 }  // namespace

@@ -210,15 +210,11 @@ TEST(Scaler, BlendsChannelByChannelByCoverage) {
   // Row 1 is 37.1 % row 0 and 62.9 % row 1: 255 x 95 / 256 = 94.
   EXPECT_EQ(c.at(10, 1), 0x5E5E5Eu);
   EXPECT_EQ(c.at(10, 3), 0xFF5555u);
-  // Output row 4 covers source rows 2.917-3.646: 8.3 % row 2, the rest row 3.
-  const ScaleTap t = c.scaler.rows().taps()[4];
-  ASSERT_EQ(t.index, 2);
-  const auto mix = [&](std::uint32_t a, std::uint32_t b, int shift) {
-    return ((((a >> shift) & 255) * static_cast<std::uint32_t>(256 - t.weight) +
-             ((b >> shift) & 255) * static_cast<std::uint32_t>(t.weight)) >> 8) << shift;
-  };
-  EXPECT_EQ(c.at(10, 4), mix(0xFF5555, 0x0000AA, 16) | mix(0xFF5555, 0x0000AA, 8) |
-                             mix(0xFF5555, 0x0000AA, 0));
+  // Output row 4 covers source rows 2.917-3.646: 0.083 of its 0.729 rows,
+  // 11.4 %, are row 2, the rest row 3. In 256ths that is 29 and 227: red
+  // 255 x 29 / 256 = 28, green 85 x 29 / 256 = 9, blue (85 x 29 + 170 x 227)
+  // / 256 = 160.
+  EXPECT_EQ(c.at(10, 4), 0x1C09A0u);
 }
 
 TEST(Scaler, ColumnsAtTwiceTheWidthAreDoubledExactly) {
