@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "console/screen/palette.h"
-#include "platform/desktop/video/changed_areas.h"
+#include "platform/common/changed_areas.h"
 #include "console/platform_error.h"
 #include "platform/desktop/video/x11_screensaver.h"
 

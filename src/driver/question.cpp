@@ -1,0 +1,57 @@
+#include "driver/question.h"
+
+namespace velm {
+
+namespace {
+
+constexpr int kQuestionColour = 11;  // light cyan, as the alarm line's label
+constexpr int kAnswerColour = 15;    // bright white
+constexpr std::uint8_t kBackspace = 8;
+constexpr std::uint8_t kEnter = 13;
+constexpr std::uint8_t kEscape = 27;
+
+// The edit line: the answer so far, the cursor after it, blanks over what a
+// longer answer left.
+void ShowAnswer(Screen& screen, const std::string& answer) {
+  std::string line = answer + "_";
+  line.resize(kMostAnswerCharacters + 1, ' ');
+  screen.MoveCursor(2, 1);
+  screen.PrintText(line, false);
+}
+
+}  // namespace
+
+std::optional<std::string> AskForCommandTail(Console& console) {
+  Screen& screen = console.screen();
+  screen.SetScreenMode(9);
+  screen.ClearScreen();
+  screen.SetTextColour(kQuestionColour);
+  screen.MoveCursor(1, 1);
+  screen.PrintText(kQuestionText, true);
+  screen.SetTextColour(kAnswerColour);
+  std::string answer;
+  ShowAnswer(screen, answer);
+  console.TimeOfDay();  // what the wait's first sleep goes on from
+  for (;;) {
+    const std::string key = console.PollKey();
+    if (key.empty()) {
+      console.TimeOfDay();
+      console.WaitForTimeTextChange();
+      continue;
+    }
+    if (key.size() != 1) continue;  // a function or cursor key
+    const auto c = static_cast<std::uint8_t>(key[0]);
+    if (c == kEnter) return answer;
+    if (c == kEscape) return std::nullopt;
+    if (c == kBackspace) {
+      if (!answer.empty()) answer.pop_back();
+    } else if (c >= 32 && c != 127 && answer.size() < kMostAnswerCharacters) {
+      answer.push_back(static_cast<char>(c));
+    } else {
+      continue;
+    }
+    ShowAnswer(screen, answer);
+  }
+}
+
+}  // namespace velm

@@ -1,0 +1,326 @@
+// The browser platform's wiring: the clocks (the browser's local time and
+// performance.now()), the wait, the keys, the canvas, the speaker and the
+// page's title while the alarm sounds.
+#include "platform/web/web_platform.h"
+
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <optional>
+
+#include "console/text/code_page.h"
+#include "platform/web/canvas_view.h"
+#include "platform/web/dom_keys.h"
+#include "platform/web/web_speaker.h"
+
+namespace velm {
+
+namespace {
+
+// The page's side of the platform, kept on Module.velm: the canvas, the
+// sleeping program's wake-up, the sound notice and the lay-out that keeps
+// the canvas at the largest 4:3 size the window holds.
+EM_JS(void, StartPage, (), {
+  const v = Module.velm = {};
+  v.canvas = document.getElementById("screen");
+  v.context = v.canvas.getContext("2d", {alpha: false});
+  v.origin = performance.now();
+  v.wake = null;
+  v.woken = false;
+  v.title = document.title;
+  v.notice = document.getElementById("sound-notice");
+  v.wakeUp = () => {
+    v.woken = true;
+    if (v.wake) {
+      const wake = v.wake;
+      v.wake = null;
+      clearTimeout(v.timer);
+      wake();
+    }
+  };
+  v.layOut = () => {
+    const ratio = window.devicePixelRatio || 1;
+    const width = Math.max(1, Math.min(window.innerWidth, window.innerHeight * 4 / 3));
+    const height = width * 3 / 4;
+    v.canvas.style.width = width + "px";
+    v.canvas.style.height = height + "px";
+    v.canvas.width = Math.max(1, Math.round(width * ratio));
+    v.canvas.height = Math.max(1, Math.round(height * ratio));
+  };
+  v.layOut();
+  v.showSoundNotice = () => {
+    const playing = v.audio && v.audio.state === "running";
+    if (v.notice) v.notice.hidden = !v.audio || playing;
+  };
+  // A click or a key is the gesture that lets the page sound.
+  v.allowSound = () => {
+    if (v.audio && v.audio.state === "suspended") {
+      v.audio.resume().then(v.showSoundNotice, () => {});
+    }
+  };
+  window.addEventListener("pointerdown", v.allowSound, true);
+  window.addEventListener("keydown", v.allowSound, true);
+  const fullscreen = document.getElementById("fullscreen");
+  if (fullscreen) {
+    fullscreen.addEventListener("click", (event) => {
+      event.stopPropagation();
+      if (document.fullscreenElement) document.exitFullscreen();
+      else document.documentElement.requestFullscreen().catch(() => {});
+    });
+  }
+});
+
+EM_JS(double, PageMonotonicMs, (), { return performance.now() - Module.velm.origin; });
+
+// Milliseconds since local midnight in the browser's time zone.
+EM_JS(double, PageLocalMs, (), {
+  const now = Date.now();
+  const offset = new Date(now).getTimezoneOffset() * 60000;
+  const day = 86400000;
+  return (((now - offset) % day) + day) % day;
+});
+
+// Sleeps until `ms` have passed or the page wakes the program (a key, a
+// resize); at once when it was woken since the last sleep.
+EM_ASYNC_JS(void, PageSleep, (double ms), {
+  const v = Module.velm;
+  if (v.woken) {
+    v.woken = false;
+    return;
+  }
+  await new Promise((resolve) => {
+    v.wake = resolve;
+    v.timer = setTimeout(() => {
+      v.wake = null;
+      resolve();
+    }, ms);
+  });
+  v.woken = false;
+});
+
+EM_JS(void, WakeProgram, (), { Module.velm.wakeUp(); });
+
+// Lays the canvas out again; its pixel size goes to *width, *height.
+EM_JS(void, LayOutCanvas, (int* width, int* height), {
+  const v = Module.velm;
+  v.layOut();
+  HEAP32[width >> 2] = v.canvas.width;
+  HEAP32[height >> 2] = v.canvas.height;
+});
+
+// The query of the page's address, undecoded (without the "?"); its length
+// in UTF-8 bytes, written to `out` when it fits `size`.
+EM_JS(int, AddressQuery, (char* out, int size), {
+  const search = window.location.search;
+  const query = (search.startsWith("?") ? search.slice(1) : search).split("+").join(" ");
+  let text;
+  try {
+    text = decodeURIComponent(query);
+  } catch (e) {
+    text = query;  // a stray "%": the address as it stands
+  }
+  const length = lengthBytesUTF8(text);
+  if (length + 1 <= size) stringToUTF8(text, out, size);
+  return length;
+});
+
+// The page's title while the alarm sounds, and back.
+EM_JS(void, SetAlarmTitle, (const char* text), {
+  document.title = UTF8ToString(text);
+});
+EM_JS(void, RestoreTitle, (), { document.title = Module.velm.title; });
+
+// One notification, when the person has allowed the page to show them.
+EM_JS(void, NotifyIfAllowed, (const char* summary, const char* body), {
+  if (typeof Notification === "undefined" || Notification.permission !== "granted") return;
+  try {
+    new Notification(UTF8ToString(summary), {body: UTF8ToString(body)});
+  } catch (e) {
+    console.log("VELM: the alarm was not shown as a notification (" + e + ")");
+  }
+});
+
+EM_JS(void, ShowEndedLine, (), {
+  const v = Module.velm;
+  window.removeEventListener("pointerdown", v.allowSound, true);
+  window.removeEventListener("keydown", v.allowSound, true);
+  if (v.notice) v.notice.hidden = true;
+  const ended = document.getElementById("ended");
+  if (ended) ended.hidden = false;
+  document.title = v.title;
+  document.body.classList.add("ended");
+});
+
+constexpr std::int64_t kNsPerMs = 1'000'000;
+
+class BrowserPlatform : public WebPlatform {
+ public:
+  BrowserPlatform() {
+    StartPage();
+    int width = 0;
+    int height = 0;
+    LayOutCanvas(&width, &height);
+    view_.Resize(width, height);
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, &OnKeyDown);
+    emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, false, &OnResize);
+    speaker_.emplace();
+  }
+  ~BrowserPlatform() override { Close(); }
+
+  std::int64_t LocalTimeOfDayNs() override {
+    return static_cast<std::int64_t>(std::llround(PageLocalMs() * kNsPerMs));
+  }
+  std::int64_t MonotonicNs() override {
+    // performance.now() can be coarsened by the browser; it never goes back.
+    const auto now = static_cast<std::int64_t>(std::llround(PageMonotonicMs() * kNsPerMs));
+    last_monotonic_ = std::max(last_monotonic_, now);
+    return last_monotonic_;
+  }
+
+  void WaitUntil(std::int64_t deadline_ns) override {
+    for (;;) {
+      std::int64_t now = MonotonicNs();
+      FollowSound(now);
+      if (now >= deadline_ns) return;
+      std::int64_t until = deadline_ns;
+      if (speaker_) {
+        if (auto due = speaker_->FlushDueNs()) until = std::min(until, std::max(*due, now));
+      }
+      if (alarm_title_) until = std::min(until, std::max(speaker_->SoundEndNs(), now));
+      // Whole milliseconds, rounded up, so that the timer never fires early.
+      const std::int64_t ms = (until - now + kNsPerMs - 1) / kNsPerMs;
+      PageSleep(static_cast<double>(std::max<std::int64_t>(ms, 0)));
+      if (woken_) {
+        woken_ = false;
+        FollowSound(MonotonicNs());
+        return;
+      }
+    }
+  }
+
+  bool PumpEvents(KeyBuffer& keys) override {
+    while (!pending_keys_.empty()) {
+      keys.Push(pending_keys_.front());
+      pending_keys_.pop_front();
+    }
+    if (resized_) {
+      resized_ = false;
+      int width = 0;
+      int height = 0;
+      LayOutCanvas(&width, &height);
+      view_.Resize(width, height);
+    }
+    return false;
+  }
+
+  void Present(const Framebuffer& frame, Rect changed) override { view_.Show(frame, changed); }
+
+  void QueueTone(const Tone& tone) override {
+    if (speaker_) speaker_->Queue(tone, MonotonicNs());
+  }
+  void SilenceFrom(std::int64_t at) override {
+    if (speaker_) speaker_->SilenceFrom(at, MonotonicNs());
+  }
+
+  void SetIcon(const RgbaImage&) override {}  // the page's icon is its favicon
+
+  void AlarmStarted(std::string_view alarm_text) override {
+    const std::string text = "Alarm: " + Cp437ToUtf8(alarm_text);
+    if (!alarm_title_) {
+      // The first pass of an alarm: the passes after it follow back to
+      // back, each queued before the sound of the one before has ended.
+      Notify("VELM Clock & Alarm", text);
+    }
+    RequestAttention(text);
+  }
+
+  void Shutdown() override { Close(); }
+
+  std::string AddressTail() override {
+    std::string text(256, '\0');
+    int length = AddressQuery(text.data(), static_cast<int>(text.size()));
+    if (length + 1 > static_cast<int>(text.size())) {
+      text.assign(static_cast<std::size_t>(length) + 1, '\0');
+      length = AddressQuery(text.data(), static_cast<int>(text.size()));
+    }
+    text.resize(static_cast<std::size_t>(std::max(length, 0)));
+    return text;
+  }
+
+  void ShowEnded() override { ShowEndedLine(); }
+
+ private:
+  static EM_BOOL OnKeyDown(int, const EmscriptenKeyboardEvent* event, void* user) {
+    auto* self = static_cast<BrowserPlatform*>(user);
+    if (self->closed_) return EM_FALSE;
+    DomKeyPress press{event->code, event->key, event->shiftKey != 0, event->ctrlKey != 0,
+                      event->altKey != 0};
+    // F11 stays the browser's own fullscreen key; with Ctrl or a system key
+    // held, a press is the browser's (reloading, closing the tab).
+    if (press.code == std::string_view("F11") || event->metaKey != 0 || press.ctrl) {
+      return EM_FALSE;
+    }
+    const std::optional<Key> key = KeyFromDom(press);
+    if (!key) return EM_FALSE;
+    self->pending_keys_.push_back(*key);
+    self->woken_ = true;
+    WakeProgram();
+    return EM_TRUE;
+  }
+
+  static EM_BOOL OnResize(int, const EmscriptenUiEvent*, void* user) {
+    auto* self = static_cast<BrowserPlatform*>(user);
+    if (self->closed_) return EM_FALSE;
+    self->resized_ = true;
+    self->woken_ = true;
+    WakeProgram();
+    return EM_FALSE;
+  }
+
+  // Renders the sound that has become final, and gives the title back when
+  // the alarm's sound is over.
+  void FollowSound(std::int64_t now) {
+    if (!speaker_) return;
+    speaker_->Flush(now);
+    if (alarm_title_ && now >= speaker_->SoundEndNs()) {
+      alarm_title_ = false;
+      RestoreTitle();
+    }
+  }
+
+  static void Notify(const std::string& summary, const std::string& body) {
+    NotifyIfAllowed(summary.c_str(), body.c_str());
+  }
+  void RequestAttention(const std::string& title) {
+    alarm_title_ = true;
+    SetAlarmTitle(title.c_str());
+  }
+
+  void Close() {
+    if (closed_) return;
+    closed_ = true;
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, true, nullptr);
+    emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, false, nullptr);
+    if (speaker_) speaker_->Close();
+    if (alarm_title_) RestoreTitle();
+    alarm_title_ = false;
+  }
+
+  CanvasView view_;
+  std::optional<WebSpeaker> speaker_;
+  std::deque<Key> pending_keys_;
+  std::int64_t last_monotonic_ = 0;
+  bool woken_ = false;
+  bool resized_ = false;
+  bool alarm_title_ = false;
+  bool closed_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<WebPlatform> CreateWebPlatform() { return std::make_unique<BrowserPlatform>(); }
+
+}  // namespace velm
