@@ -41,8 +41,14 @@ std::optional<std::string> AskForCommandTail(Console& console) {
     }
     if (key.size() != 1) continue;  // a function or cursor key
     const auto c = static_cast<std::uint8_t>(key[0]);
-    if (c == kEnter) return answer;
-    if (c == kEscape) return std::nullopt;
+    if (c == kEnter || c == kEscape) {
+      // The screen is blank again before the program (or the end) follows:
+      // a program on a fresh console draws only what it changes.
+      screen.ClearScreen();
+      console.Pause(0);
+      if (c == kEscape) return std::nullopt;
+      return answer;
+    }
     if (c == kBackspace) {
       if (!answer.empty()) answer.pop_back();
     } else if (c >= 32 && c != 127 && answer.size() < kMostAnswerCharacters) {

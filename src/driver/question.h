@@ -11,8 +11,8 @@
 // at the latest the next turn of the time of day.
 //
 // After the question the program starts as it always does, on a fresh
-// Console with the answer as its command tail; the question leaves nothing
-// behind but the screen the program's own start clears.
+// Console with the answer as its command tail; the question clears the
+// screen, and shows it cleared, before it returns.
 #pragma once
 
 #include <optional>

@@ -84,19 +84,31 @@ EM_JS(double, PageLocalMs, (), {
 });
 
 // Sleeps until `ms` have passed or the page wakes the program (a key, a
-// resize); at once when it was woken since the last sleep.
+// resize); at once when it was woken since the last sleep. The timer is set
+// from a message task, not from the timer that ended the sleep before:
+// browsers hold timers set from within timers, five deep, to 4 ms at the
+// least, which would make the tone queue's waits of a few milliseconds late.
 EM_ASYNC_JS(void, PageSleep, (double ms), {
   const v = Module.velm;
   if (v.woken) {
     v.woken = false;
     return;
   }
+  if (!v.channel) {
+    v.channel = new MessageChannel();
+    v.channel.port1.onmessage = () => {
+      if (!v.wake) return;
+      v.timer = setTimeout(() => {
+        const wake = v.wake;
+        v.wake = null;
+        if (wake) wake();
+      }, v.sleepMs);
+    };
+  }
   await new Promise((resolve) => {
     v.wake = resolve;
-    v.timer = setTimeout(() => {
-      v.wake = null;
-      resolve();
-    }, ms);
+    v.sleepMs = ms;
+    v.channel.port2.postMessage(0);
   });
   v.woken = false;
 });
@@ -189,7 +201,7 @@ class BrowserPlatform : public WebPlatform {
       if (speaker_) {
         if (auto due = speaker_->FlushDueNs()) until = std::min(until, std::max(*due, now));
       }
-      if (alarm_title_) until = std::min(until, std::max(speaker_->SoundEndNs(), now));
+      if (AlarmSoundQueued()) until = std::min(until, std::max(speaker_->SoundEndNs(), now));
       // Whole milliseconds, rounded up, so that the timer never fires early.
       const std::int64_t ms = (until - now + kNsPerMs - 1) / kNsPerMs;
       PageSleep(static_cast<double>(std::max<std::int64_t>(ms, 0)));
@@ -285,7 +297,7 @@ class BrowserPlatform : public WebPlatform {
   void FollowSound(std::int64_t now) {
     if (!speaker_) return;
     speaker_->Flush(now);
-    if (alarm_title_ && now >= speaker_->SoundEndNs()) {
+    if (AlarmSoundQueued() && now >= speaker_->SoundEndNs()) {
       alarm_title_ = false;
       RestoreTitle();
     }
@@ -294,7 +306,13 @@ class BrowserPlatform : public WebPlatform {
   static void Notify(const std::string& summary, const std::string& body) {
     NotifyIfAllowed(summary.c_str(), body.c_str());
   }
+  // The alarm's title is up and its first tone has been queued: the title
+  // goes when that sound (and whatever joins it) is over.
+  [[nodiscard]] bool AlarmSoundQueued() const {
+    return alarm_title_ && speaker_ && speaker_->SoundEndNs() > alarm_started_ns_;
+  }
   void RequestAttention(const std::string& title) {
+    if (!alarm_title_) alarm_started_ns_ = MonotonicNs();
     alarm_title_ = true;
     SetAlarmTitle(title.c_str());
   }
@@ -313,6 +331,7 @@ class BrowserPlatform : public WebPlatform {
   std::optional<WebSpeaker> speaker_;
   std::deque<Key> pending_keys_;
   std::int64_t last_monotonic_ = 0;
+  std::int64_t alarm_started_ns_ = 0;
   bool woken_ = false;
   bool resized_ = false;
   bool alarm_title_ = false;
