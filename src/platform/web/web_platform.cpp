@@ -27,7 +27,11 @@ EM_JS(void, StartPage, (), {
   const v = Module.velm = {};
   v.canvas = document.getElementById("screen");
   v.context = v.canvas.getContext("2d", {alpha: false});
-  v.origin = performance.now();
+  // The grid's zero on a whole millisecond of the page's clock, as the
+  // browser's wall clock has no finer steps: where the wall clock's turns
+  // fall on the grid is then the same in every run that starts at the same
+  // time of day.
+  v.origin = Math.ceil(performance.now());
   v.wake = null;
   v.woken = false;
   v.title = document.title;
@@ -73,7 +77,9 @@ EM_JS(void, StartPage, (), {
   }
 });
 
-EM_JS(double, PageMonotonicMs, (), { return performance.now() - Module.velm.origin; });
+EM_JS(double, PageMonotonicMs, (), {
+  return Math.max(0, performance.now() - Module.velm.origin);
+});
 
 // Milliseconds since local midnight in the browser's time zone.
 EM_JS(double, PageLocalMs, (), {

@@ -132,10 +132,11 @@ void WebSpeaker::RenderUntil(std::int64_t until, std::int64_t now_ns) {
   if (until <= rendered_) return;
   const std::int64_t first = rendered_;
   rendered_ = until;
-  // Without the page's permission the samples would only pile up.
-  if (AudioRunning() == 0) return;
+  // Rendered even while the page may not sound yet, so that the wave goes
+  // on exactly as it would have been heard.
   samples_.resize(static_cast<std::size_t>(until - first));
   wave_->Render(first, std::span<std::int16_t>(samples_));
+  if (AudioRunning() == 0) return;
   // After silence the timeline is tied to the clock anew.
   const bool fresh = first != played_until_;
   played_until_ = until;

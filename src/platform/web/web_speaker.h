@@ -11,7 +11,7 @@
 // FlushDueNs, which the platform's wait wakes for.
 //
 // Sound needs the browser's permission (a key or a click); until the page
-// has it, tones are followed on the grid but not rendered. A browser
+// has it, tones are rendered but not played. A browser
 // without Web Audio gives a silent speaker and one line in its console.
 #pragma once
 

@@ -62,7 +62,8 @@ export function epochOf(timeOfDay) {
 // A page at `query` ("?07:30", "" for none) whose clocks start at `start`
 // ("HH:MM:SS") and move only through advance(ms). `before` runs on the page
 // before any of its scripts (stubs, taps). Returns the page and its helpers.
-export async function openPage(rig, query, start, { timezone = "UTC", before, width = 1280, height = 960 } = {}) {
+export async function openPage(rig, query, start,
+                               { timezone = "UTC", before, width = 1280, height = 960, earlierBy = 0 } = {}) {
   const page = await rig.browser.newPage();
   // What the page says in the browser's console (its own lines begin with
   // "VELM:"), and any error a script of the page throws.
@@ -75,7 +76,7 @@ export async function openPage(rig, query, start, { timezone = "UTC", before, wi
   await page.emulateTimezone(timezone);
   if (before) await page.evaluateOnNewDocument(before);
   const cdp = await page.createCDPSession();
-  await cdp.send("Emulation.setVirtualTimePolicy", { policy: "pause", initialVirtualTime: epochOf(start) });
+  await cdp.send("Emulation.setVirtualTimePolicy", { policy: "pause", initialVirtualTime: epochOf(start) - earlierBy / 1000 });
   const committed = new Promise((done) => page.once("framenavigated", done));
   const loaded = page.goto(rig.url + "index.html" + query, { waitUntil: "load" });
   loaded.catch(() => {});
@@ -113,6 +114,22 @@ export async function openPage(rig, query, start, { timezone = "UTC", before, wi
     screen: () => readScreen(page),
     close: () => page.close(),
   };
+}
+
+// A page whose wall clock shows `start` exactly when its program's clocks
+// begin (its grid's zero, a whole millisecond after the navigation), as
+// velm-record's does at the start of its run: where the page's clock turns
+// its seconds then falls on the same tone grid.
+export async function openAlignedPage(rig, query, start, options = {}) {
+  let earlierBy = 2;
+  for (let tries = 0; tries < 4; ++tries) {
+    const page = await openPage(rig, query, start, { ...options, earlierBy });
+    const origin = await page.origin();
+    if (origin === earlierBy) return page;
+    await page.close();
+    earlierBy = origin;
+  }
+  throw new Error("the page's clocks did not begin at the same time twice");
 }
 
 // The canvas read back as 640 x 350 colour numbers: each screen pixel's
