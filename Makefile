@@ -36,7 +36,7 @@ build: configure
 run: build
 	./$(BUILD)/velm $(ARGS)
 
-test: test-release test-sanitize
+test: test-release test-sanitize test-web
 
 test-release: test-deps build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
@@ -65,7 +65,7 @@ web-run: web
 # the same runs (from the release build).
 test-web: test-deps build web
 	VELM_WEB_DIR=$(abspath $(WEB_BUILD)) VELM_BIN_DIR=$(abspath $(BUILD)) \
-	  node --test tests/web/
+	  node --test --test-concurrency=2 tests/web/
 
 # The tone queue, console, square-wave and SDL platform tests, and the real
 # window with its audio thread, under ThreadSanitizer. Not part of `make test`.
