@@ -10,7 +10,8 @@
 //   node bench/web_bench.mjs [BUILD_WEB [SECONDS]]      (after make web)
 //
 // VELM QUIET runs at ?quiet; VELM ticking is started through its question
-// with Enter (no options). The browser is chromium-headless-shell (or
+// with Enter (no options); the other two pages get a click, so that each
+// page has had the same user activation. The browser is chromium-headless-shell (or
 // VELM_CHROMIUM), with --no-sandbox as root.
 import { existsSync, readFileSync, readdirSync } from "node:fs";
 import { gzipSync } from "node:zlib";
@@ -111,9 +112,13 @@ async function measure(name, url, start) {
     const before = [usage(renderers), usage(others)];
     await new Promise((done) => setTimeout(done, seconds * 1000));
     const after = [usage(renderers), usage(others)];
+    // Still running: the page's clock has moved on.
+    const screenTime = await page.evaluate(() => performance.now());
+    if (!(screenTime > kSettle + seconds * 900)) throw new Error(`${name}: the page stopped`);
     const perMinute = (i, key) => ((after[i][key] - before[i][key]) * 60) / seconds;
     return {
       name,
+      processes: `${renderers.length} + ${others.length}`,
       firstFrameMs: Math.round(firstFrame),
       rendererCpuMsPerMin: Math.round(perMinute(0, "cpu") / 1e6),
       browserCpuMsPerMin: Math.round(perMinute(1, "cpu") / 1e6),
@@ -131,8 +136,8 @@ const { server, url } = await serveFolder(webDir);
 const reference = await serveFolder(here);
 try {
   const rows = [
-    await measure("reference", reference.url + "web_reference.html"),
-    await measure("VELM QUIET", url + "index.html?quiet"),
+    await measure("reference", reference.url + "web_reference.html", (page) => page.mouse.click(5, 5)),
+    await measure("VELM QUIET", url + "index.html?quiet", (page) => page.mouse.click(5, 5)),
     await measure("VELM ticking", url + "index.html", (page) => page.keyboard.press("Enter")),
   ];
   console.log(`over ${seconds} s after the start-up show, per minute (CPU in ms of one core):`);

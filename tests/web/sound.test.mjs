@@ -148,7 +148,11 @@ test("what reaches the speaker is a square wave at the tone log's pitches", asyn
   const page = await rig.browser.newPage();
   await page.evaluateOnNewDocument(recordDestination);
   await page.goto(rig.url + "index.html?quiet");
-  await page.waitForFunction(() => window.velmHeard.length > 48000 * 1.2, { timeout: 20000, polling: 100 });
+  // The page suspends its AudioContext while nothing sounds, and the tap
+  // hears only while it runs: what it keeps is the sound without the
+  // silences between. The chime is over within the first seconds.
+  await page.waitForFunction(() => typeof Module !== "undefined" && Module.velm?.audio, { timeout: 20000 });
+  await new Promise((done) => setTimeout(done, 3000));
   const { heard, rate } = await page.evaluate(() => ({ heard: window.velmHeard.slice(), rate: Module.velm.audio.sampleRate }));
   await page.close();
   // velm-record's tones for the same start: the chime's long body tone and
@@ -183,8 +187,7 @@ test("until a click allows sound the page says so, and a click is not a key", as
   });
   assert.equal(await notice(), "Click for sound");
   await page.mouse.click(320, 240);
-  await page.waitForFunction(() => Module.velm.audio.state === "running", { timeout: 5000 });
-  assert.equal(await notice(), "");
+  await page.waitForFunction(() => document.getElementById("sound-notice").hidden, { timeout: 5000 });
   // The start-up show goes on: the click did not end the program.
   await new Promise((done) => setTimeout(done, 1000));
   assert.equal(await page.evaluate(() => document.getElementById("ended").hidden), true);

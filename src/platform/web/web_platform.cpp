@@ -56,13 +56,16 @@ EM_JS(void, StartPage, (), {
   };
   v.layOut();
   v.showSoundNotice = () => {
-    const playing = v.audio && v.audio.state === "running";
-    if (v.notice) v.notice.hidden = !v.audio || playing;
+    if (v.notice) v.notice.hidden = !v.audio || v.allowed;
   };
   // A click or a key is the gesture that lets the page sound.
   v.allowSound = () => {
-    if (v.audio && v.audio.state === "suspended") {
-      v.audio.resume().then(v.showSoundNotice, () => {});
+    if (v.audio && !v.allowed) {
+      v.audio.resume().then(() => {
+        v.allowed = true;
+        v.showSoundNotice();
+        if (v.sources.size === 0) v.idle();
+      }, () => {});
     }
   };
   window.addEventListener("pointerdown", v.allowSound, true);

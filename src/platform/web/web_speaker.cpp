@@ -28,14 +28,31 @@ EM_JS(int, OpenAudio, (), {
   }
   v.sources = new Set();
   v.audioBase = null;
+  // Allowed once it has run: the browser let the page sound (at once, or
+  // after a click or a key). From then on the page suspends the context
+  // whenever nothing sounds, so that its audio thread does not render
+  // silence between ticks, and resumes it for the next sound.
+  v.allowed = false;
+  v.audio.onstatechange = () => {
+    if (!v.audio || v.audio.state !== "running") return;
+    v.allowed = true;
+    v.showSoundNotice();
+    if (v.sources.size === 0) v.idle();
+  };
+  v.idle = () => {
+    clearTimeout(v.idleTimer);
+    v.idleTimer = setTimeout(() => {
+      if (v.audio && v.sources.size === 0 && v.audio.state === "running") v.audio.suspend();
+    }, 250);
+  };
   v.showSoundNotice();
   return v.audio.sampleRate;
 });
 
-// Whether the context plays (the page has been allowed to make sound).
-EM_JS(int, AudioRunning, (), {
-  const a = Module.velm.audio;
-  return a && a.state === "running" ? 1 : 0;
+// Whether the page has been allowed to make sound.
+EM_JS(int, AudioAllowed, (), {
+  const v = Module.velm;
+  return v.audio && v.allowed ? 1 : 0;
 });
 
 // Plays `count` samples from `first` (of the grid's samples) at the time
@@ -46,6 +63,10 @@ EM_JS(void, PlaySamples,
         const v = Module.velm;
         const audio = v.audio;
         const kLeadSeconds = 0.12;
+        clearTimeout(v.idleTimer);
+        // A suspended context keeps its time: the sound starts its lead
+        // after the context runs again.
+        if (audio.state === "suspended") audio.resume().catch(() => {});
         if (fresh || v.audioBase === null) v.audioBase = audio.currentTime + kLeadSeconds - now_s;
         const buffer = audio.createBuffer(1, count, rate);
         const channel = buffer.getChannelData(0);
@@ -61,7 +82,10 @@ EM_JS(void, PlaySamples,
         }
         if (offset >= buffer.duration) return;
         v.sources.add(source);
-        source.onended = () => v.sources.delete(source);
+        source.onended = () => {
+          v.sources.delete(source);
+          if (v.sources.size === 0) v.idle();
+        };
         source.start(when, offset);
       });
 
@@ -136,7 +160,7 @@ void WebSpeaker::RenderUntil(std::int64_t until, std::int64_t now_ns) {
   // on exactly as it would have been heard.
   samples_.resize(static_cast<std::size_t>(until - first));
   wave_->Render(first, std::span<std::int16_t>(samples_));
-  if (AudioRunning() == 0) return;
+  if (AudioAllowed() == 0) return;
   // After silence the timeline is tied to the clock anew.
   const bool fresh = first != played_until_;
   played_until_ = until;
