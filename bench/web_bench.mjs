@@ -9,9 +9,10 @@
 //
 //   node bench/web_bench.mjs [BUILD_WEB [SECONDS]]      (after make web)
 //
-// VELM QUIET runs at ?quiet; VELM ticking is started through its question
-// with Enter (no options); the other two pages get a click, so that each
-// page has had the same user activation. The browser is chromium-headless-shell (or
+// VELM QUIET runs at ?quiet and VELM ticking at ?x (a tail without options:
+// no colon, neither word), each after a click, as the reference page gets
+// one, so that every page has had the same user activation; "ticking,
+// asked" is the ticking clock started through its question with Enter. The browser is chromium-headless-shell (or
 // VELM_CHROMIUM), with --no-sandbox as root.
 import { existsSync, readFileSync, readdirSync } from "node:fs";
 import { gzipSync } from "node:zlib";
@@ -138,7 +139,8 @@ try {
   const rows = [
     await measure("reference", reference.url + "web_reference.html", (page) => page.mouse.click(5, 5)),
     await measure("VELM QUIET", url + "index.html?quiet", (page) => page.mouse.click(5, 5)),
-    await measure("VELM ticking", url + "index.html", (page) => page.keyboard.press("Enter")),
+    await measure("VELM ticking", url + "index.html?x", (page) => page.mouse.click(5, 5)),
+    await measure("VELM ticking, asked", url + "index.html", (page) => page.keyboard.press("Enter")),
   ];
   console.log(`over ${seconds} s after the start-up show, per minute (CPU in ms of one core):`);
   console.table(rows);

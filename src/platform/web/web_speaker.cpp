@@ -43,7 +43,7 @@ EM_JS(int, OpenAudio, (), {
     clearTimeout(v.idleTimer);
     v.idleTimer = setTimeout(() => {
       if (v.audio && v.sources.size === 0 && v.audio.state === "running") v.audio.suspend();
-    }, 250);
+    }, 60);
   };
   v.showSoundNotice();
   return v.audio.sampleRate;
@@ -62,7 +62,7 @@ EM_JS(void, PlaySamples,
       (const std::int16_t* samples, int count, double first, int rate, double now_s, int fresh), {
         const v = Module.velm;
         const audio = v.audio;
-        const kLeadSeconds = 0.12;
+        const kLeadSeconds = 0.05;
         clearTimeout(v.idleTimer);
         // A suspended context keeps its time: the sound starts its lead
         // after the context runs again.
