@@ -1,6 +1,7 @@
 // The page as a person uses it: the tail from its address, the question
 // when there is none, a key that ends the clock, the browser's time zone and
-// its change, the title while the alarm sounds, and a window of any shape.
+// its change, a step of the wall clock over the alarm, the title and the
+// notification while the alarm sounds, and a window of any shape.
 // Screens are compared with velm-record's runs of the same tail.
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
@@ -32,8 +33,8 @@ const ended = (page) => page.page.evaluate(() => !document.getElementById("ended
 
 // The page at `query` against velm-record's `tail`, from `start`, at each of
 // `at` seconds after the program began; `act(page)` runs first (keys).
-async function expectScreens({ query, tail, start, at, act, recordOptions = [], timezone, recordStart = start }) {
-  const page = await openPage(rig, query, start, { timezone });
+async function expectScreens({ query, tail, start, at, act, recordOptions = [], timezone, recordStart = start, before }) {
+  const page = await openPage(rig, query, start, { timezone, before });
   try {
     const origin = (await act?.(page)) ?? (await page.origin());
     const snaps = at.flatMap((t, i) => ["--snap", `+${t}={dir}/snap-${i}.png`]);
@@ -77,8 +78,19 @@ test("with QUIT the page's program ends after the alarm, and says how to start a
   await page.close();
 });
 
-test("the alarm's title lasts while the alarm sounds, then the page's own is back", async () => {
-  const page = await openPage(rig, "?07:30+quiet", "07:29:50");
+// Notifications allowed, each one kept in window.velmNotified.
+function allowNotifications() {
+  window.velmNotified = [];
+  window.Notification = class {
+    static permission = "granted";
+    constructor(title, options) {
+      window.velmNotified.push([title, options?.body]);
+    }
+  };
+}
+
+test("the alarm's title lasts while the alarm sounds, with one notification for the alarm", async () => {
+  const page = await openPage(rig, "?07:30+quiet", "07:29:50", { before: allowNotifications });
   const title = () => page.page.evaluate(() => document.title);
   await page.advance(8000);
   assert.equal(await title(), "VELM Clock & Alarm");
@@ -86,6 +98,9 @@ test("the alarm's title lasts while the alarm sounds, then the page's own is bac
   assert.equal(await title(), "Alarm: 07:30");
   await page.advance(68000);  // 07:31:10: the minute's last pass is over
   assert.equal(await title(), "VELM Clock & Alarm");
+  // Every pass of the minute sounded the alarm; one notification.
+  assert.deepEqual(await page.page.evaluate(() => window.velmNotified),
+                   [["VELM Clock & Alarm", "Alarm: 07:30"]]);
   await page.close();
 });
 
@@ -163,6 +178,34 @@ test("the clock shows the browser's time zone, and a change of it within a secon
     },
   });
   await moved.close();
+});
+
+// The page's wall clock set forward or back by window.velmWallStep ms (the
+// clock set by hand), its monotonic clock left alone.
+function steppableWallClock() {
+  window.velmWallStep = 0;
+  const now = Date.now;
+  Date.now = () => now() + window.velmWallStep;
+}
+
+test("a step of the wall clock over the alarm's minute sounds the alarm, as velm-record's", async () => {
+  // At 07:29:42, two minutes forward: the alarm sounds once, as the step is seen.
+  const page = await expectScreens({
+    query: "?07:30", tail: ["07:30"], start: "07:29:30", at: [13.3],
+    recordOptions: ["--step", "+12.2=+120"],
+    timezone: "UTC",
+    act: async (p) => {
+      const origin = await p.origin();
+      await p.advanceTo(origin + 12200);
+      await p.page.evaluate(() => {
+        window.velmWallStep = 120000;
+      });
+      return origin;
+    },
+    before: steppableWallClock,
+  });
+  assert.equal(await page.page.evaluate(() => document.title), "Alarm: 07:30");
+  await page.close();
 });
 
 test("any window shape keeps the screen at 4:3, as large as fits", async () => {
