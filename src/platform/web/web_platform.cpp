@@ -246,7 +246,7 @@ class BrowserPlatform : public WebPlatform {
     if (speaker_) speaker_->SilenceFrom(at, MonotonicNs());
   }
 
-  void SetIcon(const RgbaImage&) override {}  // the page's icon is its favicon
+  void SetIcon(const RgbaImage&) override {}  // a tab has no window icon to set
 
   void AlarmStarted(std::string_view alarm_text) override {
     const std::string text = "Alarm: " + Cp437ToUtf8(alarm_text);
