@@ -4,6 +4,7 @@
 BUILD      ?= build
 SAN_BUILD  ?= build-sanitize
 TSAN_BUILD ?= build-tsan
+WEB_BUILD  ?= build-web
 ARGS       ?=
 JOBS       ?= $(shell nproc)
 # `make install PREFIX=$$HOME/.local` installs without root; DESTDIR stages
@@ -12,7 +13,7 @@ JOBS       ?= $(shell nproc)
 PREFIX     ?= /usr/local
 DESTDIR    ?=
 
-.PHONY: all deps test-deps configure build run test test-release test-sanitize test-tsan bench clean install uninstall docs package
+.PHONY: all deps test-deps web-deps configure build run test test-release test-sanitize test-tsan test-web bench clean install uninstall docs package web web-run
 # One apt-get at a time; the builds themselves run in parallel (JOBS).
 .NOTPARALLEL:
 
@@ -24,6 +25,9 @@ deps:
 test-deps:
 	@bash scripts/install-deps.sh --test
 
+web-deps:
+	@bash scripts/install-deps.sh --web
+
 configure: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 
@@ -33,7 +37,7 @@ build: configure
 run: build
 	./$(BUILD)/velm $(ARGS)
 
-test: test-release test-sanitize
+test: test-release test-sanitize test-web
 
 # A test that cannot run here (a dependency missing) is reported as skipped,
 # never as passed; on a machine set up by install-deps.sh nothing is.
@@ -48,6 +52,25 @@ test-sanitize: test-deps
 	cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVELM_SANITIZE=ON
 	cmake --build $(SAN_BUILD) -j $(JOBS)
 	ctest --test-dir $(SAN_BUILD) --output-on-failure -j $(JOBS) -E '^system\.'
+
+# The browser's page: build-web/ holds index.html, velm.js and velm.wasm, a
+# static folder any static host serves (CMake's own files are in its hidden
+# .cmake folder). Emscripten's JavaScript tools look for their Node modules
+# where Debian puts them.
+web: web-deps
+	NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_BUILD)/.cmake -DCMAKE_BUILD_TYPE=Release \
+	  -DVELM_TESTS=OFF -DCMAKE_RUNTIME_OUTPUT_DIRECTORY=$(abspath $(WEB_BUILD))
+	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD)/.cmake -j $(JOBS)
+
+# Builds the page and serves it on 127.0.0.1 (the address is printed).
+web-run: web
+	node scripts/serve_web.mjs $(WEB_BUILD)
+
+# The page in headless Chromium, beside velm-record's pictures and tones of
+# the same runs (from the release build).
+test-web: test-deps build web
+	VELM_WEB_DIR=$(abspath $(WEB_BUILD)) VELM_BIN_DIR=$(abspath $(BUILD)) \
+	  node --test --test-concurrency=2 tests/web/
 
 # The tone queue, console, square-wave and SDL platform tests, and the real
 # window with its audio thread, under ThreadSanitizer. Not part of `make test`.
@@ -80,4 +103,4 @@ package: build
 	cd $(BUILD) && cpack -G DEB
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(WEB_BUILD)

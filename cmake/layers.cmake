@@ -6,7 +6,8 @@
 # target velm_layers).
 #
 #   velm_layer(KEY [DIR folder] [USES layer...] [LINKS target...]
-#              [PRIVATE_LINKS target...] [ENTRY file [ENTRY_USES layer...]])
+#              [PRIVATE_LINKS target...] [ENTRY file [ENTRY_USES layer...]]
+#              [WEB [NATIVE_ONLY file...] | WEB_ONLY])
 #
 # KEY is the folder under src/ ("console/screen") and the way headers of the
 # layer are included ("console/screen/screen.h"); DIR overrides the folder
@@ -15,13 +16,22 @@
 # layer may include is allowed too, so that a header's own includes never
 # count against its user. ENTRY is a program's main file, kept out of the
 # library; ENTRY_USES are the layers only that file may name.
+#
+# WEB marks a layer that the browser's page is built from too. When the
+# compiler is Emscripten's (the `make web` build), only those layers become
+# libraries, without their NATIVE_ONLY files and without LINKS or
+# PRIVATE_LINKS (the page has no system libraries: a web layer leaves out, as
+# NATIVE_ONLY, the files that need them); every layer is still written to the
+# table, so the include check is the same in both builds. WEB_ONLY layers
+# (the browser platform and the page's entry) are built for the web alone.
 
 set(VELM_LAYER_TABLE ${CMAKE_BINARY_DIR}/velm_layers.cmake)
 file(WRITE ${VELM_LAYER_TABLE} "# Written by cmake/layers.cmake: the layers and what each may include.\n")
 set_property(GLOBAL PROPERTY VELM_LAYERS "")
 
 function(velm_layer key)
-  cmake_parse_arguments(L "" "DIR;ENTRY" "USES;LINKS;PRIVATE_LINKS;ENTRY_USES" ${ARGN})
+  cmake_parse_arguments(L "WEB;WEB_ONLY" "DIR;ENTRY" "USES;LINKS;PRIVATE_LINKS;ENTRY_USES;NATIVE_ONLY"
+                        ${ARGN})
   if(NOT L_DIR)
     set(L_DIR src/${key})
   endif()
@@ -39,9 +49,37 @@ function(velm_layer key)
   set_property(GLOBAL PROPERTY VELM_ALLOWED_${key} "${allowed}")
   set_property(GLOBAL APPEND PROPERTY VELM_LAYERS ${key})
 
+  # The table, for the include check, in every build.
+  set(entry_allowed ${allowed})
+  foreach(used ${L_ENTRY_USES})
+    get_property(below GLOBAL PROPERTY VELM_ALLOWED_${used})
+    list(APPEND entry_allowed ${below})
+  endforeach()
+  list(REMOVE_DUPLICATES entry_allowed)
+  file(APPEND ${VELM_LAYER_TABLE}
+       "list(APPEND layers \"${key}\")\n"
+       "set(dir_${key} \"${L_DIR}\")\n"
+       "set(allowed_${key} \"${allowed}\")\n")
+  if(L_ENTRY)
+    file(APPEND ${VELM_LAYER_TABLE} "set(entry_allowed_${L_DIR}/${L_ENTRY} \"${entry_allowed}\")\n")
+  endif()
+
+  if(L_WEB_ONLY)
+    set(L_WEB ON)
+  endif()
+  if((EMSCRIPTEN AND NOT L_WEB) OR (NOT EMSCRIPTEN AND L_WEB_ONLY))
+    return()
+  endif()
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${L_DIR}/*.cpp)
   if(L_ENTRY)
     list(REMOVE_ITEM srcs ${CMAKE_SOURCE_DIR}/${L_DIR}/${L_ENTRY})
+  endif()
+  if(EMSCRIPTEN)
+    foreach(file ${L_NATIVE_ONLY})
+      list(REMOVE_ITEM srcs ${CMAKE_SOURCE_DIR}/${L_DIR}/${file})
+    endforeach()
+    set(L_LINKS "")
+    set(L_PRIVATE_LINKS "")
   endif()
   if(srcs)
     add_library(${name} STATIC ${srcs})
@@ -61,17 +99,4 @@ function(velm_layer key)
     target_link_libraries(${name} PRIVATE ${L_PRIVATE_LINKS})
   endif()
 
-  set(entry_allowed ${allowed})
-  foreach(used ${L_ENTRY_USES})
-    get_property(below GLOBAL PROPERTY VELM_ALLOWED_${used})
-    list(APPEND entry_allowed ${below})
-  endforeach()
-  list(REMOVE_DUPLICATES entry_allowed)
-  file(APPEND ${VELM_LAYER_TABLE}
-       "list(APPEND layers \"${key}\")\n"
-       "set(dir_${key} \"${L_DIR}\")\n"
-       "set(allowed_${key} \"${allowed}\")\n")
-  if(L_ENTRY)
-    file(APPEND ${VELM_LAYER_TABLE} "set(entry_allowed_${L_DIR}/${L_ENTRY} \"${entry_allowed}\")\n")
-  endif()
 endfunction()

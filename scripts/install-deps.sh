@@ -5,6 +5,11 @@
 #                                   make run, make install, make package)
 #   scripts/install-deps.sh --test  that, and what the tests and benchmarks
 #                                   need (make test, make test-tsan, bench/)
+#   scripts/install-deps.sh --web   what the browser's page needs to build and
+#                                   be served (make web, make web-run)
+# --test includes --web: the page's tests build it and drive it in headless
+# Chromium through puppeteer-core, installed by npm from the committed
+# package-lock.json in tests/web.
 set -euo pipefail
 
 # Building and running.
@@ -32,12 +37,25 @@ test_packages=(
   weston xwayland x11-xserver-utils libxss1 dbus-daemon python3-dbus python3-gi
 )
 
+# The browser's page: Emscripten (with its clang, binaryen and Node) and the
+# console font it packs; its tests add a headless Chromium.
+web_packages=(
+  emscripten nodejs console-setup-linux gzip
+)
+web_test_packages=(
+  chromium-headless-shell
+)
+
 packages=("${build_packages[@]}")
+web=false
 case "${1:-}" in
   "") ;;
-  --test) packages+=("${test_packages[@]}") ;;
-  *) echo "usage: $0 [--test]" >&2; exit 2 ;;
+  --test) packages+=("${test_packages[@]}" "${web_packages[@]}" "${web_test_packages[@]}"); web=true ;;
+  --web) packages=("${web_packages[@]}") ;;
+  *) echo "usage: $0 [--test | --web]" >&2; exit 2 ;;
 esac
+# npm comes with some builds of nodejs and as its own package with Debian's.
+if [ "$web" = true ] && ! command -v npm >/dev/null 2>&1; then packages+=(npm); fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -45,11 +63,20 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
 
-echo "Installing: ${missing[*]}"
 as_root=()
 if [ "$(id -u)" -ne 0 ]; then as_root=(sudo); fi
-export DEBIAN_FRONTEND=noninteractive
-"${as_root[@]}" apt-get update -q
-"${as_root[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  "${as_root[@]}" apt-get update -q
+  "${as_root[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+# The page's test packages, pinned by tests/web/package-lock.json.
+if [ "$web" = true ]; then
+  web_tests="$(dirname "$0")/../tests/web"
+  if ! (cd "$web_tests" && npm ls --omit=optional >/dev/null 2>&1); then
+    (cd "$web_tests" && npm ci --no-audit --no-fund)
+  fi
+fi

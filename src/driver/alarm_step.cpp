@@ -1,7 +1,6 @@
 #include "driver/alarm_step.h"
 
 #include <algorithm>
-#include <ranges>
 #include <utility>
 
 #include "base/mul_div.h"
@@ -27,9 +26,24 @@ std::int64_t SecondOfDay(std::string_view t) {
 AlarmStepWatch::AlarmStepWatch(std::string alarm_text) : alarm_text_(std::move(alarm_text)) {
   const std::size_t n = alarm_text_.size();
   const auto prefix = [n](std::int32_t s) { return FirstChars(TimeTextAt(s * kNsPerSecond), n); };
-  const auto seconds = std::views::iota(std::int32_t{0}, static_cast<std::int32_t>(kSecondsPerDay));
-  first_ = *std::ranges::partition_point(seconds, [&](std::int32_t s) { return prefix(s) < alarm_text_; });
-  last_ = *std::ranges::partition_point(seconds, [&](std::int32_t s) { return prefix(s) <= alarm_text_; }) - 1;
+  // The first second of the day whose prefix is not below `limit` (or, with
+  // `or_equal`, above it): the prefixes of the day's seconds are sorted.
+  const auto partition_point = [&](bool or_equal) {
+    std::int32_t low = 0;
+    auto high = static_cast<std::int32_t>(kSecondsPerDay);
+    while (low < high) {
+      const std::int32_t mid = low + (high - low) / 2;
+      const std::string p = prefix(mid);
+      if (or_equal ? p <= alarm_text_ : p < alarm_text_) {
+        low = mid + 1;
+      } else {
+        high = mid;
+      }
+    }
+    return low;
+  };
+  first_ = partition_point(false);
+  last_ = partition_point(true) - 1;
 }
 
 bool AlarmStepWatch::Matches(std::string_view time_text) const {

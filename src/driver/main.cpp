@@ -1,7 +1,7 @@
 // velm: the clock in a real window. Reads the settings once, loads the
 // console font, builds the desktop platform and runs the program on them.
 // "--help" or "--version" as the whole command line prints the usage or the
-// version instead.
+// version instead; "--ask" asks for the command tail in the window first.
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -10,12 +10,14 @@
 #include "banner/bell_icon.h"
 #include "base/errors.h"
 #include "console/console.h"
+#include "console/text/code_page.h"
 #include "console/text/font.h"
 #include "driver/alarm_warning.h"
 #include "driver/font_hint.h"
 #include "driver/frame_trace.h"
 #include "driver/options.h"
 #include "driver/program.h"
+#include "driver/question.h"
 #include "driver/settings.h"
 #include "platform/desktop/desktop_platform.h"
 
@@ -23,7 +25,7 @@ namespace {
 
 constexpr const char* kUsage =
     "Usage: velm [ALARM] [QUIT] [QUIET]\n"
-    "       velm --help | --version\n"
+    "       velm --ask | --help | --version\n"
     "VELM Clock & Alarm: a desk clock with an alarm on a PC-style console screen.\n"
     "The command tail is read in any letter case:\n"
     "  ALARM  any tail with a colon; its first five characters are compared\n"
@@ -34,6 +36,7 @@ constexpr const char* kUsage =
     "         it must come first: \"velm 07:30 QUIT\", not \"velm QUIT 07:30\"\n"
     "  QUIT   end the program after the alarm has sounded once\n"
     "  QUIET  no ticking and no hourly chime\n"
+    "--ask shows a question for the tail in the window first (Escape ends).\n"
     "Any key ends the program. See velm(1).\n";
 
 }  // namespace
@@ -52,23 +55,42 @@ int main(int argc, char** argv) {
       std::printf("velm %s\n", VELM_VERSION);
       return 0;
     case velm::InfoRequest::kNone:
+    case velm::InfoRequest::kAsk:
       break;
   }
+  const bool ask = velm::InfoRequestOf(tail) == velm::InfoRequest::kAsk;
   // Every setting, read once; each part is handed what it uses.
   const velm::Environment environment = velm::ProcessEnvironment();
   const velm::Settings settings = velm::ReadSettings(environment);
   auto say = [](const std::string& line) { std::fprintf(stderr, "velm: %s\n", line.c_str()); };
   for (const std::string& complaint : settings.complaints) say(complaint);
   const std::string& font_path = settings.font_path;
-  if (const std::string warning = velm::AlarmWarning(velm::ReadOptions(tail)); !warning.empty()) {
-    say(warning);
-  }
+  // An alarm that can never sound is said at once, or once the question has
+  // given the tail.
+  auto warn_of_alarm = [&tail, &say] {
+    if (const std::string warning = velm::AlarmWarning(velm::ReadOptions(tail)); !warning.empty()) say(warning);
+  };
+  if (!ask) warn_of_alarm();
   try {
     const velm::Font font = velm::Font::Load(font_path);
     if (const std::optional<std::string> line = velm::MissingGlyphsLine(font, font_path)) say(*line);
     std::unique_ptr<velm::Platform> platform = velm::CreateDesktopPlatform(
         {settings.fullscreen, settings.volume_percent, velm::ReadDesktopSession(environment)});
     platform->SetIcon(velm::ToRgba(velm::BellIcon(velm::kWindowIconSize)));
+    if (ask) {
+      velm::Console question(*platform, font, "");
+      std::optional<std::string> answer;
+      try {
+        answer = velm::AskForCommandTail(question);
+      } catch (const velm::ProgramEnded&) {  // the window was closed
+      }
+      if (!answer) {
+        platform->Shutdown();
+        return 0;
+      }
+      tail = velm::Cp437ToUtf8(*answer);
+      warn_of_alarm();
+    }
     velm::Console console(*platform, font, tail);
     std::optional<velm::FrameTrace> trace;
     if (!settings.trace_path.empty()) {

@@ -7,6 +7,7 @@ namespace velm {
 InfoRequest InfoRequestOf(std::string_view command_line) {
   if (command_line == "--help") return InfoRequest::kHelp;
   if (command_line == "--version") return InfoRequest::kVersion;
+  if (command_line == "--ask") return InfoRequest::kAsk;
   return InfoRequest::kNone;
 }
 

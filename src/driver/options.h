@@ -17,12 +17,13 @@ struct Options {
   friend bool operator==(const Options&, const Options&) = default;
 };
 
-// The two words that, as the whole command line (the arguments after the
+// The words that, as the whole command line (the arguments after the
 // program name joined by single blanks), ask for the usage or the version
-// instead of the clock. Exactly "--help" or "--version": with anything else
-// beside them, or in another letter case, the line is a command tail as
-// always ("--HELP" is a clock without alarm).
-enum class InfoRequest { kNone, kHelp, kVersion };
+// instead of the clock, or for the clock after a question for its tail.
+// Exactly "--help", "--version" or "--ask": with anything else beside them,
+// or in another letter case, the line is a command tail as always ("--HELP"
+// is a clock without alarm).
+enum class InfoRequest { kNone, kHelp, kVersion, kAsk };
 [[nodiscard]] InfoRequest InfoRequestOf(std::string_view command_line);
 
 // Reads the options from a command tail (as CommandTail gives it, or raw:

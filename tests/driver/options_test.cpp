@@ -48,7 +48,7 @@ TEST(Options, LongAndBinaryTailsAreTakenAsTheyAre) {
   EXPECT_EQ(o.command_text.size(), tail.size());
 }
 
-TEST(Options, OnlyTheWholeLineAsksForHelpOrTheVersion) {
+TEST(Options, OnlyTheWholeLineAsksForHelpTheVersionOrTheQuestion) {
   const struct {
     const char* line;
     InfoRequest request;
@@ -63,6 +63,9 @@ TEST(Options, OnlyTheWholeLineAsksForHelpOrTheVersion) {
       {"--help ", InfoRequest::kNone},
       {"-h", InfoRequest::kNone},
       {"--versions", InfoRequest::kNone},
+      {"--ask", InfoRequest::kAsk},
+      {"--ask 07:30", InfoRequest::kNone},
+      {"--ASK", InfoRequest::kNone},
   };
   for (const auto& c : cases) EXPECT_EQ(InfoRequestOf(c.line), c.request) << '"' << c.line << '"';
 }

@@ -5,7 +5,8 @@
 # (SDL2, zlib, libpng, giflib; the README names every one) and on
 # console-setup-linux for the font, and
 # holds both programs, their gzipped man pages, a valid desktop entry whose
-# Exec and Icon name what the package installs, and the 128 x 128 icon. Both
+# Exec (and its action's, velm --ask) and Icon name what the package installs,
+# and the 128 x 128 icon. Both
 # programs are hardened (PIE, stack protector, fortified libc calls, full
 # RELRO with immediate binding); the package has a machine-readable copyright
 # file with the MIT (Expat) licence, a gzipped Debian changelog of its
@@ -81,8 +82,11 @@ desktop=$root/usr/share/applications/velm.desktop
 if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$desktop" || fail "desktop-file-validate rejects velm.desktop"
 fi
-exec_program=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")
-[ -x "$root/usr/bin/$exec_program" ] || fail "Exec=$exec_program is not a program of the package"
+# The entry's Exec and its actions' (velm --ask).
+for exec_program in $(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop"); do
+  [ -x "$root/usr/bin/$exec_program" ] || fail "Exec=$exec_program is not a program of the package"
+done
+grep -qx 'Exec=velm --ask' "$desktop" || fail "the desktop entry has no action that runs velm --ask"
 icon_name=$(sed -n 's/^Icon=//p' "$desktop")
 icon=$root/usr/share/icons/hicolor/128x128/apps/$icon_name.png
 [ -f "$icon" ] || fail "Icon=$icon_name has no icon at $icon"

@@ -64,17 +64,27 @@ constexpr std::array<ReverseEntry, 256> kUnicodeToCp437 = [] {
   for (std::size_t b = 0; b < entries.size(); ++b) {
     entries[b] = {kCp437ToUnicode[b], static_cast<std::uint8_t>(b)};
   }
-  std::ranges::sort(entries, {}, &ReverseEntry::code_point);
+  // An insertion sort: it runs at compile time with every standard library.
+  for (std::size_t i = 1; i < entries.size(); ++i) {
+    for (std::size_t j = i; j > 0 && entries[j].code_point < entries[j - 1].code_point; --j) {
+      const ReverseEntry swapped = entries[j];
+      entries[j] = entries[j - 1];
+      entries[j - 1] = swapped;
+    }
+  }
   return entries;
 }();
 
-static_assert(std::ranges::adjacent_find(kUnicodeToCp437, {}, &ReverseEntry::code_point) ==
-                  kUnicodeToCp437.end(),
+static_assert(std::adjacent_find(kUnicodeToCp437.begin(), kUnicodeToCp437.end(),
+                                 [](const ReverseEntry& a, const ReverseEntry& b) {
+                                   return a.code_point == b.code_point;
+                                 }) == kUnicodeToCp437.end(),
               "a code point is listed for two bytes");
 
 char ToCp437(char32_t code_point) {
-  const auto* it =
-      std::ranges::lower_bound(kUnicodeToCp437, code_point, {}, &ReverseEntry::code_point);
+  const auto* it = std::lower_bound(
+      kUnicodeToCp437.begin(), kUnicodeToCp437.end(), code_point,
+      [](const ReverseEntry& entry, char32_t wanted) { return entry.code_point < wanted; });
   if (it == kUnicodeToCp437.end() || it->code_point != code_point) return '?';
   return static_cast<char>(it->byte);
 }

@@ -38,6 +38,9 @@ class Font {
   // Parses PSF bytes already in memory (decompressed or gzip); `name` is used
   // in error messages.
   static Font Parse(std::span<const std::uint8_t> bytes, const std::string& name);
+  // Parses PSF bytes that are not compressed (what Parse does after
+  // inflating); the only reader in a build without zlib.
+  static Font ParsePsf(std::span<const std::uint8_t> bytes, const std::string& name);
   // A font from 256 glyphs given directly, in code page 437 order (tests).
   static Font FromGlyphs(const std::array<Glyph, 256>& glyphs);
 

@@ -8,7 +8,7 @@
 
 #include "console/platform_error.h"
 #include "console/screen/palette.h"
-#include "platform/desktop/video/changed_areas.h"
+#include "platform/common/changed_areas.h"
 #include "platform/desktop/video/x11_screensaver.h"
 #include "platform/desktop/video/x11_window.h"
 

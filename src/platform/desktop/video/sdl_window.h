@@ -22,7 +22,7 @@
 #include "console/platform.h"
 #include "console/screen/framebuffer.h"
 #include "console/screen/geometry.h"
-#include "platform/desktop/video/scaler.h"
+#include "platform/common/scaler.h"
 #include "platform/desktop/video/x11_sender.h"
 
 namespace velm {

@@ -1,0 +1,156 @@
+// The page's cost in headless Chromium, beside a reference page that redraws
+// a 640 x 350 canvas at the same size once a second (web_reference.html):
+// for each, in a browser of its own, the CPU time and the wake-ups (context
+// switches) of the renderer and of the rest of the browser over SECONDS
+// (default 30) after the start-up show, per minute, from /proc's schedstat
+// and status of every thread of every process of the browser. Also the time
+// from navigation to the page's first frame, and the size of the script and
+// the module, gzipped.
+//
+//   node bench/web_bench.mjs [BUILD_WEB [SECONDS]]      (after make web)
+//
+// VELM QUIET runs at ?quiet and VELM ticking at ?x (a tail without options:
+// no colon, neither word), each after a click, as the reference page gets
+// one, so that every page has had the same user activation; "ticking,
+// asked" is the ticking clock started through its question with Enter. The browser is chromium-headless-shell (or
+// VELM_CHROMIUM), with --no-sandbox as root.
+import { existsSync, readFileSync, readdirSync } from "node:fs";
+import { gzipSync } from "node:zlib";
+import { join, resolve, dirname } from "node:path";
+import { fileURLToPath } from "node:url";
+import { createRequire } from "node:module";
+import { serveFolder } from "../scripts/serve_web.mjs";
+
+const here = dirname(fileURLToPath(import.meta.url));
+const require = createRequire(join(here, "../tests/web/package.json"));
+const puppeteer = require("puppeteer-core");
+
+const webDir = resolve(process.argv[2] ?? join(here, "../build-web"));
+const seconds = Number(process.argv[3] ?? 30);
+const kSettle = 14000;  // the start-up show is over
+
+function browserPath() {
+  const found = [process.env.VELM_CHROMIUM, "/usr/bin/chromium-headless-shell", "/usr/bin/chromium"]
+    .find((p) => p && existsSync(p));
+  if (!found) throw new Error("no headless Chromium (scripts/install-deps.sh --test)");
+  return found;
+}
+
+// Every process under `pid` (itself included).
+function processTree(pid) {
+  const children = new Map();
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
+      const ppid = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
+      if (!children.has(ppid)) children.set(ppid, []);
+      children.get(ppid).push(Number(entry));
+    } catch {}
+  }
+  const all = [];
+  const walk = (p) => {
+    all.push(p);
+    for (const c of children.get(p) ?? []) walk(c);
+  };
+  walk(pid);
+  return all;
+}
+
+const isRenderer = (pid) => {
+  try {
+    return readFileSync(`/proc/${pid}/cmdline`, "utf8").includes("--type=renderer");
+  } catch {
+    return false;
+  }
+};
+
+// CPU nanoseconds and context switches of every thread of `pids`.
+function usage(pids) {
+  let cpu = 0;
+  let switches = 0;
+  for (const pid of pids) {
+    let tasks = [];
+    try {
+      tasks = readdirSync(`/proc/${pid}/task`);
+    } catch {
+      continue;
+    }
+    for (const task of tasks) {
+      try {
+        cpu += Number(readFileSync(`/proc/${pid}/task/${task}/schedstat`, "utf8").split(" ")[0]);
+        const status = readFileSync(`/proc/${pid}/task/${task}/status`, "utf8");
+        for (const key of ["voluntary_ctxt_switches", "nonvoluntary_ctxt_switches"]) {
+          switches += Number(status.match(new RegExp(`^${key}:\\s+(\\d+)`, "m"))[1]);
+        }
+      } catch {}
+    }
+  }
+  return { cpu, switches };
+}
+
+async function measure(name, url, start) {
+  const args = ["--autoplay-policy=no-user-gesture-required"];
+  if (process.getuid?.() === 0) args.push("--no-sandbox");
+  const browser = await puppeteer.launch({ executablePath: browserPath(), args });
+  try {
+    const page = await browser.newPage();
+    await page.setViewport({ width: 1280, height: 960 });
+    await page.evaluateOnNewDocument(() => {
+      const put = CanvasRenderingContext2D.prototype.putImageData;
+      CanvasRenderingContext2D.prototype.putImageData = function (...a) {
+        if (!window.firstFrame) window.firstFrame = performance.now();
+        return put.apply(this, a);
+      };
+    });
+    await page.goto(url);
+    if (start) await start(page);
+    await new Promise((done) => setTimeout(done, kSettle));
+    const firstFrame = await page.evaluate(() => window.firstFrame);
+    const tree = processTree(browser.process().pid);
+    const renderers = tree.filter(isRenderer);
+    const others = tree.filter((p) => !renderers.includes(p));
+    const before = [usage(renderers), usage(others)];
+    await new Promise((done) => setTimeout(done, seconds * 1000));
+    const after = [usage(renderers), usage(others)];
+    // Still running: the page's clock has moved on.
+    const screenTime = await page.evaluate(() => performance.now());
+    if (!(screenTime > kSettle + seconds * 900)) throw new Error(`${name}: the page stopped`);
+    const perMinute = (i, key) => ((after[i][key] - before[i][key]) * 60) / seconds;
+    return {
+      name,
+      processes: `${renderers.length} + ${others.length}`,
+      firstFrameMs: Math.round(firstFrame),
+      rendererCpuMsPerMin: Math.round(perMinute(0, "cpu") / 1e6),
+      browserCpuMsPerMin: Math.round(perMinute(1, "cpu") / 1e6),
+      rendererWakeupsPerMin: Math.round(perMinute(0, "switches")),
+      browserWakeupsPerMin: Math.round(perMinute(1, "switches")),
+    };
+  } finally {
+    await browser.close();
+  }
+}
+
+const gz = (file) => gzipSync(readFileSync(join(webDir, file)), { level: 9 }).length;
+const size = gz("velm.js") + gz("velm.wasm");
+const { server, url } = await serveFolder(webDir);
+const reference = await serveFolder(here);
+try {
+  const rows = [
+    await measure("reference", reference.url + "web_reference.html", (page) => page.mouse.click(5, 5)),
+    await measure("VELM QUIET", url + "index.html?quiet", (page) => page.mouse.click(5, 5)),
+    await measure("VELM ticking", url + "index.html?x", (page) => page.mouse.click(5, 5)),
+    await measure("VELM ticking, asked", url + "index.html", (page) => page.keyboard.press("Enter")),
+  ];
+  console.log(`over ${seconds} s after the start-up show, per minute (CPU in ms of one core):`);
+  console.table(rows);
+  const ref = rows[0];
+  const total = (r) => r.rendererCpuMsPerMin + r.browserCpuMsPerMin;
+  console.log(`QUIET: ${(total(rows[1]) / total(ref)).toFixed(2)} x the reference's CPU (target <= 1.25)`);
+  console.log(`ticking: ${(total(rows[2]) / total(ref)).toFixed(2)} x the reference's CPU (target <= 2)`);
+  console.log(`first frame of the banner: ${rows[1].firstFrameMs} ms after navigation (target <= 500)`);
+  console.log(`velm.js + velm.wasm gzipped: ${(size / 1024).toFixed(1)} KiB (target <= 300 KB)`);
+} finally {
+  server.close();
+  reference.server.close();
+}

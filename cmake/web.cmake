@@ -1,0 +1,42 @@
+# The browser's page, built when the compiler is Emscripten's (`make web`,
+# which configures build-web/ with emcmake): a static folder with
+# index.html, velm.js and velm.wasm that any static host serves.
+#
+# The program's waits sleep through ASYNCIFY, so its loops stay as they are;
+# no threads (they would need cross-origin isolation headers that a plain
+# static host does not send), no Emscripten ports (they download), and
+# Emscripten's JavaScript exceptions (-fexceptions, set for every file).
+
+set(packed_font ${CMAKE_BINARY_DIR}/generated/web/packed_font.h)
+add_custom_command(OUTPUT ${packed_font}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated/web
+  COMMAND ${CMAKE_COMMAND} -DFONT=${VELM_DEFAULT_FONT} -DOUT=${packed_font}
+          -P ${CMAKE_SOURCE_DIR}/cmake/pack_font.cmake
+  DEPENDS ${VELM_DEFAULT_FONT} ${CMAKE_SOURCE_DIR}/cmake/pack_font.cmake
+  COMMENT "Packing the console font into the page")
+
+add_executable(velm_page src/web/main.cpp ${packed_font})
+set_target_properties(velm_page PROPERTIES OUTPUT_NAME velm SUFFIX ".js")
+target_include_directories(velm_page PRIVATE ${CMAKE_BINARY_DIR}/generated)
+target_link_libraries(velm_page PRIVATE velm_web velm_driver velm_platform_web)
+target_link_options(velm_page PRIVATE
+  -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
+  -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432
+  -sEXIT_RUNTIME=0 -sMIN_WEBGL_VERSION=0 -sMAX_WEBGL_VERSION=0)
+add_dependencies(velm_page velm_layers)
+
+# The page and its notices beside the script and the module.
+if(CMAKE_RUNTIME_OUTPUT_DIRECTORY)
+  set(page_dir ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
+else()
+  set(page_dir ${CMAKE_BINARY_DIR})
+endif()
+set(page_files index.html page.css font-licence.txt)
+foreach(file ${page_files})
+  add_custom_command(TARGET velm_page POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/src/web/${file}
+            ${page_dir}/${file})
+endforeach()
+add_custom_command(TARGET velm_page POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/LICENSE
+          ${page_dir}/LICENSE.txt)

@@ -1,0 +1,113 @@
+#include "platform/web/dom_keys.h"
+
+#include <array>
+#include <utility>
+
+namespace velm {
+
+namespace {
+
+using P = KeyPosition;
+
+// The DOM codes of the keys that are not letters, digits or F1-F12.
+constexpr std::array<std::pair<std::string_view, KeyPosition>, 45> kNamedCodes{{
+    {"Enter", P::kEnter},
+    {"Escape", P::kEscape},
+    {"Backspace", P::kBackspace},
+    {"Tab", P::kTab},
+    {"Space", P::kSpace},
+    {"Minus", P::kMinus},
+    {"Equal", P::kEquals},
+    {"BracketLeft", P::kLeftBracket},
+    {"BracketRight", P::kRightBracket},
+    {"Backslash", P::kBackslash},
+    {"Semicolon", P::kSemicolon},
+    {"Quote", P::kApostrophe},
+    {"Backquote", P::kGrave},
+    {"Comma", P::kComma},
+    {"Period", P::kPeriod},
+    {"Slash", P::kSlash},
+    {"CapsLock", P::kCapsLock},
+    {"Insert", P::kInsert},
+    {"Home", P::kHome},
+    {"PageUp", P::kPageUp},
+    {"Delete", P::kDelete},
+    {"End", P::kEnd},
+    {"PageDown", P::kPageDown},
+    {"ArrowRight", P::kRight},
+    {"ArrowLeft", P::kLeft},
+    {"ArrowDown", P::kDown},
+    {"ArrowUp", P::kUp},
+    {"NumLock", P::kNumLock},
+    {"NumpadDivide", P::kKeypadDivide},
+    {"NumpadMultiply", P::kKeypadMultiply},
+    {"NumpadSubtract", P::kKeypadMinus},
+    {"NumpadAdd", P::kKeypadPlus},
+    {"NumpadEnter", P::kKeypadEnter},
+    {"Numpad1", P::kKeypad1},
+    {"Numpad2", static_cast<P>(static_cast<int>(P::kKeypad1) + 1)},
+    {"Numpad3", static_cast<P>(static_cast<int>(P::kKeypad1) + 2)},
+    {"Numpad4", static_cast<P>(static_cast<int>(P::kKeypad1) + 3)},
+    {"Numpad5", static_cast<P>(static_cast<int>(P::kKeypad1) + 4)},
+    {"Numpad6", static_cast<P>(static_cast<int>(P::kKeypad1) + 5)},
+    {"Numpad7", static_cast<P>(static_cast<int>(P::kKeypad1) + 6)},
+    {"Numpad8", static_cast<P>(static_cast<int>(P::kKeypad1) + 7)},
+    {"Numpad9", static_cast<P>(static_cast<int>(P::kKeypad1) + 8)},
+    {"Numpad0", P::kKeypad0},
+    {"NumpadDecimal", P::kKeypadPeriod},
+    {"IntlBackslash", P::kNonUsBackslash},
+}};
+
+KeyPosition Offset(KeyPosition first, int by) {
+  return static_cast<KeyPosition>(static_cast<int>(first) + by);
+}
+
+bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+}  // namespace
+
+std::optional<KeyPosition> KeyPositionOfDomCode(std::string_view code) {
+  if (code.size() == 4 && code.starts_with("Key") && code[3] >= 'A' && code[3] <= 'Z') {
+    return Offset(P::kA, code[3] - 'A');
+  }
+  if (code.size() == 6 && code.starts_with("Digit") && code[5] >= '0' && code[5] <= '9') {
+    return code[5] == '0' ? P::k0 : Offset(P::k1, code[5] - '1');
+  }
+  if (code.size() >= 2 && code.size() <= 3 && code[0] == 'F') {
+    int n = 0;
+    for (char c : code.substr(1)) {
+      if (c < '0' || c > '9') return std::nullopt;
+      n = n * 10 + (c - '0');
+    }
+    if (n >= 1 && n <= 12) return Offset(P::kF1, n - 1);
+    return std::nullopt;
+  }
+  for (const auto& [name, position] : kNamedCodes) {
+    if (name == code) return position;
+  }
+  return std::nullopt;
+}
+
+std::optional<Key> KeyFromDom(const DomKeyPress& press) {
+  const std::optional<KeyPosition> position = KeyPositionOfDomCode(press.code);
+  if (!position) return std::nullopt;
+  KeyModifiers modifiers;
+  modifiers.shift = press.shift;
+  modifiers.ctrl = press.ctrl;
+  modifiers.alt = press.alt;
+  const int p = static_cast<int>(*position);
+  if (p >= static_cast<int>(P::kA) && p <= static_cast<int>(P::kZ) && press.key.size() == 1 &&
+      IsAsciiLetter(press.key[0])) {
+    const bool upper = press.key[0] >= 'A' && press.key[0] <= 'Z';
+    modifiers.caps_lock = upper != press.shift;
+  }
+  if (p >= static_cast<int>(P::kKeypad1) && p <= static_cast<int>(P::kKeypadPeriod)) {
+    // A keypad key types its digit or point when Num Lock and Shift differ;
+    // otherwise it moves the cursor, and `key` is a name ("End", "Delete").
+    const bool typed = press.key.size() == 1;
+    modifiers.num_lock = typed != press.shift;
+  }
+  return TranslateKey(*position, modifiers);
+}
+
+}  // namespace velm

@@ -1,0 +1,171 @@
+#include "platform/web/web_speaker.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <span>
+
+#include "console/sound/band_limited_step.h"
+
+namespace velm {
+
+namespace {
+
+// The AudioContext's sample rate once the page has made one, or 0 when the
+// browser has no Web Audio (said once in its console).
+EM_JS(int, OpenAudio, (), {
+  const v = Module.velm;
+  const Context = window.AudioContext || window.webkitAudioContext;
+  if (!Context) {
+    console.log("VELM: this browser has no Web Audio; the clock is silent.");
+    return 0;
+  }
+  try {
+    v.audio = new Context({sampleRate: 48000});
+  } catch (e) {
+    console.log("VELM: Web Audio could not start (" + e + "); the clock is silent.");
+    return 0;
+  }
+  v.sources = new Set();
+  v.audioBase = null;
+  // Allowed once it has run: the browser let the page sound (at once, or
+  // after a click or a key). From then on the page suspends the context
+  // whenever nothing sounds, so that its audio thread does not render
+  // silence between ticks, and resumes it for the next sound.
+  v.allowed = false;
+  v.audio.onstatechange = () => {
+    if (!v.audio || v.audio.state !== "running") return;
+    v.allowed = true;
+    v.showSoundNotice();
+    if (v.sources.size === 0) v.idle();
+  };
+  v.idle = () => {
+    clearTimeout(v.idleTimer);
+    v.idleTimer = setTimeout(() => {
+      if (v.audio && v.sources.size === 0 && v.audio.state === "running") v.audio.suspend();
+    }, 60);
+  };
+  v.showSoundNotice();
+  return v.audio.sampleRate;
+});
+
+// Whether the page has been allowed to make sound.
+EM_JS(int, AudioAllowed, (), {
+  const v = Module.velm;
+  return v.audio && v.allowed ? 1 : 0;
+});
+
+// Plays `count` samples from `first` (of the grid's samples) at the time
+// the timeline gives them. `now_s` is the monotonic clock now; `fresh` ties
+// the timeline to it anew (the first sound after silence).
+EM_JS(void, PlaySamples,
+      (const std::int16_t* samples, int count, double first, int rate, double now_s, int fresh), {
+        const v = Module.velm;
+        const audio = v.audio;
+        const kLeadSeconds = 0.05;
+        clearTimeout(v.idleTimer);
+        // A suspended context keeps its time: the sound starts its lead
+        // after the context runs again.
+        if (audio.state === "suspended") audio.resume().catch(() => {});
+        if (fresh || v.audioBase === null) v.audioBase = audio.currentTime + kLeadSeconds - now_s;
+        const buffer = audio.createBuffer(1, count, rate);
+        const channel = buffer.getChannelData(0);
+        for (let i = 0; i < count; ++i) channel[i] = HEAP16[(samples >> 1) + i] / 32768;
+        const source = audio.createBufferSource();
+        source.buffer = buffer;
+        source.connect(audio.destination);
+        let when = v.audioBase + first / rate;
+        let offset = 0;
+        if (when < audio.currentTime) {  // late (a throttled tab): play what is left
+          offset = audio.currentTime - when;
+          when = audio.currentTime;
+        }
+        if (offset >= buffer.duration) return;
+        v.sources.add(source);
+        source.onended = () => {
+          v.sources.delete(source);
+          if (v.sources.size === 0) v.idle();
+        };
+        source.start(when, offset);
+      });
+
+// Stops, at grid sample `at`, every sound scheduled past it.
+EM_JS(void, StopSamplesAt, (double at, int rate), {
+  const v = Module.velm;
+  if (!v.audio || v.audioBase === null) return;
+  const when = Math.max(v.audioBase + at / rate, v.audio.currentTime);
+  for (const source of v.sources) source.stop(when);
+});
+
+EM_JS(void, CloseAudio, (), {
+  const v = Module.velm;
+  if (!v.audio) return;
+  for (const source of v.sources) source.stop();
+  v.sources.clear();
+  v.audio.close();
+  v.audio = null;
+});
+
+constexpr int kHalfWidth = BandLimitedStep::kHalfWidth;
+
+}  // namespace
+
+WebSpeaker::WebSpeaker() : rate_(OpenAudio()) {
+  if (rate_ > 0) wave_.emplace(rate_, kDefaultVolumePercent);
+}
+
+void WebSpeaker::Queue(const Tone& tone, std::int64_t now_ns) {
+  sound_end_ns_ = std::max(sound_end_ns_, NsOfGrid(tone.end()));
+  if (!wave_) return;
+  wave_->Queue(tone);
+  const std::int64_t first = SampleOfGrid(tone.start, rate_);
+  queued_end_ = SampleOfGrid(tone.end(), rate_);
+  if (first - kHalfWidth > rendered_) rendered_ = first - kHalfWidth;  // silence before it
+  RenderUntil(queued_end_ - SquareWave::kLookaheadSamples, now_ns);
+  // Once the tone has ended, nothing can join it any more: its last edge
+  // and fade are final.
+  flush_due_ns_ = NsOfGrid(tone.end());
+}
+
+void WebSpeaker::SilenceFrom(std::int64_t at, std::int64_t now_ns) {
+  sound_end_ns_ = std::min(sound_end_ns_, std::max(NsOfGrid(at), now_ns));
+  if (!wave_) return;
+  wave_->SilenceFrom(at);
+  const std::int64_t cut = SampleOfGrid(at, rate_);
+  if (rendered_ > cut) StopSamplesAt(static_cast<double>(cut), rate_);
+  rendered_ = std::max(rendered_, cut);
+  queued_end_ = std::min(queued_end_, wave_->EndSample());
+  flush_due_ns_.reset();
+}
+
+void WebSpeaker::Flush(std::int64_t now_ns) {
+  if (!flush_due_ns_ || now_ns < *flush_due_ns_) return;
+  flush_due_ns_.reset();
+  if (wave_) RenderUntil(wave_->EndSample() + kHalfWidth, now_ns);
+}
+
+std::optional<std::int64_t> WebSpeaker::FlushDueNs() const { return flush_due_ns_; }
+
+void WebSpeaker::Close() {
+  flush_due_ns_.reset();
+  if (rate_ > 0) CloseAudio();
+  wave_.reset();
+}
+
+void WebSpeaker::RenderUntil(std::int64_t until, std::int64_t now_ns) {
+  if (until <= rendered_) return;
+  const std::int64_t first = rendered_;
+  rendered_ = until;
+  // Rendered even while the page may not sound yet, so that the wave goes
+  // on exactly as it would have been heard.
+  samples_.resize(static_cast<std::size_t>(until - first));
+  wave_->Render(first, std::span<std::int16_t>(samples_));
+  if (AudioAllowed() == 0) return;
+  // After silence the timeline is tied to the clock anew.
+  const bool fresh = first != played_until_;
+  played_until_ = until;
+  PlaySamples(samples_.data(), static_cast<int>(samples_.size()), static_cast<double>(first),
+              rate_, static_cast<double>(now_ns) / 1e9, fresh ? 1 : 0);
+}
+
+}  // namespace velm

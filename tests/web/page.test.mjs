@@ -1,0 +1,241 @@
+// The page as a person uses it: the tail from its address, the question
+// when there is none, a key that ends the clock, the browser's time zone and
+// its change, a step of the wall clock over the alarm, the title and the
+// notification while the alarm sounds, and a window of any shape.
+// Screens are compared with velm-record's runs of the same tail.
+import { after, before, test } from "node:test";
+import assert from "node:assert/strict";
+import { firstDifference, openPage, readPng, record, startRig } from "./lib/rig.mjs";
+
+let rig;
+before(async () => {
+  rig = await startRig();
+});
+after(async () => {
+  await rig?.close();
+});
+
+// Types `text` as a US keyboard does: a colon is Shift with the semicolon's
+// key (puppeteer's own typing sends no Shift).
+async function typeTail(page, text) {
+  for (const c of text) {
+    if (c === ":") {
+      await page.keyboard.down("Shift");
+      await page.keyboard.press("Semicolon");
+      await page.keyboard.up("Shift");
+    } else {
+      await page.keyboard.type(c);
+    }
+  }
+}
+
+const ended = (page) => page.page.evaluate(() => !document.getElementById("ended").hidden);
+
+// The page at `query` against velm-record's `tail`, from `start`, at each of
+// `at` seconds after the program began; `act(page)` runs first (keys).
+async function expectScreens({ query, tail, start, at, act, recordOptions = [], timezone, recordStart = start, before }) {
+  const page = await openPage(rig, query, start, { timezone, before });
+  try {
+    const origin = (await act?.(page)) ?? (await page.origin());
+    const snaps = at.flatMap((t, i) => ["--snap", `+${t}={dir}/snap-${i}.png`]);
+    const run = await record(["--start", recordStart, "--until", `+${Math.max(...at) + 1}`, ...recordOptions, ...snaps], tail);
+    try {
+      for (const [i, t] of at.entries()) {
+        await page.advanceTo(origin + t * 1000);
+        assert.equal(firstDifference(await page.screen(), readPng(run.path(`snap-${i}.png`))), "", `at +${t} s`);
+      }
+    } finally {
+      run.cleanup();
+    }
+    assert.deepEqual(page.log, []);
+    return page;
+  } catch (e) {
+    await page.close();
+    throw e;
+  }
+}
+
+test("the address's tail is the command tail, escapes and letter case as typed", async () => {
+  for (const { query, tail } of [
+    { query: "?07:30+quiet", tail: ["07:30", "quiet"] },
+    { query: "?07%3A30%20QUIT", tail: ["07:30", "QUIT"] },
+  ]) {
+    const page = await expectScreens({ query, tail, start: "07:29:50", at: [11.3] });
+    await page.close();
+  }
+});
+
+test("with QUIT the page's program ends after the alarm, and says how to start again", async () => {
+  const page = await openPage(rig, "?07:30+QUIT", "07:29:50");
+  await page.advance(12000);
+  assert.equal(await page.page.evaluate(() => document.title), "Alarm: 07:30");
+  assert.equal(await ended(page), false);
+  await page.advance(30000);  // the alarm's 6.6 s and five runs of the pictograms
+  assert.equal(await ended(page), true);
+  const line = await page.page.evaluate(() => document.getElementById("ended").textContent);
+  assert.match(line, /ended.*Reload/);
+  assert.equal(await page.page.evaluate(() => document.title), "VELM Clock & Alarm");
+  await page.close();
+});
+
+// Notifications allowed, each one kept in window.velmNotified.
+function allowNotifications() {
+  window.velmNotified = [];
+  window.Notification = class {
+    static permission = "granted";
+    constructor(title, options) {
+      window.velmNotified.push([title, options?.body]);
+    }
+  };
+}
+
+test("the alarm's title lasts while the alarm sounds, with one notification for the alarm", async () => {
+  const page = await openPage(rig, "?07:30+quiet", "07:29:50", { before: allowNotifications });
+  const title = () => page.page.evaluate(() => document.title);
+  await page.advance(8000);
+  assert.equal(await title(), "VELM Clock & Alarm");
+  await page.advance(4000);  // 07:30:02: the alarm's first pass
+  assert.equal(await title(), "Alarm: 07:30");
+  await page.advance(68000);  // 07:31:10: the minute's last pass is over
+  assert.equal(await title(), "VELM Clock & Alarm");
+  // Every pass of the minute sounded the alarm; one notification.
+  assert.deepEqual(await page.page.evaluate(() => window.velmNotified),
+                   [["VELM Clock & Alarm", "Alarm: 07:30"]]);
+  await page.close();
+});
+
+test("a key ends the program after the chime and the pictograms", async () => {
+  // velm-record presses its key at +12 s; the page gets it at the same time.
+  const page = await expectScreens({
+    query: "?quiet", tail: ["quiet"], start: "12:00:00", at: [12.2],
+    recordOptions: ["--key", "+12=a"],
+    act: async (p) => {
+      const origin = await p.origin();
+      await p.advanceTo(origin + 12000);
+      await p.page.keyboard.press("KeyA");
+      return origin;
+    },
+  });
+  try {
+    await page.advance(5000);
+    assert.equal(await ended(page), true);
+    const run = await record(["--start", "12:00:00", "--key", "+12=a", "--final", "{dir}/final.png"], ["quiet"]);
+    try {
+      assert.equal(firstDifference(await page.screen(), readPng(run.path("final.png"))), "", "the last screen");
+    } finally {
+      run.cleanup();
+    }
+  } finally {
+    await page.close();
+  }
+});
+
+test("the question: typing, Backspace and Enter start the clock with the tail", async () => {
+  let started;
+  const page = await expectScreens({
+    query: "", tail: ["07:30", "quiet"], start: "07:29:50", at: [11.3],
+    act: async (p) => {
+      await typeTail(p.page, "07:31 qx");
+      await p.page.keyboard.press("Backspace");
+      await typeTail(p.page, "uiet");
+      for (let i = 0; i < 6; ++i) await p.page.keyboard.press("ArrowLeft");  // cursor keys do nothing
+      // Take back all but "07:3" and type the rest anew.
+      for (let i = 0; i < "1 quiet".length; ++i) await p.page.keyboard.press("Backspace");
+      await typeTail(p.page, "0 quiet");
+      await p.page.keyboard.press("Enter");
+      started = p.elapsed;  // keys take no virtual time
+      return started;
+    },
+  });
+  await page.close();
+});
+
+test("Escape at the question ends without the clock", async () => {
+  const page = await openPage(rig, "", "12:00:00");
+  await page.page.keyboard.press("Escape");
+  await page.advance(3000);
+  assert.equal(await ended(page), true);
+  const screen = await page.screen();
+  assert.ok(screen.every((c) => c === 0), "the screen is not blank");
+  await page.close();
+});
+
+test("the clock shows the browser's time zone, and a change of it within a second", async () => {
+  // 03:00:00 UTC is 12:00:00 in Tokyo: the screen of velm-record at noon.
+  const page = await expectScreens({
+    query: "?quiet", tail: ["quiet"], start: "03:00:00", timezone: "Asia/Tokyo", recordStart: "12:00:00", at: [11.3],
+  });
+  await page.close();
+  // From UTC to Tokyo at +12.2 s: velm-record's clock stepped 9 hours.
+  const moved = await expectScreens({
+    query: "?quiet", tail: ["quiet"], start: "12:00:00", at: [13.3],
+    recordOptions: ["--step", "+12.2=+32400"],
+    act: async (p) => {
+      const origin = await p.origin();
+      await p.advanceTo(origin + 12200);
+      await p.page.emulateTimezone("Asia/Tokyo");
+      return origin;
+    },
+  });
+  await moved.close();
+});
+
+// The page's wall clock set forward or back by window.velmWallStep ms (the
+// clock set by hand), its monotonic clock left alone.
+function steppableWallClock() {
+  window.velmWallStep = 0;
+  const now = Date.now;
+  Date.now = () => now() + window.velmWallStep;
+}
+
+test("a step of the wall clock over the alarm's minute sounds the alarm, as velm-record's", async () => {
+  // At 07:29:42, two minutes forward: the alarm sounds once, as the step is seen.
+  const page = await expectScreens({
+    query: "?07:30", tail: ["07:30"], start: "07:29:30", at: [13.3],
+    recordOptions: ["--step", "+12.2=+120"],
+    timezone: "UTC",
+    act: async (p) => {
+      const origin = await p.origin();
+      await p.advanceTo(origin + 12200);
+      await p.page.evaluate(() => {
+        window.velmWallStep = 120000;
+      });
+      return origin;
+    },
+    before: steppableWallClock,
+  });
+  assert.equal(await page.page.evaluate(() => document.title), "Alarm: 07:30");
+  await page.close();
+});
+
+test("any window shape keeps the screen at 4:3, as large as fits", async () => {
+  const page = await openPage(rig, "?quiet", "12:00:00", { width: 1000, height: 500 });
+  await page.advance(2000);
+  const shape = async () => page.page.evaluate(() => {
+    const c = document.getElementById("screen");
+    const r = c.getBoundingClientRect();
+    return { css: [r.width, r.height], pixels: [c.width, c.height], window: [innerWidth, innerHeight] };
+  });
+  let s = await shape();
+  assert.deepEqual(s.pixels, [667, 500]);
+  assert.ok(Math.abs(s.css[0] / s.css[1] - 4 / 3) < 0.01);
+  await page.page.setViewport({ width: 800, height: 900, deviceScaleFactor: 2 });
+  // The resize event comes in real time, the program's answer on virtual time.
+  for (let tries = 0; (s = await shape()).pixels[0] === 667 && tries < 100; ++tries) {
+    await page.advance(10);
+    await new Promise((done) => setTimeout(done, 20));
+  }
+  assert.deepEqual(s.css, [800, 600]);
+  assert.deepEqual(s.pixels, [1600, 1200]);
+  // Drawn again in full at the new size: the screen is velm-record's at
+  // the same time.
+  const origin = await page.origin();
+  await page.advanceTo(origin + 11300);
+  const run = await record(["--start", "12:00:00", "--until", "+12", "--snap", "+11.3={dir}/s.png"], ["quiet"]);
+  try {
+    assert.equal(firstDifference(await page.screen(), readPng(run.path("s.png"))), "");
+  } finally {
+    run.cleanup();
+    await page.close();
+  }
+});
