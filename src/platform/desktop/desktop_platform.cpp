@@ -57,7 +57,7 @@ class DesktopPlatform : public Platform {
     SDL_StopTextInput();
     for (Uint32 type : kIgnoredEvents) SDL_EventState(type, SDL_IGNORE);
     link_ = DisplayLink::Of(window_->handle());
-    policy_.emplace(link_.has_value());
+    policy_.emplace(link_ != nullptr);
     speaker_.emplace(clock_, VolumeFromEnvironment());
   }
   ~DesktopPlatform() override { Close(); }
@@ -202,7 +202,7 @@ class DesktopPlatform : public Platform {
   std::optional<EndSignals> signals_;
   std::optional<SdlVideo> video_;
   std::optional<SdlWindow> window_;
-  std::optional<DisplayLink> link_;  // X11 or Wayland
+  std::unique_ptr<DisplayLink> link_;  // X11 or Wayland
   std::optional<ChosenSpeaker> speaker_;
   std::optional<WaitPolicy> policy_;
   ClockSetNotice clock_set_;
