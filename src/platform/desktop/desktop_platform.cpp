@@ -1,6 +1,7 @@
 // The SDL platform: wires the clocks, the signals, the window, the keys and
-// the speaker behind the Platform interface, on the program's one thread
-// (the speaker's own thread, libpulse's or SDL's audio, only renders sound).
+// the speaker behind the Platform interface, on the program's one thread.
+// On a sound server the speaker is served in the same sleeps as the display;
+// only SDL's audio, where it plays, renders sound on a thread of its own.
 #include "platform/desktop/desktop_platform.h"
 
 #include <SDL.h>
@@ -76,7 +77,7 @@ class DesktopPlatform : public Platform {
           // together, to the nanosecond; a hung-up server is seen here
           // before Xlib reads the end of the stream.
           std::array<pollfd, 2> others{{{SignalFd(), POLLIN, 0}, {clock_set_.fd(), POLLIN, 0}}};
-          const bool woken = link_->Wait(sleep.ns, others);
+          const bool woken = link_->Wait(sleep.ns, others, Sleeper());
           policy_->Watched(woken);
           if (!woken) continue;  // the socket has not hung up either: that wakes it
           if ((others[1].revents & POLLIN) != 0 && !clock_set_.Take() &&
@@ -89,13 +90,22 @@ class DesktopPlatform : public Platform {
         case WaitPolicy::SleepKind::kSdlWait:
           if (signals_ && signals_->Pending()) return;
           if (!video_) {
-            clock_.SleepUntil(deadline_ns);
+            SleepUntil(deadline_ns);
             return;
+          }
+          if (PollSleeper* sleeper = Sleeper()) {
+            // SDL's wait would leave the sound server unserved: the slice
+            // is slept on the server, and SDL's queue looked at after it.
+            std::array<pollfd, 1> signal{{{SignalFd(), POLLIN, 0}}};
+            if (sleeper->Sleep(signal, sleep.ns)) return;
+            SDL_PumpEvents();
+            if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE) return;
+            break;
           }
           if (SDL_WaitEventTimeout(nullptr, static_cast<int>(sleep.ns / 1'000'000)) == 1) return;
           break;
         case WaitPolicy::SleepKind::kPreciseSleep:
-          clock_.SleepUntil(deadline_ns);
+          SleepUntil(deadline_ns);
           return;
       }
     }
@@ -186,6 +196,26 @@ class DesktopPlatform : public Platform {
   }
 
   [[nodiscard]] int SignalFd() const { return signals_ ? signals_->fd() : -1; }
+
+  // The sleeper that serves the sound server in the platform's sleeps, if
+  // the speaker needs one.
+  PollSleeper* Sleeper() {
+    return speaker_ && speaker_->ServedInSleeps() ? &*speaker_ : nullptr;
+  }
+
+  // A plain sleep to the deadline, in which the sound server is still
+  // served.
+  void SleepUntil(std::int64_t deadline_ns) {
+    PollSleeper* sleeper = Sleeper();
+    if (sleeper == nullptr) {
+      clock_.SleepUntil(deadline_ns);
+      return;
+    }
+    for (std::int64_t left = deadline_ns - clock_.MonotonicNs(); left > 0;
+         left = deadline_ns - clock_.MonotonicNs()) {
+      sleeper->Sleep({}, left);
+    }
+  }
 
   // Releases the sound device, the window and SDL, in that order, then
   // gives the signals back.

@@ -1,8 +1,10 @@
 // Connecting to the sound server and carrying out the stream's steps.
 #include "platform/desktop/audio/pulse_speaker.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "posix/quiet_stderr.h"
 
@@ -91,13 +93,14 @@ PulseSpeaker::PulseSpeaker(const PosixClock& clock, int volume_percent)
 }
 
 bool PulseSpeaker::ConnectContext() {
-  loop_ = pa_threaded_mainloop_new();
+  loop_ = pa_mainloop_new();
   if (loop_ == nullptr) return false;
+  pa_mainloop_set_poll_func(loop_, &PulseSpeaker::PollCallback, this);
   pa_proplist* props = pa_proplist_new();
   pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, "VELM Clock & Alarm");
   pa_proplist_sets(props, PA_PROP_APPLICATION_ID, "velm");
   pa_proplist_sets(props, PA_PROP_MEDIA_ROLE, "event");
-  context_ = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(loop_), "VELM", props);
+  context_ = pa_context_new_with_proplist(pa_mainloop_get_api(loop_), "VELM", props);
   pa_proplist_free(props);
   if (context_ == nullptr) return false;
   pa_context_set_state_callback(context_, &PulseSpeaker::ContextStateCallback, this);
@@ -107,47 +110,32 @@ bool PulseSpeaker::ConnectContext() {
     QuietStderr quiet;
     if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return false;
   }
-  pa_threaded_mainloop_lock(loop_);
-  if (pa_threaded_mainloop_start(loop_) < 0) {
-    pa_threaded_mainloop_unlock(loop_);
-    return false;
-  }
   ArmTimer(end_timer_, Now() + static_cast<std::int64_t>(kConnectWaitUs) * 1000,
            &PulseSpeaker::EndWaitCallback);
   for (;;) {
     const pa_context_state_t state = pa_context_get_state(context_);
     if (state == PA_CONTEXT_READY) break;
-    if (!PA_CONTEXT_IS_GOOD(state) || waited_out_) {
-      pa_threaded_mainloop_unlock(loop_);
-      return false;
-    }
-    pa_threaded_mainloop_wait(loop_);
+    if (!PA_CONTEXT_IS_GOOD(state) || waited_out_ || !Iterate()) return false;
   }
   // Which server this is decides whether a stream is held between ticks.
   bool asked = false;
   pa_operation* info = pa_context_get_server_info(context_, &PulseSpeaker::ServerInfoCallback, this);
   if (info != nullptr) {
-    while (pa_operation_get_state(info) == PA_OPERATION_RUNNING && !waited_out_) {
-      pa_threaded_mainloop_wait(loop_);
+    while (pa_operation_get_state(info) == PA_OPERATION_RUNNING && !waited_out_ && Iterate()) {
     }
     asked = pa_operation_get_state(info) == PA_OPERATION_DONE;
     pa_operation_unref(info);
   }
-  if (!asked || waited_out_) {
-    pa_threaded_mainloop_unlock(loop_);
-    return false;
-  }
+  if (!asked || waited_out_) return false;
   if (pipewire_) state_ = ServerStream(StreamTiming(true));
   ready_ = true;
   pa_context_rttime_restart(context_, end_timer_, PA_USEC_INVALID);
-  pa_threaded_mainloop_unlock(loop_);
   return true;
 }
 
 PulseSpeaker::~PulseSpeaker() {
   if (loop_ == nullptr) return;
   if (context_ != nullptr && ready_) {
-    pa_threaded_mainloop_lock(loop_);
     // The sound fades out where the stream has got to; what is left of it is
     // written and played out before the stream closes.
     wave_.SilenceFrom(0);
@@ -165,16 +153,13 @@ PulseSpeaker::~PulseSpeaker() {
       if (had_stream && drain_ == nullptr && !state_.closing()) {
         question = pa_context_get_server_info(
             context_,
-            [](pa_context*, const pa_server_info*, void* self) {
-              pa_threaded_mainloop_signal(static_cast<PulseSpeaker*>(self)->loop_, 0);
-            },
-            this);
+            [](pa_context*, const pa_server_info*, void*) {}, nullptr);
       }
       const auto asking = [&] {
         return question != nullptr && pa_operation_get_state(question) == PA_OPERATION_RUNNING;
       };
-      while ((drain_ != nullptr || state_.closing() || asking()) && !waited_out_ && !gone_) {
-        pa_threaded_mainloop_wait(loop_);
+      while ((drain_ != nullptr || state_.closing() || asking()) && !waited_out_ && !gone_ &&
+             Iterate()) {
       }
       if (question != nullptr) {
         if (asking()) pa_operation_cancel(question);
@@ -182,13 +167,10 @@ PulseSpeaker::~PulseSpeaker() {
       }
       if (waited_out_) std::fprintf(stderr, "velm: the sound server stopped responding\n");
     }
-    pa_threaded_mainloop_unlock(loop_);
   }
-  pa_threaded_mainloop_stop(loop_);
-  // The mainloop's thread has ended: what is left is freed without the lock.
   ForgetDrain();
   CloseStream();
-  pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop_);
+  pa_mainloop_api* api = pa_mainloop_get_api(loop_);
   if (feed_timer_ != nullptr) api->time_free(feed_timer_);
   if (end_timer_ != nullptr) api->time_free(end_timer_);
   if (context_ != nullptr) {
@@ -196,21 +178,68 @@ PulseSpeaker::~PulseSpeaker() {
     pa_context_disconnect(context_);
     pa_context_unref(context_);
   }
-  pa_threaded_mainloop_free(loop_);
+  pa_mainloop_free(loop_);
+}
+
+bool PulseSpeaker::Iterate() { return pa_mainloop_iterate(loop_, 1, nullptr) >= 0; }
+
+bool PulseSpeaker::Sleep(std::span<pollfd> fds, std::int64_t timeout_ns) {
+  sleep_ = {fds, timeout_ns, false};
+  // A loop that cannot prepare (it was asked to quit: never, here) leaves
+  // the sleep to the caller's descriptors alone.
+  const bool prepared = pa_mainloop_prepare(loop_, -1) >= 0;
+  if (prepared) {
+    pa_mainloop_poll(loop_);
+    pa_mainloop_dispatch(loop_);
+  }
+  const bool woken = prepared ? sleep_->woken : PollFor(fds, timeout_ns);
+  sleep_.reset();
+  return woken;
+}
+
+int PulseSpeaker::PollCallback(pollfd* ufds, unsigned long nfds, int timeout_ms, void* self) {
+  auto* speaker = static_cast<PulseSpeaker*>(self);
+  const std::span<pollfd> theirs(ufds, nfds);
+  if (!speaker->sleep_) {
+    // Connecting and the end wait on the server alone.
+    return PollCount(theirs, timeout_ms < 0 ? kNsPerSecond * 3600 : timeout_ms * 1'000'000LL);
+  }
+  // The platform's sleep: its descriptors first, then the server's, for
+  // whichever comes sooner of its deadline and the loop's next timer.
+  Sleeping& sleep = *speaker->sleep_;
+  std::vector<pollfd>& all = speaker->poll_fds_;
+  all.assign(sleep.fds.begin(), sleep.fds.end());
+  all.insert(all.end(), theirs.begin(), theirs.end());
+  std::int64_t ns = sleep.timeout_ns;
+  if (timeout_ms >= 0) ns = std::min<std::int64_t>(ns, timeout_ms * 1'000'000LL);
+  const int ready = PollCount(all, ns);
+  const int saved_errno = errno;
+  int server_ready = 0;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (i < sleep.fds.size()) {
+      sleep.fds[i].revents = all[i].revents;
+      if (all[i].revents != 0) sleep.woken = true;
+    } else {
+      theirs[i - sleep.fds.size()].revents = all[i].revents;
+      if (all[i].revents != 0) ++server_ready;
+    }
+  }
+  if (ready < 0) {
+    sleep.woken = true;  // a signal cut the sleep short
+    errno = saved_errno;
+    return -1;
+  }
+  return server_ready;
 }
 
 void PulseSpeaker::Queue(const Tone& tone) {
-  pa_threaded_mainloop_lock(loop_);
   wave_.Queue(tone);
   if (!gone_) Carry(state_.OnQueued(Now(), SampleOfGrid(tone.start, kSampleRate), wave_.EndSample()));
-  pa_threaded_mainloop_unlock(loop_);
 }
 
 void PulseSpeaker::SilenceFrom(std::int64_t at) {
   // The stream drains once its writing passes the new end.
-  pa_threaded_mainloop_lock(loop_);
   wave_.SilenceFrom(at);
-  pa_threaded_mainloop_unlock(loop_);
 }
 
 void PulseSpeaker::Carry(const ServerStream::Step& step) {
@@ -314,7 +343,6 @@ void PulseSpeaker::OnContextState() {
     CloseStream();
     state_.OnLost();
   }
-  pa_threaded_mainloop_signal(loop_, 0);
 }
 
 void PulseSpeaker::OnStreamState() {
@@ -327,7 +355,6 @@ void PulseSpeaker::OnStreamState() {
     ForgetDrain();
     CloseStream();
     Carry(state_.OnLost());
-    pa_threaded_mainloop_signal(loop_, 0);
   }
 }
 
@@ -339,7 +366,6 @@ void PulseSpeaker::ServerInfoCallback(pa_context*, const pa_server_info* info, v
   auto* speaker = static_cast<PulseSpeaker*>(self);
   speaker->pipewire_ = info != nullptr && info->server_name != nullptr &&
                        std::strstr(info->server_name, "PipeWire") != nullptr;
-  pa_threaded_mainloop_signal(speaker->loop_, 0);
 }
 
 void PulseSpeaker::StreamStateCallback(pa_stream*, void* self) {
@@ -354,25 +380,19 @@ void PulseSpeaker::StartedCallback(pa_stream*, void* self) {
 void PulseSpeaker::DrainCallback(pa_stream*, int, void* self) {
   auto* speaker = static_cast<PulseSpeaker*>(self);
   speaker->ForgetDrain();
-  if (speaker->ending_) {
-    pa_threaded_mainloop_signal(speaker->loop_, 0);
-    return;
-  }
+  if (speaker->ending_) return;
   speaker->Carry(speaker->state_.OnDrained());
 }
 
 void PulseSpeaker::FeedCallback(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self) {
   auto* speaker = static_cast<PulseSpeaker*>(self);
   speaker->Carry(speaker->state_.Feed(speaker->Now(), speaker->wave_.EndSample()));
-  // The end waits for a held stream's sound to be heard.
-  if (speaker->ending_) pa_threaded_mainloop_signal(speaker->loop_, 0);
 }
 
 void PulseSpeaker::EndWaitCallback(pa_mainloop_api*, pa_time_event*, const struct timeval*,
                                    void* self) {
   auto* speaker = static_cast<PulseSpeaker*>(self);
   speaker->waited_out_ = true;
-  pa_threaded_mainloop_signal(speaker->loop_, 0);
 }
 
 }  // namespace velm

@@ -1,6 +1,10 @@
 // The speaker on a sound server, through libpulse (PulseAudio, or PipeWire's
-// pulse server): 48 kHz mono 16-bit, the square wave rendered on libpulse's
-// mainloop thread.
+// pulse server): 48 kHz mono 16-bit, on the program's own thread. libpulse's
+// plain mainloop is driven from the platform's one wait: the wait's sleep
+// is this speaker's (Sleep), which polls the server's socket and the loop's
+// timers together with the display, the signals and the clock's notice, and
+// then dispatches what the server sent. So a tick costs only the wake-ups
+// its messages to and from the server need, and no thread of libpulse's.
 //
 // Between sounds velm holds no stream, so the server's mixer can sleep: a
 // stream is opened when a tone is queued, fed while the sound lasts, played
@@ -10,8 +14,7 @@
 // with a long buffer; on PulseAudio a held stream costs more than a new one
 // (its sink mixes at the stream's latency, or must rewind what it has mixed
 // to fit a tick in), so there every sound has its own stream. Samples follow the monotonic clock, so every tone is heard the
-// same lag after its place on the tone grid. The mainloop's lock guards the
-// wave and the stream's state between the program's thread and libpulse's.
+// same lag after its place on the tone grid.
 //
 // A server that goes away (killed, or restarted) leaves the clock silent
 // after one line on stderr; the tone queue keeps the timing, so nothing else
@@ -21,9 +24,12 @@
 
 #include <pulse/pulseaudio.h>
 
+#include <poll.h>
+
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "posix/posix_clock.h"
@@ -46,9 +52,14 @@ class PulseSpeaker : public Speaker {
 
   void Queue(const Tone& tone) override;
   void SilenceFrom(std::int64_t at) override;
+  bool Sleep(std::span<pollfd> fds, std::int64_t timeout_ns) override;
+  [[nodiscard]] bool ServedInSleeps() const override { return true; }
 
  private:
   bool ConnectContext();
+  // One turn of the loop on its own, blocking: while connecting and at the
+  // end. False when the loop fails.
+  bool Iterate();
   // Carries out a step of the stream's states; with the mainloop's lock.
   void Carry(const ServerStream::Step& step);
   void OpenStream();
@@ -62,6 +73,9 @@ class PulseSpeaker : public Speaker {
   void OnStreamState();
   [[nodiscard]] std::int64_t Now() const { return clock_.MonotonicNs(); }
 
+  // The loop's poll: within Sleep, the platform's sleep with the server's
+  // descriptors added; otherwise a plain poll.
+  static int PollCallback(pollfd* ufds, unsigned long nfds, int timeout_ms, void* self);
   static void ContextStateCallback(pa_context* context, void* self);
   static void ServerInfoCallback(pa_context* context, const pa_server_info* info, void* self);
   static void StreamStateCallback(pa_stream* stream, void* self);
@@ -77,7 +91,15 @@ class PulseSpeaker : public Speaker {
   ServerStream state_;
   std::vector<std::int16_t> samples_;  // the block being written
   std::int64_t rt_offset_us_ = 0;      // libpulse's monotonic clock minus clock_'s, in us
-  pa_threaded_mainloop* loop_ = nullptr;
+  // The platform's sleep under way (Sleep), for the loop's poll.
+  struct Sleeping {
+    std::span<pollfd> fds;
+    std::int64_t timeout_ns;
+    bool woken;  // one of fds woke it, or a signal
+  };
+  std::optional<Sleeping> sleep_;
+  std::vector<pollfd> poll_fds_;  // the platform's and the server's, polled together
+  pa_mainloop* loop_ = nullptr;
   pa_context* context_ = nullptr;
   pa_stream* stream_ = nullptr;
   pa_operation* drain_ = nullptr;

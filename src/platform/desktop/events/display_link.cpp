@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <array>
 
-#include "platform/desktop/events/poll_wait.h"
+#include "posix/poll_wait.h"
 #include "platform/desktop/events/wayland_display_link.h"
 #include "platform/desktop/events/x11_display_link.h"
 
@@ -18,7 +18,8 @@ std::unique_ptr<DisplayLink> DisplayLink::Of(SDL_Window* window) {
 
 bool DisplayLink::Lost() const { return PeerHungUp(fd_); }
 
-bool DisplayLink::Wait(std::int64_t timeout_ns, std::span<pollfd> others) const {
+bool DisplayLink::Wait(std::int64_t timeout_ns, std::span<pollfd> others,
+                       PollSleeper* sleeper) const {
   for (pollfd& other : others) other.revents = 0;
   if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE) return true;
   if (!BeginSleep()) return true;
@@ -27,7 +28,9 @@ bool DisplayLink::Wait(std::int64_t timeout_ns, std::span<pollfd> others) const 
   fds[0] = {fd_, POLLIN | POLLRDHUP, 0};
   const std::size_t count = std::min(others.size(), kMaxOthers);
   for (std::size_t i = 0; i < count; ++i) fds[1 + i] = {others[i].fd, POLLIN, 0};
-  const bool woken = PollFor(std::span(fds.data(), 1 + count), timeout_ns);
+  const std::span<pollfd> watched(fds.data(), 1 + count);
+  const bool woken =
+      sleeper != nullptr ? sleeper->Sleep(watched, timeout_ns) : PollFor(watched, timeout_ns);
   EndSleep();
   for (std::size_t i = 0; i < count; ++i) others[i].revents = fds[1 + i].revents;
   return woken;

@@ -24,6 +24,8 @@
 #include <string>
 #include <utility>
 
+#include "posix/poll_wait.h"
+
 namespace velm {
 
 class DisplayLink {
@@ -45,8 +47,11 @@ class DisplayLink {
   // readable (their revents say which; an fd of -1 is skipped). Returns at
   // once when events already read wait to be pumped, or SDL's queue holds
   // some. False when the time ran out with nothing to read; with a timeout
-  // of 0, whether anything waits.
-  bool Wait(std::int64_t timeout_ns, std::span<pollfd> others = {}) const;
+  // of 0, whether anything waits. The sleep is `sleeper`'s when one is
+  // given (the sound server's connection is served in it), PollFor's
+  // otherwise; a sleeper's own wake returns false, as a timeout does.
+  bool Wait(std::int64_t timeout_ns, std::span<pollfd> others = {},
+            PollSleeper* sleeper = nullptr) const;
 
   // The display's name, as DISPLAY or WAYLAND_DISPLAY gave it (":0",
   // "wayland-0").

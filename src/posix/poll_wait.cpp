@@ -1,6 +1,6 @@
 // ppoll, not poll: its timeout is in nanoseconds, so a wait for a deadline
 // needs no precise sleep after it.
-#include "platform/desktop/events/poll_wait.h"
+#include "posix/poll_wait.h"
 
 #include <sys/socket.h>
 
@@ -10,12 +10,16 @@
 
 namespace velm {
 
-bool PollFor(std::span<pollfd> fds, std::int64_t timeout_ns) {
+int PollCount(std::span<pollfd> fds, std::int64_t timeout_ns) {
   for (pollfd& fd : fds) fd.revents = 0;
   const std::int64_t ns = std::max<std::int64_t>(timeout_ns, 0);
   const timespec timeout{static_cast<std::time_t>(ns / 1'000'000'000),
                          static_cast<long>(ns % 1'000'000'000)};
-  return ::ppoll(fds.data(), fds.size(), &timeout, nullptr) != 0;  // EINTR counts as a wake
+  return ::ppoll(fds.data(), fds.size(), &timeout, nullptr);
+}
+
+bool PollFor(std::span<pollfd> fds, std::int64_t timeout_ns) {
+  return PollCount(fds, timeout_ns) != 0;  // EINTR counts as a wake
 }
 
 bool PeerHungUp(int fd) {
