@@ -14,17 +14,22 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "console/text/code_page.h"
 #include "platform/desktop/notify/alarm_episode.h"
 #include "posix/clock_set_notice.h"
 #include "platform/desktop/notify/desktop_notifier.h"
 #include "platform/desktop/events/display_link.h"
+#include "platform/desktop/events/wayland_display_link.h"
+#include "platform/desktop/events/wayland_keys.h"
 #include "posix/posix_clock.h"
 #include "platform/desktop/events/sdl_keys.h"
 #include "platform/desktop/video/sdl_video.h"
 #include "platform/desktop/video/sdl_window.h"
+#include "platform/desktop/video/wayland_window.h"
 #include "platform/desktop/audio/chosen_speaker.h"
 #include "platform/desktop/events/wait_policy.h"
 #include "console/sound/square_wave.h"
@@ -48,16 +53,43 @@ bool FullscreenRequested() {
   return value != nullptr && std::strcmp(value, "1") == 0;
 }
 
+// The compositor on which the window is velm's own (wayland_window.h), when
+// that is the display to use: WAYLAND_DISPLAY is set and DISPLAY is not, or
+// SDL_VIDEODRIVER asks for Wayland. Where both displays are there, X11 (a
+// Wayland desktop's Xwayland) is used, as SDL would.
+std::optional<std::string> OwnWaylandDisplay() {
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const char* x11 = std::getenv("DISPLAY");
+  const std::string name = wayland != nullptr ? wayland : "";
+  if (driver != nullptr && *driver != '\0') {
+    if (std::strcmp(driver, "wayland") == 0) return name;
+    return std::nullopt;
+  }
+  if (name.empty() || (x11 != nullptr && *x11 != '\0')) return std::nullopt;
+  return name;
+}
+
 class DesktopPlatform : public Platform {
  public:
   DesktopPlatform() {
     // Before SDL starts any thread, so that every thread blocks the signals.
     signals_.emplace();
-    video_.emplace();
-    window_.emplace(FullscreenRequested());
-    SDL_StopTextInput();
-    for (Uint32 type : kIgnoredEvents) SDL_EventState(type, SDL_IGNORE);
-    link_ = DisplayLink::Of(window_->handle());
+    const bool fullscreen = FullscreenRequested();
+    if (const std::optional<std::string> compositor = OwnWaylandDisplay()) {
+      wayland_ = WaylandWindow::Open(*compositor, fullscreen);
+    }
+    if (wayland_) {
+      link_ = WaylandDisplayLink::For(wayland_->display(), wayland_->display_name().empty()
+                                                               ? "wayland-0"
+                                                               : wayland_->display_name());
+    } else {
+      video_.emplace();
+      window_.emplace(fullscreen);
+      SDL_StopTextInput();
+      for (Uint32 type : kIgnoredEvents) SDL_EventState(type, SDL_IGNORE);
+      link_ = DisplayLink::Of(window_->handle());
+    }
     policy_.emplace(link_ != nullptr);
     speaker_.emplace(clock_, VolumeFromEnvironment());
   }
@@ -124,8 +156,13 @@ class DesktopPlatform : public Platform {
         break;
     }
     if (signals_ && signals_->Arrived()) end_requested_ = true;
-    if (!video_) return end_requested_;
-    CheckDisplay();
+    if (wayland_) {
+      CheckDisplay();
+      PumpWayland(keys);
+    } else {
+      if (!video_) return end_requested_;
+      CheckDisplay();
+    }
     SDL_Event event;
     while (SDL_PollEvent(&event) == 1) {
       switch (event.type) {
@@ -152,6 +189,7 @@ class DesktopPlatform : public Platform {
   void Present(const Framebuffer& frame, Rect changed) override {
     CheckDisplay();
     if (window_) window_->Show(frame, changed);
+    if (wayland_) wayland_->Show(frame, changed);
     policy_->Presented();
     // The sound device opens once the first frame is shown, not before it.
     if (speaker_) speaker_->Start();
@@ -165,11 +203,12 @@ class DesktopPlatform : public Platform {
   }
 
   void SetIcon(const RgbaImage& icon) override {
+    // The Wayland window's icon is its desktop file's (its app id).
     if (window_) window_->SetIcon(icon);
   }
   void AlarmStarted(std::string_view alarm_text) override {
     if (!alarm_episode_.Begins(clock_.MonotonicNs())) return;
-    if (window_) window_->RequestAttention();
+    RequestAttention();
     const std::string problem =
         notifier_.Notify("VELM Clock & Alarm", "Alarm: " + Cp437ToUtf8(alarm_text));
     if (problem.empty() || std::exchange(notify_failed_, true)) return;
@@ -180,6 +219,20 @@ class DesktopPlatform : public Platform {
   void Shutdown() override { Close(); }
 
  private:
+  // Asks the desktop to draw the person's eye to the window.
+  void RequestAttention() {
+    if (window_) window_->RequestAttention();
+    if (wayland_) wayland_->RequestAttention();
+  }
+
+  void PumpWayland(KeyBuffer& keys) {
+    std::vector<WaylandWindow::KeyPress> presses;
+    if (wayland_->Pump(presses)) end_requested_ = true;
+    for (const WaylandWindow::KeyPress& press : presses) {
+      if (auto key = KeyFromWayland(press.code, press.modifiers)) keys.Push(*key);
+    }
+  }
+
   // A display that has gone ends the program with one line (main prints
   // it) and exit status 1. From here on nothing may touch the display, so
   // the window and SDL's video are abandoned, not closed; the sound device
@@ -191,6 +244,7 @@ class DesktopPlatform : public Platform {
     link_.reset();
     policy_->StopWatching();
     if (window_) window_->Abandon();
+    if (wayland_) wayland_->Abandon();
     if (video_) video_->Abandon();
     throw PlatformError("lost the display " + name + " (its " + server + " closed the connection)");
   }
@@ -224,6 +278,7 @@ class DesktopPlatform : public Platform {
     link_.reset();
     speaker_.reset();
     window_.reset();
+    wayland_.reset();
     video_.reset();
     signals_.reset();
   }
@@ -232,6 +287,7 @@ class DesktopPlatform : public Platform {
   std::optional<EndSignals> signals_;
   std::optional<SdlVideo> video_;
   std::optional<SdlWindow> window_;
+  std::unique_ptr<WaylandWindow> wayland_;  // instead of SDL's video, on Wayland
   std::unique_ptr<DisplayLink> link_;  // X11 or Wayland
   std::optional<ChosenSpeaker> speaker_;
   std::optional<WaitPolicy> policy_;

@@ -1,13 +1,11 @@
-// Finding the Wayland connection through SDL's window information.
+// Finding the Wayland connection, SDL's or the platform's own window's.
 #include "platform/desktop/events/wayland_display_link.h"
 
 #include <SDL_syswm.h>
 
 #include <cstdlib>
 
-#if defined(SDL_VIDEO_DRIVER_WAYLAND)
 #include <wayland-client.h>
-#endif
 
 namespace velm {
 
@@ -30,19 +28,20 @@ std::unique_ptr<WaylandDisplayLink> WaylandDisplayLink::Of(SDL_Window* window) {
   return nullptr;
 }
 
+std::unique_ptr<WaylandDisplayLink> WaylandDisplayLink::For(void* display, std::string name) {
+  return std::unique_ptr<WaylandDisplayLink>(new WaylandDisplayLink(
+      display, wl_display_get_fd(static_cast<wl_display*>(display)), std::move(name)));
+}
+
 bool WaylandDisplayLink::BeginSleep() const {
-#if defined(SDL_VIDEO_DRIVER_WAYLAND)
   auto* display = static_cast<wl_display*>(display_);
   if (wl_display_prepare_read(display) != 0) return false;
   wl_display_flush(display);
-#endif
   return true;
 }
 
 void WaylandDisplayLink::EndSleep() const {
-#if defined(SDL_VIDEO_DRIVER_WAYLAND)
   wl_display_cancel_read(static_cast<wl_display*>(display_));
-#endif
 }
 
 }  // namespace velm

@@ -11,6 +11,9 @@ class WaylandDisplayLink : public DisplayLink {
  public:
   // The link when SDL drives `window` through Wayland; nullptr otherwise.
   [[nodiscard]] static std::unique_ptr<WaylandDisplayLink> Of(SDL_Window* window);
+  // The link on a connection of the platform's own (a wl_display), named
+  // `name` in messages.
+  [[nodiscard]] static std::unique_ptr<WaylandDisplayLink> For(void* display, std::string name);
 
   [[nodiscard]] const char* server() const override { return "compositor"; }
 
