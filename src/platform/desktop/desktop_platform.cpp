@@ -53,21 +53,30 @@ bool FullscreenRequested() {
   return value != nullptr && std::strcmp(value, "1") == 0;
 }
 
-// The compositor on which the window is velm's own (wayland_window.h), when
-// that is the display to use: WAYLAND_DISPLAY is set and DISPLAY is not, or
-// SDL_VIDEODRIVER asks for Wayland. Where both displays are there, X11 (a
-// Wayland desktop's Xwayland) is used, as SDL would.
-std::optional<std::string> OwnWaylandDisplay() {
+// Where the window is velm's own on a Wayland compositor (wayland_window.h).
+// It costs the machine a fraction of a window through Xwayland (README,
+// "Performance"), so it is the first choice wherever WAYLAND_DISPLAY is set,
+// unless SDL_VIDEODRIVER names another driver. Where an X display is there
+// too and the window is not fullscreen, it is taken only on a compositor
+// that draws the window's decorations: elsewhere Xwayland's window manager
+// gives it a title bar to move and close it by.
+struct WaylandChoice {
+  std::string display;
+  bool only_decorated = false;
+};
+
+std::optional<WaylandChoice> ChooseWayland(bool fullscreen) {
   const char* driver = std::getenv("SDL_VIDEODRIVER");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   const char* x11 = std::getenv("DISPLAY");
-  const std::string name = wayland != nullptr ? wayland : "";
+  WaylandChoice choice{wayland != nullptr ? wayland : "", false};
   if (driver != nullptr && *driver != '\0') {
-    if (std::strcmp(driver, "wayland") == 0) return name;
+    if (std::strcmp(driver, "wayland") == 0) return choice;
     return std::nullopt;
   }
-  if (name.empty() || (x11 != nullptr && *x11 != '\0')) return std::nullopt;
-  return name;
+  if (choice.display.empty()) return std::nullopt;
+  choice.only_decorated = x11 != nullptr && *x11 != '\0' && !fullscreen;
+  return choice;
 }
 
 class DesktopPlatform : public Platform {
@@ -76,8 +85,8 @@ class DesktopPlatform : public Platform {
     // Before SDL starts any thread, so that every thread blocks the signals.
     signals_.emplace();
     const bool fullscreen = FullscreenRequested();
-    if (const std::optional<std::string> compositor = OwnWaylandDisplay()) {
-      wayland_ = WaylandWindow::Open(*compositor, fullscreen);
+    if (const std::optional<WaylandChoice> choice = ChooseWayland(fullscreen)) {
+      wayland_ = WaylandWindow::Open(choice->display, fullscreen, choice->only_decorated);
     }
     if (wayland_) {
       link_ = WaylandDisplayLink::For(wayland_->display(), wayland_->display_name().empty()

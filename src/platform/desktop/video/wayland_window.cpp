@@ -94,6 +94,11 @@ struct WaylandWindow::State {
   int bounds_width = 0;
   int bounds_height = 0;
   bool asked_fullscreen = false;
+  bool asked_maximized = false;
+  // The size of the window when neither maximized nor fullscreen, to go
+  // back to when the compositor leaves the size to the window.
+  int floating_width = 0;
+  int floating_height = 0;
 
   bool configured = false;
   bool close_requested = false;
@@ -374,10 +379,12 @@ struct WaylandWindow::State {
     s->asked_width = w;
     s->asked_height = h;
     s->asked_fullscreen = false;
+    s->asked_maximized = false;
     const std::span<const std::uint32_t> each(static_cast<const std::uint32_t*>(states->data),
                                               states->size / sizeof(std::uint32_t));
     for (std::uint32_t state : each) {
       if (state == XDG_TOPLEVEL_STATE_FULLSCREEN) s->asked_fullscreen = true;
+      if (state == XDG_TOPLEVEL_STATE_MAXIMIZED) s->asked_maximized = true;
     }
   }
   static void ToplevelClose(void* data, xdg_toplevel*) {
@@ -398,12 +405,16 @@ struct WaylandWindow::State {
     int w = s->asked_width;
     int h = s->asked_height;
     if (w <= 0 || h <= 0) {
-      if (s->configured) {
-        w = s->width;
-        h = s->height;
+      if (s->floating_width > 0) {
+        w = s->floating_width;
+        h = s->floating_height;
       } else {
         s->StartSize(w, h);
       }
+    }
+    if (!s->asked_fullscreen && !s->asked_maximized) {
+      s->floating_width = w;
+      s->floating_height = h;
     }
     s->width = w;
     s->height = h;
@@ -532,10 +543,10 @@ struct WaylandWindow::State {
 };
 
 std::unique_ptr<WaylandWindow> WaylandWindow::Open(const std::string& display_name,
-                                                   bool fullscreen) {
+                                                   bool fullscreen, bool only_decorated) {
   auto state = std::make_unique<State>();
   State& s = *state;
-  s.display = wl_display_connect(display_name.c_str());
+  s.display = wl_display_connect(display_name.empty() ? nullptr : display_name.c_str());
   if (s.display == nullptr) return nullptr;
   std::unique_ptr<WaylandWindow> window(new WaylandWindow(display_name, std::move(state)));
   s.registry = wl_display_get_registry(s.display);
@@ -549,6 +560,7 @@ std::unique_ptr<WaylandWindow> WaylandWindow::Open(const std::string& display_na
     throw PlatformError("cannot open a window (the compositor " + display_name +
                         " offers no xdg-shell with shared memory)");
   }
+  if (only_decorated && s.decorations == nullptr) return nullptr;
   s.surface = wl_compositor_create_surface(s.compositor);
   wl_surface_add_listener(s.surface, &State::kSurfaceListener, &s);
   s.shell_surface = xdg_wm_base_get_xdg_surface(s.wm_base, s.surface);

@@ -48,11 +48,14 @@ class WaylandWindow {
     KeyModifiers modifiers;
   };
 
-  // Connects to the compositor that WAYLAND_DISPLAY names (`display_name`)
-  // and opens the window, fullscreen when asked. nullptr, without a word,
-  // when no compositor answers; throws PlatformError when one answers but
-  // lacks what the window needs.
-  static std::unique_ptr<WaylandWindow> Open(const std::string& display_name, bool fullscreen);
+  // Connects to the compositor that WAYLAND_DISPLAY names (`display_name`;
+  // empty: the default one) and opens the window, fullscreen when asked.
+  // nullptr, without a word, when no compositor answers, or when
+  // `only_decorated` and the compositor would draw no decorations for it
+  // (the caller has another way to show it then); throws PlatformError
+  // when one answers but lacks what the window needs.
+  static std::unique_ptr<WaylandWindow> Open(const std::string& display_name, bool fullscreen,
+                                             bool only_decorated);
   ~WaylandWindow();
   WaylandWindow(const WaylandWindow&) = delete;
   WaylandWindow& operator=(const WaylandWindow&) = delete;
