@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "console/sound/sample_time.h"
 #include "posix/quiet_stderr.h"
 
 namespace velm {
@@ -49,6 +50,10 @@ constexpr std::int64_t kMaxLifeNs = 30'000'000'000;
 constexpr std::int64_t kHeldTargetNs = 1'200'000'000;
 constexpr std::int64_t kHeldMinreqNs = 500'000'000;
 
+// The drain's answer is listened for from this long before the written
+// sound is due to have been heard.
+constexpr std::int64_t kDrainEarlyNs = 5'000'000;
+
 // How long connecting may take before the server counts as absent.
 constexpr pa_usec_t kConnectWaitUs = 1'000'000;
 // How long the end waits for the server to play out the fade. A server
@@ -88,7 +93,8 @@ std::unique_ptr<PulseSpeaker> PulseSpeaker::Connect(const PosixClock& clock, int
 PulseSpeaker::PulseSpeaker(const PosixClock& clock, int volume_percent)
     : clock_(clock),
       wave_(kSampleRate, volume_percent),
-      state_(StreamTiming(false)) {
+      state_(StreamTiming(false)),
+      lag_ns_(kLagNs) {
   rt_offset_us_ = static_cast<std::int64_t>(pa_rtclock_now()) - clock_.MonotonicNs() / 1000;
 }
 
@@ -127,7 +133,10 @@ bool PulseSpeaker::ConnectContext() {
     pa_operation_unref(info);
   }
   if (!asked || waited_out_) return false;
-  if (pipewire_) state_ = ServerStream(StreamTiming(true));
+  if (pipewire_) {
+    state_ = ServerStream(StreamTiming(true));
+    lag_ns_ = kHeldLagNs;
+  }
   ready_ = true;
   pa_context_rttime_restart(context_, end_timer_, PA_USEC_INVALID);
   return true;
@@ -173,6 +182,7 @@ PulseSpeaker::~PulseSpeaker() {
   pa_mainloop_api* api = pa_mainloop_get_api(loop_);
   if (feed_timer_ != nullptr) api->time_free(feed_timer_);
   if (end_timer_ != nullptr) api->time_free(end_timer_);
+  if (listen_timer_ != nullptr) api->time_free(listen_timer_);
   if (context_ != nullptr) {
     pa_context_set_state_callback(context_, nullptr, nullptr);
     pa_context_disconnect(context_);
@@ -206,10 +216,17 @@ int PulseSpeaker::PollCallback(pollfd* ufds, unsigned long nfds, int timeout_ms,
   }
   // The platform's sleep: its descriptors first, then the server's, for
   // whichever comes sooner of its deadline and the loop's next timer.
+  // While nothing is awaited from the server, what it sends (its requests
+  // for data, which the clock-led writing does not need, and the answer to
+  // a close) waits in the socket until the next wake: only a hang-up or a
+  // failure of its connection wakes the sleep.
   Sleeping& sleep = *speaker->sleep_;
   std::vector<pollfd>& all = speaker->poll_fds_;
   all.assign(sleep.fds.begin(), sleep.fds.end());
   all.insert(all.end(), theirs.begin(), theirs.end());
+  if (!speaker->Awaiting()) {
+    for (std::size_t i = sleep.fds.size(); i < all.size(); ++i) all[i].events &= ~POLLIN;
+  }
   std::int64_t ns = sleep.timeout_ns;
   if (timeout_ms >= 0) ns = std::min<std::int64_t>(ns, timeout_ms * 1'000'000LL);
   const int ready = PollCount(all, ns);
@@ -267,12 +284,21 @@ void PulseSpeaker::Carry(const ServerStream::Step& step) {
     pa_operation* op = pa_stream_flush(stream_, nullptr, nullptr);
     if (op != nullptr) pa_operation_unref(op);
   }
-  if (step.drain) drain_ = pa_stream_drain(stream_, &PulseSpeaker::DrainCallback, this);
+  if (step.drain) {
+    drain_ = pa_stream_drain(stream_, &PulseSpeaker::DrainCallback, this);
+    // The server answers once it has played what is written, which is
+    // heard the lag after its place: until shortly before then, what it
+    // sends need not wake the sleep.
+    const std::int64_t heard_end = NsOfSample(state_.next(), kSampleRate) + lag_ns_;
+    drain_heard_ns_ = heard_end - kDrainEarlyNs;
+    ArmTimer(listen_timer_, drain_heard_ns_, &PulseSpeaker::ListenCallback);
+  }
   if (step.wake_ns) ArmTimer(feed_timer_, *step.wake_ns, &PulseSpeaker::FeedCallback);
 }
 
 void PulseSpeaker::OpenStream() {
   stream_ = pa_stream_new(context_, "VELM speaker", &kSpec, nullptr);
+  awaiting_start_ = stream_ != nullptr;
   if (stream_ == nullptr) {
     Carry(state_.OnLost());
     return;
@@ -302,11 +328,18 @@ pa_buffer_attr PulseSpeaker::BufferAttr() {
 
 void PulseSpeaker::CloseStream() {
   if (stream_ == nullptr) return;
+  awaiting_start_ = false;
   pa_stream_set_state_callback(stream_, nullptr, nullptr);
   pa_stream_set_started_callback(stream_, nullptr, nullptr);
   if (PA_STREAM_IS_GOOD(pa_stream_get_state(stream_))) pa_stream_disconnect(stream_);
   pa_stream_unref(stream_);
   stream_ = nullptr;
+}
+
+bool PulseSpeaker::Awaiting() const {
+  // The stream's readiness and start anchor the sound; the drain's end
+  // closes it. The server's going away is a hang-up, seen either way.
+  return awaiting_start_ || ending_ || (drain_ != nullptr && Now() >= drain_heard_ns_);
 }
 
 void PulseSpeaker::ForgetDrain() {
@@ -374,6 +407,7 @@ void PulseSpeaker::StreamStateCallback(pa_stream*, void* self) {
 
 void PulseSpeaker::StartedCallback(pa_stream*, void* self) {
   auto* speaker = static_cast<PulseSpeaker*>(self);
+  speaker->awaiting_start_ = false;
   speaker->Carry(speaker->state_.OnStarted(speaker->Now(), speaker->wave_.EndSample()));
 }
 
@@ -387,6 +421,10 @@ void PulseSpeaker::DrainCallback(pa_stream*, int, void* self) {
 void PulseSpeaker::FeedCallback(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self) {
   auto* speaker = static_cast<PulseSpeaker*>(self);
   speaker->Carry(speaker->state_.Feed(speaker->Now(), speaker->wave_.EndSample()));
+}
+
+void PulseSpeaker::ListenCallback(pa_mainloop_api*, pa_time_event*, const struct timeval*, void*) {
+  // Only ends the sleep, so that the next one listens to the server.
 }
 
 void PulseSpeaker::EndWaitCallback(pa_mainloop_api*, pa_time_event*, const struct timeval*,

@@ -65,6 +65,9 @@ class PulseSpeaker : public Speaker {
   void OpenStream();
   static pa_buffer_attr BufferAttr();
   void CloseStream();
+  // Whether the server's next message matters now: the sleep wakes for
+  // what it sends only then.
+  [[nodiscard]] bool Awaiting() const;
   // Lets go of the drain under way, if any.
   void ForgetDrain();
   void WriteSamples(std::int64_t first, std::int64_t count, std::optional<std::int64_t> at);
@@ -83,6 +86,8 @@ class PulseSpeaker : public Speaker {
   static void DrainCallback(pa_stream* stream, int success, void* self);
   static void FeedCallback(pa_mainloop_api* api, pa_time_event* event, const struct timeval* tv,
                            void* self);
+  static void ListenCallback(pa_mainloop_api* api, pa_time_event* event, const struct timeval* tv,
+                             void* self);
   static void EndWaitCallback(pa_mainloop_api* api, pa_time_event* event,
                               const struct timeval* tv, void* self);
 
@@ -105,7 +110,11 @@ class PulseSpeaker : public Speaker {
   pa_operation* drain_ = nullptr;
   pa_time_event* feed_timer_ = nullptr;
   pa_time_event* end_timer_ = nullptr;
+  pa_time_event* listen_timer_ = nullptr;  // when the drain's answer is listened for
+  std::int64_t drain_heard_ns_ = 0;        // from then on
+  std::int64_t lag_ns_ = 0;                // from a sample's place to its sound
   bool ready_ = false;     // the context has connected
+  bool awaiting_start_ = false;  // the stream opened has not started yet
   bool pipewire_ = false;  // the server is PipeWire's: streams are held between ticks
   bool gone_ = false;      // the server went away after connecting
   bool ending_ = false;
