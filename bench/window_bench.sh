@@ -48,11 +48,14 @@ export DISPLAY=$display
 results=$work/results.txt
 : >"$results"
 
-# "wakeups cpu_ns" summed over every thread of the processes given.
+# "wakeups cpu_ns" summed over every thread of the processes given, but for
+# threads named $skip_thread (when set).
+skip_thread=
 usage_of() {
   local p t w=0 c=0 v n
   for p in "$@"; do
     for t in /proc/"$p"/task/*; do
+      if [ -n "$skip_thread" ] && [ "$(cat "$t/comm" 2>/dev/null)" = "$skip_thread" ]; then continue; fi
       v=$(awk '$1 == "voluntary_ctxt_switches:" { print $2 }' "$t/status" 2>/dev/null) || continue
       n=$(awk '{ print $1 }' "$t/schedstat" 2>/dev/null) || continue
       w=$(( w + ${v:-0} ))
@@ -75,20 +78,36 @@ display_pids() {
 
 # Measures for $seconds: program pid $2 (or - for none), the X server and
 # the sound server pids ($sound_pids); writes one result line labelled $1:
-#   label prog_wakeups prog_ns x_wakeups x_ns sound_wakeups sound_ns rss_kib threads
+#   label prog_wakeups prog_ns x_wakeups x_ns sound_wakeups sound_ns rss_kib threads sink_ns
+# PulseAudio's pipe sink renders in real time on a thread of its own whatever
+# plays (about 150 ms a minute with nothing connected, wandering by tens of
+# ms between runs): its CPU is counted apart (sink_ns), not in the server's.
+sink_thread_ns() {
+  local t
+  for t in /proc/"$1"/task/*; do
+    [ "$(cat "$t/comm" 2>/dev/null)" = pipe-sink ] && awk '{ print $1 }' "$t/schedstat" && return
+  done
+  echo 0
+}
 measure() {
-  local label=$1 prog=$2 p0 p1 x0 x1 s0 s1 rss=0 threads=0
+  local label=$1 prog=$2 p0 p1 x0 x1 s0 s1 rss=0 threads=0 k0=0 k1=0
   p0="0 0"; p1="0 0"; s0="0 0"; s1="0 0"
   [ "$prog" != - ] && p0=$(usage_of "$prog")
   local shown
   mapfile -t shown < <(display_pids)
   x0=$(usage_of "${shown[@]}")
-  [ ${#sound_pids[@]} -gt 0 ] && s0=$(usage_of "${sound_pids[@]}")
+  if [ ${#sound_pids[@]} -gt 0 ]; then
+    s0=$(skip_thread=pipe-sink usage_of "${sound_pids[@]}")
+    k0=$(sink_thread_ns "${sound_pids[0]}")
+  fi
   sleep "$seconds"
   [ "$prog" != - ] && p1=$(usage_of "$prog")
   mapfile -t shown < <(display_pids)  # Xwayland starts with its first client
   x1=$(usage_of "${shown[@]}")
-  [ ${#sound_pids[@]} -gt 0 ] && s1=$(usage_of "${sound_pids[@]}")
+  if [ ${#sound_pids[@]} -gt 0 ]; then
+    s1=$(skip_thread=pipe-sink usage_of "${sound_pids[@]}")
+    k1=$(sink_thread_ns "${sound_pids[0]}")
+  fi
   if [ "$prog" != - ]; then
     rss=$(status_field "$prog" VmHWM)
     threads=$(status_field "$prog" Threads)
@@ -97,7 +116,7 @@ measure() {
   read -r xw0 xc0 <<<"$x0"; read -r xw1 xc1 <<<"$x1"
   read -r sw0 sc0 <<<"$s0"; read -r sw1 sc1 <<<"$s1"
   echo "$server $label $((pw1 - pw0)) $((pc1 - pc0)) $((xw1 - xw0)) $((xc1 - xc0))" \
-    "$((sw1 - sw0)) $((sc1 - sc0)) $rss $threads" >>"$results"
+    "$((sw1 - sw0)) $((sc1 - sc0)) $rss $threads $((k1 - k0))" >>"$results"
 }
 
 # Runs one program ($2...) as $1 in the current sound environment, waits
@@ -281,10 +300,10 @@ rows = {}
 for line in open(os.path.join(work, "results.txt")):
     f = line.split()
     server, label = f[0], f[1]
-    pw, pc, xw, xc, sw, sc, rss, thr = map(int, f[2:])
+    pw, pc, xw, xc, sw, sc, rss, thr, sink = map(int, f[2:])
     rows[(server, label)] = dict(pw=pw * per_s, pc=pc / 1e6 * per_min, xw=xw * per_s,
                                  xc=xc / 1e6 * per_min, sw=sw * per_s, sc=sc / 1e6 * per_min,
-                                 rss=rss / 1024, thr=thr)
+                                 rss=rss / 1024, thr=thr, sink=sink / 1e6 * per_min)
 
 def verdict(ok):
     return "met" if ok else "NOT MET"
@@ -307,6 +326,9 @@ for server in [k for k in dict.fromkeys(k[0] for k in rows) if k != "wayland"]:
     print(f"\n== sound server: {server}; {seconds:.0f} s a program, after its start-up ==")
     if server != "none" and idle:
         print(f"sound server idle: {idle['sw']:.2f} wake-ups/s, {idle['sc']:.1f} ms CPU a minute")
+    if server == "pulseaudio":
+        sinks = ", ".join(f"{label} {r['sink']:.0f}" for (srv, label), r in rows.items() if srv == server)
+        print(f"(the pipe sink's I/O thread, counted apart, ms CPU a minute: {sinks})")
     print(f"{'':12}{'own wake/s':>11}{'own ms/min':>11}{'X ms/min':>10}{'X wake/s':>10}"
           f"{'snd +wake/s':>12}{'snd +ms/min':>12}{'all ms/min':>11}{'RSS MiB':>9}{'thr':>5}")
     table = {}

@@ -50,9 +50,11 @@ constexpr std::int64_t kMaxLifeNs = 30'000'000'000;
 constexpr std::int64_t kHeldTargetNs = 1'200'000'000;
 constexpr std::int64_t kHeldMinreqNs = 500'000'000;
 
-// The drain's answer is listened for from this long before the written
-// sound is due to have been heard.
-constexpr std::int64_t kDrainEarlyNs = 5'000'000;
+// The drain's answer is listened for from this long after the written
+// sound is due to have been heard: the server answers once it has mixed the
+// sound, a little before it is heard, so the answer is then read in the
+// wake of the listening's timer.
+constexpr std::int64_t kDrainListenNs = 2'000'000;
 
 // How long connecting may take before the server counts as absent.
 constexpr pa_usec_t kConnectWaitUs = 1'000'000;
@@ -251,7 +253,12 @@ int PulseSpeaker::PollCallback(pollfd* ufds, unsigned long nfds, int timeout_ms,
 
 void PulseSpeaker::Queue(const Tone& tone) {
   wave_.Queue(tone);
-  if (!gone_) Carry(state_.OnQueued(Now(), SampleOfGrid(tone.start, kSampleRate), wave_.EndSample()));
+  if (gone_) return;
+  Carry(state_.OnQueued(Now(), SampleOfGrid(tone.start, kSampleRate), wave_.EndSample()));
+  // What the tone asks of the server goes out now, not at the next sleep:
+  // its answer (to a new stream, say) then comes while the frame is
+  // presented, and is read without a wake of its own.
+  pa_mainloop_iterate(loop_, 0, nullptr);
 }
 
 void PulseSpeaker::SilenceFrom(std::int64_t at) {
@@ -287,10 +294,10 @@ void PulseSpeaker::Carry(const ServerStream::Step& step) {
   if (step.drain) {
     drain_ = pa_stream_drain(stream_, &PulseSpeaker::DrainCallback, this);
     // The server answers once it has played what is written, which is
-    // heard the lag after its place: until shortly before then, what it
-    // sends need not wake the sleep.
+    // heard the lag after its place: until then, what it sends need not
+    // wake the sleep.
     const std::int64_t heard_end = NsOfSample(state_.next(), kSampleRate) + lag_ns_;
-    drain_heard_ns_ = heard_end - kDrainEarlyNs;
+    drain_heard_ns_ = heard_end + kDrainListenNs;
     ArmTimer(listen_timer_, drain_heard_ns_, &PulseSpeaker::ListenCallback);
   }
   if (step.wake_ns) ArmTimer(feed_timer_, *step.wake_ns, &PulseSpeaker::FeedCallback);
