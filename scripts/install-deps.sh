@@ -19,7 +19,8 @@ build_packages=(
   libsdl2-dev libpulse-dev libpng-dev zlib1g-dev libgif-dev
   libx11-dev                                # presents on X11 without a round trip
   libdbus-1-dev                             # the alarm's desktop notification
-  libwayland-dev                            # waits on a Wayland compositor's socket
+  libwayland-dev libwayland-bin             # the window of its own on a Wayland compositor,
+  wayland-protocols libxkbcommon-dev        # its protocols (wayland-scanner) and its keys
   console-setup-linux                       # the console font velm draws with
 )
 

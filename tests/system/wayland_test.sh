@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
-# The clock drawn natively under Wayland: a private Weston (its X11 backend
-# inside the test's own Xvfb gives it a seat and an output to screenshot;
-# its socket in a folder of its own) runs velm with SDL_VIDEODRIVER=wayland
-# and an empty DISPLAY. velm presents frames whose readout is the clock's, draws
-# its window 4:3 and crisp (lib/picture.py) with the dial's blue face and
-# red rim in place, ends with status 0 on SIGTERM and, in a second run, on
-# a key typed into Weston. It keeps to the program's threads: the main one
-# and SDL's sound thread. Where Xwayland is installed, the clock also runs
-# as an X client of Weston's Xwayland and ends cleanly.
+# The clock drawn natively under Wayland, in a window of its own: a private
+# Weston (its X11 backend inside the test's own Xvfb gives it a seat and an
+# output to screenshot; its socket in a folder of its own) runs velm with
+# WAYLAND_DISPLAY and an empty DISPLAY. velm presents frames whose readout
+# is the clock's, draws its window 4:3 and crisp (lib/picture.py) with the
+# dial's blue face and red rim in place, ends with status 0 on SIGTERM and,
+# in a second run, on a key typed into Weston. It keeps to the program's
+# threads: the main one and SDL's sound thread. The window follows the
+# compositor: maximized (a new size, wider than 4:3) it draws the whole
+# window again, letterboxed, and goes back to its size; started fullscreen
+# it fills the output; on an output of scale 2 its 640 x 480 is drawn in
+# 1280 x 960 pixels, crisp; when Weston blanks its output (idle) and shows
+# it again, the clock is there, still running. Where Xwayland is installed,
+# the clock also runs as an X client of Weston's Xwayland and ends cleanly.
 # Usage: tests/system/wayland_test.sh BUILD_DIR
 set -uo pipefail
 # shellcheck source=lib/session.sh
@@ -17,14 +22,25 @@ session_init "${1:-}" Xvfb xdotool import python3
 
 # Weston's background, a colour that is none of the screen's 16.
 background=336699
+# Screen rows that stay the same as the clock runs (the banner below the
+# clock), for comparing two screenshots.
+static_rows=150-349
 start_xvfb 1600x1200x24
 export DISPLAY=$display
 
 runtime=$work/wayland
 mkdir -m 700 "$runtime"
-cat >"$work/weston.ini" <<INI
+
+# start_weston NAME WIDTH HEIGHT SCALE IDLE [ARG...]: a Weston whose output
+# is WIDTH x HEIGHT pixels at SCALE, blanking it after IDLE seconds without
+# input (0: never); its socket is NAME, its pid $weston_pid, its output
+# window on the X server $output, its size $output_size.
+start_weston() {
+  local name=$1 width=$2 height=$3 scale=$4 idle=$5
+  shift 5
+  cat >"$work/weston-$name.ini" <<INI
 [core]
-idle-time=0
+idle-time=$idle
 [shell]
 background-color=0xff$background
 panel-position=none
@@ -32,38 +48,31 @@ locking=false
 [input-method]
 path=
 INI
-# With Xwayland installed, Weston also serves X clients through it.
-xwayland=()
-command -v Xwayland >/dev/null && xwayland=(--xwayland)
-XDG_RUNTIME_DIR=$runtime weston --backend=x11-backend.so --use-pixman "${xwayland[@]}" --socket=velm-test \
-  --width=1344 --height=1008 --config="$work/weston.ini" >"$work/weston.log" 2>&1 &
-remember $!
-for _ in $(seq 100); do
-  [ -S "$runtime/velm-test" ] && break
-  sleep 0.1
-done
-[ -S "$runtime/velm-test" ] || fail "weston did not start: $(tail -3 "$work/weston.log")"
-output=$(timeout 10 xdotool search --sync --class '^Weston Compositor$' | head -1)
-[ -n "$output" ] || fail "weston's output window did not appear on the X server"
-# Weston draws its cursor where the pointer last was on its output: in the
-# output's bottom-right corner it stays off the clock's window.
-xdotool mousemove 1338 1002
+  XDG_RUNTIME_DIR=$runtime weston --backend=x11-backend.so --use-pixman "$@" --socket="$name" \
+    --width=$((width / scale)) --height=$((height / scale)) --scale="$scale" \
+    --config="$work/weston-$name.ini" >"$work/weston-$name.log" 2>&1 &
+  weston_pid=$!
+  remember "$weston_pid"
+  for _ in $(seq 100); do
+    [ -S "$runtime/$name" ] && break
+    sleep 0.1
+  done
+  [ -S "$runtime/$name" ] || fail "weston did not start: $(tail -3 "$work/weston-$name.log")"
+  output=$(timeout 10 xdotool search --sync --pid "$weston_pid" --class '^Weston Compositor$' | head -1)
+  [ -n "$output" ] || fail "weston's output window did not appear on the X server"
+  output_size=${width}x$height
+  # Weston draws its cursor where the pointer last was on its output: in the
+  # output's bottom-right corner it stays off the clock's window.
+  xdotool mousemove $((width - 6)) $((height - 6))
+}
 
-velm_env=(DISPLAY= "XDG_RUNTIME_DIR=$runtime" WAYLAND_DISPLAY=velm-test SDL_VIDEODRIVER=wayland)
-
-start_velm sigterm
-wait_trace sigterm 15 || fail "no frame with the time within 15 s under Wayland"
-sleep 2.5
-threads=$(ls "/proc/$velm_pid/task" | wc -l)
-names=$(cat /proc/"$velm_pid"/task/*/comm | sort | tr '\n' ' ')
-[ "$threads" -le 3 ] || fail "velm runs $threads threads under Wayland: $names"
-echo "threads: $names"
-
-# The window on Weston's output: the rows and columns with much more than
-# the background in them (Weston's cursor, left where it was, is small).
-import -window root -crop 1344x1008+0+0 +repage -depth 8 "ppm:$work/output.ppm" 2>/dev/null ||
-  fail "import could not take a screenshot"
-box=$(python3 - "$lib_dir" "$work/output.ppm" "$background" <<'PY'
+# shot NAME: Weston's output as $work/NAME.ppm; $box: the window on it, the
+# rows and columns with much more than the background in them (Weston's
+# cursor, left where it was, is small), or "none".
+shot() {
+  import -window root -crop "$output_size+0+0" +repage -depth 8 "ppm:$work/$1.ppm" 2>/dev/null ||
+    fail "import could not take a screenshot"
+  box=$(python3 - "$lib_dir" "$work/$1.ppm" "$background" <<'PY'
 import sys
 sys.path.insert(0, sys.argv[1])
 import picture
@@ -75,12 +84,50 @@ xs = [x for x in range(w) if sum(other[y][x] for y in range(h)) >= 100]
 print("%dx%d+%d+%d" % (xs[-1] - xs[0] + 1, ys[-1] - ys[0] + 1, xs[0], ys[0]) if xs and ys else "none")
 PY
 )
-[ "$box" != none ] || fail "nothing but Weston's background on its output"
-[ "${box%%+*}" = 1280x960 ] || fail "the window on Weston's 1344x1008 output is $box, not 1280x960 (2 x 640x480)"
-convert "$work/output.ppm" -crop "$box" +repage -depth 8 "ppm:$work/window.ppm"
-python3 "$lib_dir/picture.py" "$work/window.ppm" --save "$work/window.screen" ||
-  fail "the window's picture under Wayland (above)"
-python3 - "$work/window.screen" <<'PY' || fail "the dial is not as drawn (above)"
+}
+
+# window_shows NAME SIZE WHAT: the screenshot NAME shows a window of SIZE
+# whose picture is the screen, 4:3 and crisp (saved as $work/NAME.screen).
+window_shows() {
+  [ "$box" != none ] || fail "$3: nothing but Weston's background on its output"
+  [ "${box%%+*}" = "$2" ] || fail "$3: the window on Weston's $output_size output is $box, not $2"
+  convert "$work/$1.ppm" -crop "$box" +repage -depth 8 "ppm:$work/$1-window.ppm"
+  python3 "$lib_dir/picture.py" "$work/$1-window.ppm" --save "$work/$1.screen" ||
+    fail "$3: the window's picture (above)"
+}
+
+# readout_holds NAME AT_LEAST: the frames of run NAME show the clock's time,
+# over AT_LEAST seconds.
+readout_holds() {
+  PYTHONPATH=$lib_dir python3 - "$work/trace-$1.txt" "$2" <<'PY' || fail "$1: the frames' readout (above)"
+import sys, velm_trace as vt
+shown = [f for f in vt.parse(sys.argv[1]) if f[1]]
+wrong = [f for f in shown if not vt.consistent(*f)]
+seconds = len({t for _, t in shown})
+print("%d frames with the time, %d seconds, %d wrong" % (len(shown), seconds, len(wrong)))
+sys.exit(1 if wrong or seconds < int(sys.argv[2]) else 0)
+PY
+}
+
+# With Xwayland installed, Weston also serves X clients through it.
+xwayland=()
+command -v Xwayland >/dev/null && xwayland=(--xwayland)
+# An output wider than 4:3, so that a maximized window has bars.
+start_weston velm-test 1400 1008 1 0 "${xwayland[@]}"
+
+velm_env=(DISPLAY= "XDG_RUNTIME_DIR=$runtime" WAYLAND_DISPLAY=velm-test)
+
+start_velm sigterm
+wait_trace sigterm 15 || fail "no frame with the time within 15 s under Wayland"
+sleep 2.5
+threads=$(ls "/proc/$velm_pid/task" | wc -l)
+names=$(cat /proc/"$velm_pid"/task/*/comm | sort | tr '\n' ' ')
+[ "$threads" -le 3 ] || fail "velm runs $threads threads under Wayland: $names"
+echo "threads: $names"
+
+shot output
+window_shows output 1280x960 "Wayland (2 x 640x480 on the output)"
+python3 - "$work/output.screen" <<'PY' || fail "the dial is not as drawn (above)"
 import sys
 screen = open(sys.argv[1], "rb").read()
 def at(x, y):
@@ -97,14 +144,7 @@ for xs in (range(25, 40), range(163, 178)):
     assert any(at(x, 70) == "aa0000" for x in xs), "no red rim at row 70, x %s" % list(xs)[0]
 print("rims: red on both sides")
 PY
-PYTHONPATH=$lib_dir python3 - "$work/trace-sigterm.txt" <<'PY' || fail "the frames' readout (above)"
-import sys, velm_trace as vt
-shown = [f for f in vt.parse(sys.argv[1]) if f[1]]
-wrong = [f for f in shown if not vt.consistent(*f)]
-seconds = len({t for _, t in shown})
-print("%d frames with the time, %d seconds, %d wrong" % (len(shown), seconds, len(wrong)))
-sys.exit(1 if wrong or seconds < 3 else 0)
-PY
+readout_holds sigterm 3
 signal_and_wait TERM 5
 [ "$status" -eq 0 ] || fail "SIGTERM ended velm under Wayland with status $status"
 [ "$elapsed_ms" -le 3000 ] || fail "velm took $elapsed_ms ms to end after SIGTERM: it waited"
@@ -119,12 +159,42 @@ xdotool key space || fail "key: xdotool could not type a key"
 wait_exit 30 || fail "key: velm did not end within 30 s of one key"
 [ "$status" -eq 0 ] || fail "key: velm ended with status $status"
 
+# Maximized (Weston's Super+Shift+M), the window is the output's size, wider
+# than 4:3: drawn whole again, with bars; and back to its own size after.
+start_velm resize
+wait_trace resize 15 || fail "resize: no frame with the time within 15 s"
+xdotool windowfocus --sync "$output" 2>/dev/null
+xdotool key super+shift+m
+sleep 1.5
+shot maximized
+window_shows maximized "$output_size" "resize: maximized"
+xdotool key super+shift+m
+sleep 1.5
+shot unmaximized
+window_shows unmaximized 1280x960 "resize: back from maximized"
+sleep 1
+readout_holds resize 3
+signal_and_wait TERM 5
+[ "$status" -eq 0 ] || fail "resize: SIGTERM ended velm with status $status"
+[ -s "$work/stderr-resize.txt" ] && fail "resize: velm wrote on stderr"
+
+# Started fullscreen, the window fills the output at once.
+velm_env+=(VELM_FULLSCREEN=1)
+start_velm fullscreen
+unset 'velm_env[-1]'
+wait_trace fullscreen 15 || fail "fullscreen: no frame with the time within 15 s"
+sleep 1
+shot fullscreen
+window_shows fullscreen "$output_size" "fullscreen"
+signal_and_wait TERM 5
+[ "$status" -eq 0 ] || fail "fullscreen: SIGTERM ended velm with status $status"
+
 # Under Xwayland the clock runs on SDL's X11 driver, as on any X server.
 if [ ${#xwayland[@]} -eq 0 ]; then
   echo "Xwayland is not installed (package xwayland): the clock under Xwayland is not tested"
 else
-  xdisplay=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$work/weston.log" | head -1)
-  [ -n "$xdisplay" ] || fail "weston did not start Xwayland: $(tail -3 "$work/weston.log")"
+  xdisplay=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$work/weston-velm-test.log" | head -1)
+  [ -n "$xdisplay" ] || fail "weston did not start Xwayland: $(tail -3 "$work/weston-velm-test.log")"
   velm_env=(DISPLAY="$xdisplay" WAYLAND_DISPLAY= "XDG_RUNTIME_DIR=$runtime")
   start_velm xwayland
   wait_trace xwayland 20 || fail "xwayland: no frame with the time within 20 s"
@@ -133,6 +203,53 @@ else
   [ "$status" -eq 0 ] || fail "xwayland: SIGTERM ended velm with status $status"
   [ -s "$work/stderr-xwayland.txt" ] && fail "xwayland: velm wrote on stderr"
   echo "xwayland: frames on $xdisplay, SIGTERM, status 0"
+
+  # Both displays there: Weston draws no decorations for a Wayland window,
+  # so a window is Xwayland's (its window manager frames it); a fullscreen
+  # one, which needs none, is velm's own on Wayland.
+  velm_env=(DISPLAY="$xdisplay" WAYLAND_DISPLAY=velm-test "XDG_RUNTIME_DIR=$runtime")
+  for mode in windowed fullscreen; do
+    [ "$mode" = fullscreen ] && velm_env+=(VELM_FULLSCREEN=1)
+    start_velm "both-$mode"
+    wait_trace "both-$mode" 20 || fail "both, $mode: no frame with the time within 20 s"
+    on_x=$(DISPLAY=$xdisplay xdotool search --pid "$velm_pid" --name '^VELM Clock & Alarm$' 2>/dev/null | head -1)
+    signal_and_wait TERM 5
+    [ "$status" -eq 0 ] || fail "both, $mode: SIGTERM ended velm with status $status"
+    case $mode in
+      windowed) [ -n "$on_x" ] || fail "both displays, windowed: the window is not on Xwayland" ;;
+      fullscreen) [ -z "$on_x" ] || fail "both displays, fullscreen: the window is on Xwayland" ;;
+    esac
+  done
+  echo "both displays: windowed on Xwayland, fullscreen on Wayland"
 fi
 
-echo "PASS: Wayland: frames with the right time, a crisp 4:3 window with its dial, SIGTERM and a key"
+# An output of scale 2, blanked after 3 s without input: the 640 x 480
+# window is drawn in 1280 x 960 of the output's pixels, crisp; once the
+# output is blanked and shown again, the clock is there and still runs.
+kill "$weston_pid" 2>/dev/null
+wait "$weston_pid" 2>/dev/null
+start_weston velm-scaled 1400 1008 2 3
+velm_env=(DISPLAY= "XDG_RUNTIME_DIR=$runtime" WAYLAND_DISPLAY=velm-scaled)
+start_velm scaled
+wait_trace scaled 15 || fail "scale 2: no frame with the time within 15 s"
+xdotool mousemove 1390 1000 mousemove 1394 1002  # input: the idle time starts over
+sleep 1
+shot scaled
+window_shows scaled 1280x960 "scale 2"
+sleep 4
+shot blanked
+[ "$box" = none ] || [ "$(python3 -c 'import sys; d=open(sys.argv[1],"rb").read(); print(d.count(b"\x00\x00\xaa"))' "$work/blanked.ppm")" -lt 1000 ] ||
+  fail "scale 2: Weston's output was not blanked after 3 s idle, so hiding is not tested"
+xdotool mousemove 1390 1000 mousemove 1394 1002
+sleep 1.5
+shot shown
+window_shows shown 1280x960 "scale 2, shown again"
+python3 "$lib_dir/picture.py" "$work/shown-window.ppm" --compare "$work/scaled.screen" --rows "$static_rows" ||
+  fail "scale 2: the picture shown again is not the clock's (above)"
+readout_holds scaled 6
+signal_and_wait TERM 5
+[ "$status" -eq 0 ] || fail "scale 2: SIGTERM ended velm with status $status"
+[ -s "$work/stderr-scaled.txt" ] && fail "scale 2: velm wrote on stderr"
+
+echo "PASS: Wayland: frames with the right time, a crisp 4:3 window with its dial, SIGTERM, a key, maximized and back, fullscreen, scale 2, blanked and shown"
+

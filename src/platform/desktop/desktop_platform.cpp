@@ -1,6 +1,7 @@
-// The SDL platform: wires the clocks, the signals, the window, the keys and
-// the speaker behind the Platform interface, on the program's one thread
-// (the speaker's own thread, libpulse's or SDL's audio, only renders sound).
+// The desktop platform: wires the clocks, the signals, the window, the keys and
+// the speaker behind the Platform interface, on the program's one thread.
+// On a sound server the speaker is served in the same sleeps as the display;
+// only SDL's audio, where it plays, renders sound on a thread of its own.
 #include "platform/desktop/desktop_platform.h"
 
 #include <SDL.h>
@@ -10,15 +11,21 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "console/sound/square_wave.h"
 #include "platform/desktop/audio/chosen_speaker.h"
 #include "platform/desktop/events/display_link.h"
 #include "platform/desktop/events/sdl_keys.h"
 #include "platform/desktop/events/wait_policy.h"
+#include "platform/desktop/events/wayland_display_link.h"
+#include "platform/desktop/events/wayland_keys.h"
 #include "platform/desktop/notify/desktop_notifier.h"
 #include "platform/desktop/video/sdl_video.h"
 #include "platform/desktop/video/sdl_window.h"
+#include "platform/desktop/video/wayland_window.h"
 #include "posix/clock_set_notice.h"
 #include "posix/end_signals.h"
 #include "posix/posix_clock.h"
@@ -36,6 +43,29 @@ constexpr Uint32 kIgnoredEvents[] = {
     SDL_SYSWMEVENT,      SDL_CLIPBOARDUPDATE,    SDL_DROPFILE,        SDL_DROPTEXT,
 };
 
+// Where the window is velm's own on a Wayland compositor (wayland_window.h).
+// It costs the machine a fraction of a window through Xwayland (README,
+// "Performance"), so it is the first choice wherever WAYLAND_DISPLAY is set,
+// unless SDL_VIDEODRIVER names another driver. Where an X display is there
+// too and the window is not fullscreen, it is taken only on a compositor
+// that draws the window's decorations: elsewhere Xwayland's window manager
+// gives it a title bar to move and close it by.
+struct WaylandChoice {
+  std::string display;
+  bool only_decorated = false;
+};
+
+std::optional<WaylandChoice> ChooseWayland(const DesktopSession& session, bool fullscreen) {
+  WaylandChoice choice{session.wayland_display, false};
+  if (!session.video_driver.empty()) {
+    if (session.video_driver == "wayland") return choice;
+    return std::nullopt;
+  }
+  if (choice.display.empty()) return std::nullopt;
+  choice.only_decorated = !session.display.empty() && !fullscreen;
+  return choice;
+}
+
 class DesktopPlatform : public Platform {
  public:
   explicit DesktopPlatform(const DesktopSettings& settings)
@@ -43,12 +73,21 @@ class DesktopPlatform : public Platform {
     // Before SDL starts any thread, so that every thread blocks the signals.
     signals_.emplace();
     const DesktopSession& session = settings.session;
-    video_.emplace(SdlVideo::Displays{session.display, session.wayland_display, session.video_driver});
-    window_.emplace(settings.fullscreen);
-    SDL_StopTextInput();
-    for (Uint32 type : kIgnoredEvents) SDL_EventState(type, SDL_IGNORE);
-    link_ = DisplayLink::Of(window_->handle());
-    policy_.emplace(link_.has_value());
+    if (const std::optional<WaylandChoice> choice = ChooseWayland(session, settings.fullscreen)) {
+      wayland_ = WaylandWindow::Open(choice->display, settings.fullscreen, choice->only_decorated);
+    }
+    if (wayland_) {
+      link_ = WaylandDisplayLink::For(wayland_->display(), wayland_->display_name().empty()
+                                                               ? "wayland-0"
+                                                               : wayland_->display_name());
+    } else {
+      video_.emplace(SdlVideo::Displays{session.display, session.wayland_display, session.video_driver});
+      window_.emplace(settings.fullscreen);
+      SDL_StopTextInput();
+      for (Uint32 type : kIgnoredEvents) SDL_EventState(type, SDL_IGNORE);
+      link_ = DisplayLink::Of(window_->handle(), session.wayland_display);
+    }
+    policy_.emplace(link_ != nullptr);
     speaker_.emplace(clock_, settings.volume_percent, session.audio_driver, session.pulse_server);
   }
   ~DesktopPlatform() override { Close(); }
@@ -67,7 +106,7 @@ class DesktopPlatform : public Platform {
           // together, to the nanosecond; a hung-up server is seen here
           // before Xlib reads the end of the stream.
           std::array<pollfd, 2> others{{{SignalFd(), POLLIN, 0}, {clock_set_.fd(), POLLIN, 0}}};
-          const bool woken = link_->Wait(sleep.ns, others);
+          const bool woken = link_->Wait(sleep.ns, others, Sleeper());
           policy_->Watched(woken);
           if (!woken) continue;  // the socket has not hung up either: that wakes it
           if ((others[1].revents & POLLIN) != 0 && !clock_set_.Take() &&
@@ -80,13 +119,22 @@ class DesktopPlatform : public Platform {
         case WaitPolicy::SleepKind::kSdlWait:
           if (signals_ && signals_->Pending()) return;
           if (!video_) {
-            clock_.SleepUntil(deadline_ns);
+            SleepUntil(deadline_ns);
             return;
+          }
+          if (PollSleeper* sleeper = Sleeper()) {
+            // SDL's wait would leave the sound server unserved: the slice
+            // is slept on the server, and SDL's queue looked at after it.
+            std::array<pollfd, 1> signal{{{SignalFd(), POLLIN, 0}}};
+            if (sleeper->Sleep(signal, sleep.ns)) return;
+            SDL_PumpEvents();
+            if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE) return;
+            break;
           }
           if (SDL_WaitEventTimeout(nullptr, static_cast<int>(sleep.ns / 1'000'000)) == 1) return;
           break;
         case WaitPolicy::SleepKind::kPreciseSleep:
-          clock_.SleepUntil(deadline_ns);
+          SleepUntil(deadline_ns);
           return;
       }
     }
@@ -105,8 +153,13 @@ class DesktopPlatform : public Platform {
         break;
     }
     if (signals_ && signals_->Arrived()) end_requested_ = true;
-    if (!video_) return end_requested_;
-    CheckDisplay();
+    if (wayland_) {
+      CheckDisplay();
+      PumpWayland(keys);
+    } else {
+      if (!video_) return end_requested_;
+      CheckDisplay();
+    }
     SDL_Event event;
     while (SDL_PollEvent(&event) == 1) {
       switch (event.type) {
@@ -133,6 +186,7 @@ class DesktopPlatform : public Platform {
   void Present(const Framebuffer& frame, Rect changed) override {
     CheckDisplay();
     if (window_) window_->Show(frame, changed);
+    if (wayland_) wayland_->Show(frame, changed);
     policy_->Presented();
     // The sound device opens once the first frame is shown, not before it.
     if (speaker_) speaker_->Start();
@@ -146,18 +200,29 @@ class DesktopPlatform : public Platform {
   }
 
   void SetIcon(const RgbaImage& icon) override {
+    // The Wayland window's icon is its desktop file's (its app id).
     if (window_) window_->SetIcon(icon);
   }
   std::string Notify(std::string_view summary, std::string_view body) override {
     return notifier_.Notify(summary, body);
   }
+  // Asks the desktop to draw the person's eye to the window.
   void RequestAttention() override {
     if (window_) window_->RequestAttention();
+    if (wayland_) wayland_->RequestAttention();
   }
 
   void Shutdown() override { Close(); }
 
  private:
+  void PumpWayland(KeyBuffer& keys) {
+    std::vector<WaylandWindow::KeyPress> presses;
+    if (wayland_->Pump(presses)) end_requested_ = true;
+    for (const WaylandWindow::KeyPress& press : presses) {
+      if (auto key = KeyFromWayland(press.code, press.modifiers)) keys.Push(*key);
+    }
+  }
+
   // A display that has gone ends the program with one line (main prints
   // it) and exit status 1. From here on nothing may touch the display, so
   // the window and SDL's video are abandoned, not closed; the sound device
@@ -169,11 +234,32 @@ class DesktopPlatform : public Platform {
     link_.reset();
     policy_->StopWatching();
     if (window_) window_->Abandon();
+    if (wayland_) wayland_->Abandon();
     if (video_) video_->Abandon();
     throw PlatformError("lost the display " + name + " (its " + server + " closed the connection)");
   }
 
   [[nodiscard]] int SignalFd() const { return signals_ ? signals_->fd() : -1; }
+
+  // The sleeper that serves the sound server in the platform's sleeps, if
+  // the speaker needs one.
+  PollSleeper* Sleeper() {
+    return speaker_ && speaker_->ServedInSleeps() ? &*speaker_ : nullptr;
+  }
+
+  // A plain sleep to the deadline, in which the sound server is still
+  // served.
+  void SleepUntil(std::int64_t deadline_ns) {
+    PollSleeper* sleeper = Sleeper();
+    if (sleeper == nullptr) {
+      clock_.SleepUntil(deadline_ns);
+      return;
+    }
+    for (std::int64_t left = deadline_ns - clock_.MonotonicNs(); left > 0;
+         left = deadline_ns - clock_.MonotonicNs()) {
+      sleeper->Sleep({}, left);
+    }
+  }
 
   // Releases the sound device, the window and SDL, in that order, then
   // gives the signals back.
@@ -182,6 +268,7 @@ class DesktopPlatform : public Platform {
     link_.reset();
     speaker_.reset();
     window_.reset();
+    wayland_.reset();
     video_.reset();
     signals_.reset();
   }
@@ -190,7 +277,8 @@ class DesktopPlatform : public Platform {
   std::optional<EndSignals> signals_;
   std::optional<SdlVideo> video_;
   std::optional<SdlWindow> window_;
-  std::optional<DisplayLink> link_;  // X11 or Wayland
+  std::unique_ptr<WaylandWindow> wayland_;  // instead of SDL's video, on Wayland
+  std::unique_ptr<DisplayLink> link_;  // X11 or Wayland
   std::optional<ChosenSpeaker> speaker_;
   std::optional<WaitPolicy> policy_;
   ClockSetNotice clock_set_;

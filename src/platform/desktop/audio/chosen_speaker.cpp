@@ -83,6 +83,10 @@ void ChosenSpeaker::SilenceFrom(std::int64_t at) {
   if (!early_.empty() && early_.back().end() > at) early_.back().length = at - early_.back().start;
 }
 
+bool ChosenSpeaker::Sleep(std::span<pollfd> fds, std::int64_t timeout_ns) {
+  return speaker_ ? speaker_->Sleep(fds, timeout_ns) : PollFor(fds, timeout_ns);
+}
+
 void ChosenSpeaker::OnDeviceRemoved(std::uint32_t which) {
   if (speaker_) speaker_->OnDeviceRemoved(which);
 }

@@ -19,11 +19,12 @@
 #include <vector>
 
 #include "console/sound/tone_queue.h"
+#include "posix/poll_wait.h"
 #include "posix/posix_clock.h"
 
 namespace velm {
 
-class Speaker {
+class Speaker : public PollSleeper {
  public:
   virtual ~Speaker() = default;
   // Tones arrive in order of start and never overlap (Platform::QueueTone).
@@ -31,6 +32,10 @@ class Speaker {
   virtual void SilenceFrom(std::int64_t at) = 0;
   // SDL reports that the output device `which` was removed.
   virtual void OnDeviceRemoved(std::uint32_t which) { (void)which; }
+  // True when the speaker is served by the platform's sleeps (Sleep), which
+  // must then go through it, and come often enough for its timers: it has
+  // no thread of its own.
+  [[nodiscard]] virtual bool ServedInSleeps() const { return false; }
 };
 
 // "the sound server at unix:/run/x (PULSE_SERVER) did not answer (Connection
@@ -42,7 +47,7 @@ class Speaker {
 // SDL's reason.
 [[nodiscard]] std::string NoSoundLine(const std::string& server_failure, const std::string& sdl_reason);
 
-class ChosenSpeaker {
+class ChosenSpeaker : public PollSleeper {
  public:
   // `clock` must outlive the speaker; `audio_driver` is SDL_AUDIODRIVER's
   // value and `pulse_server` PULSE_SERVER's ("" when unset).
@@ -56,6 +61,10 @@ class ChosenSpeaker {
   void Queue(const Tone& tone);
   void SilenceFrom(std::int64_t at);
   void OnDeviceRemoved(std::uint32_t which);
+  // The chosen speaker's sleep (Speaker::Sleep), PollFor's before the
+  // choice.
+  bool Sleep(std::span<pollfd> fds, std::int64_t timeout_ns) override;
+  [[nodiscard]] bool ServedInSleeps() const { return speaker_ && speaker_->ServedInSleeps(); }
 
  private:
   const PosixClock& clock_;

@@ -1,9 +1,12 @@
 // Connecting to the sound server and carrying out the stream's steps.
 #include "platform/desktop/audio/pulse_speaker.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
+#include "console/sound/sample_time.h"
 #include "posix/quiet_stderr.h"
 
 namespace velm {
@@ -46,6 +49,12 @@ constexpr std::int64_t kHoldNs = 1'500'000'000;
 constexpr std::int64_t kMaxLifeNs = 30'000'000'000;
 constexpr std::int64_t kHeldTargetNs = 1'200'000'000;
 constexpr std::int64_t kHeldMinreqNs = 500'000'000;
+
+// The drain's answer is listened for from this long after the written
+// sound is due to have been heard: the server answers once it has mixed the
+// sound, a little before it is heard, so the answer is then read in the
+// wake of the listening's timer.
+constexpr std::int64_t kDrainListenNs = 2'000'000;
 
 // How long connecting may take before the server counts as absent.
 constexpr pa_usec_t kConnectWaitUs = 1'000'000;
@@ -90,21 +99,23 @@ std::unique_ptr<PulseSpeaker> PulseSpeaker::Connect(const PosixClock& clock, int
 PulseSpeaker::PulseSpeaker(const PosixClock& clock, int volume_percent)
     : clock_(clock),
       wave_(kSampleRate, volume_percent),
-      state_(StreamTiming(false)) {
+      state_(StreamTiming(false)),
+      lag_ns_(kLagNs) {
   rt_offset_us_ = static_cast<std::int64_t>(pa_rtclock_now()) - clock_.MonotonicNs() / 1000;
 }
 
 bool PulseSpeaker::ConnectContext() {
-  loop_ = pa_threaded_mainloop_new();
+  loop_ = pa_mainloop_new();
   if (loop_ == nullptr) {
-    failure_ = "libpulse could not start its thread";
+    failure_ = "libpulse could not make its main loop";
     return false;
   }
+  pa_mainloop_set_poll_func(loop_, &PulseSpeaker::PollCallback, this);
   pa_proplist* props = pa_proplist_new();
   pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, "VELM Clock & Alarm");
   pa_proplist_sets(props, PA_PROP_APPLICATION_ID, "velm");
   pa_proplist_sets(props, PA_PROP_MEDIA_ROLE, "event");
-  context_ = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(loop_), "VELM", props);
+  context_ = pa_context_new_with_proplist(pa_mainloop_get_api(loop_), "VELM", props);
   pa_proplist_free(props);
   if (context_ == nullptr) {
     failure_ = "libpulse could not make a context";
@@ -120,49 +131,41 @@ bool PulseSpeaker::ConnectContext() {
       return false;
     }
   }
-  pa_threaded_mainloop_lock(loop_);
-  if (pa_threaded_mainloop_start(loop_) < 0) {
-    pa_threaded_mainloop_unlock(loop_);
-    return false;
-  }
   ArmTimer(end_timer_, Now() + static_cast<std::int64_t>(kConnectWaitUs) * 1000,
            &PulseSpeaker::EndWaitCallback);
   for (;;) {
     const pa_context_state_t state = pa_context_get_state(context_);
     if (state == PA_CONTEXT_READY) break;
-    if (!PA_CONTEXT_IS_GOOD(state) || waited_out_) {
+    if (!PA_CONTEXT_IS_GOOD(state) || waited_out_ || !Iterate()) {
       failure_ = waited_out_ ? "no answer within 1 s" : pa_strerror(pa_context_errno(context_));
-      pa_threaded_mainloop_unlock(loop_);
       return false;
     }
-    pa_threaded_mainloop_wait(loop_);
   }
   // Which server this is decides whether a stream is held between ticks.
   bool asked = false;
   pa_operation* info = pa_context_get_server_info(context_, &PulseSpeaker::ServerInfoCallback, this);
   if (info != nullptr) {
-    while (pa_operation_get_state(info) == PA_OPERATION_RUNNING && !waited_out_) {
-      pa_threaded_mainloop_wait(loop_);
+    while (pa_operation_get_state(info) == PA_OPERATION_RUNNING && !waited_out_ && Iterate()) {
     }
     asked = pa_operation_get_state(info) == PA_OPERATION_DONE;
     pa_operation_unref(info);
   }
   if (!asked || waited_out_) {
     failure_ = waited_out_ ? "no answer within 1 s" : "it did not say which server it is";
-    pa_threaded_mainloop_unlock(loop_);
     return false;
   }
-  if (pipewire_) state_ = ServerStream(StreamTiming(true));
+  if (pipewire_) {
+    state_ = ServerStream(StreamTiming(true));
+    lag_ns_ = kHeldLagNs;
+  }
   ready_ = true;
   pa_context_rttime_restart(context_, end_timer_, PA_USEC_INVALID);
-  pa_threaded_mainloop_unlock(loop_);
   return true;
 }
 
 PulseSpeaker::~PulseSpeaker() {
   if (loop_ == nullptr) return;
   if (context_ != nullptr && ready_) {
-    pa_threaded_mainloop_lock(loop_);
     // The sound fades out where the stream has got to; what is left of it is
     // written and played out before the stream closes.
     wave_.SilenceFrom(0);
@@ -180,16 +183,13 @@ PulseSpeaker::~PulseSpeaker() {
       if (had_stream && drain_ == nullptr && !state_.closing()) {
         question = pa_context_get_server_info(
             context_,
-            [](pa_context*, const pa_server_info*, void* self) {
-              pa_threaded_mainloop_signal(static_cast<PulseSpeaker*>(self)->loop_, 0);
-            },
-            this);
+            [](pa_context*, const pa_server_info*, void*) {}, nullptr);
       }
       const auto asking = [&] {
         return question != nullptr && pa_operation_get_state(question) == PA_OPERATION_RUNNING;
       };
-      while ((drain_ != nullptr || state_.closing() || asking()) && !waited_out_ && !gone_) {
-        pa_threaded_mainloop_wait(loop_);
+      while ((drain_ != nullptr || state_.closing() || asking()) && !waited_out_ && !gone_ &&
+             Iterate()) {
       }
       if (question != nullptr) {
         if (asking()) pa_operation_cancel(question);
@@ -197,35 +197,92 @@ PulseSpeaker::~PulseSpeaker() {
       }
       if (waited_out_) std::fprintf(stderr, "velm: the sound server stopped responding\n");
     }
-    pa_threaded_mainloop_unlock(loop_);
   }
-  pa_threaded_mainloop_stop(loop_);
-  // The mainloop's thread has ended: what is left is freed without the lock.
   ForgetDrain();
   CloseStream();
-  pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop_);
+  pa_mainloop_api* api = pa_mainloop_get_api(loop_);
   if (feed_timer_ != nullptr) api->time_free(feed_timer_);
   if (end_timer_ != nullptr) api->time_free(end_timer_);
+  if (listen_timer_ != nullptr) api->time_free(listen_timer_);
   if (context_ != nullptr) {
     pa_context_set_state_callback(context_, nullptr, nullptr);
     pa_context_disconnect(context_);
     pa_context_unref(context_);
   }
-  pa_threaded_mainloop_free(loop_);
+  pa_mainloop_free(loop_);
+}
+
+bool PulseSpeaker::Iterate() { return pa_mainloop_iterate(loop_, 1, nullptr) >= 0; }
+
+bool PulseSpeaker::Sleep(std::span<pollfd> fds, std::int64_t timeout_ns) {
+  sleep_ = {fds, timeout_ns, false};
+  // A loop that cannot prepare (it was asked to quit: never, here) leaves
+  // the sleep to the caller's descriptors alone.
+  const bool prepared = pa_mainloop_prepare(loop_, -1) >= 0;
+  if (prepared) {
+    pa_mainloop_poll(loop_);
+    pa_mainloop_dispatch(loop_);
+  }
+  const bool woken = prepared ? sleep_->woken : PollFor(fds, timeout_ns);
+  sleep_.reset();
+  return woken;
+}
+
+int PulseSpeaker::PollCallback(pollfd* ufds, unsigned long nfds, int timeout_ms, void* self) {
+  auto* speaker = static_cast<PulseSpeaker*>(self);
+  const std::span<pollfd> theirs(ufds, nfds);
+  if (!speaker->sleep_) {
+    // Connecting and the end wait on the server alone.
+    return PollCount(theirs, timeout_ms < 0 ? kNsPerSecond * 3600 : timeout_ms * 1'000'000LL);
+  }
+  // The platform's sleep: its descriptors first, then the server's, for
+  // whichever comes sooner of its deadline and the loop's next timer.
+  // While nothing is awaited from the server, what it sends (its requests
+  // for data, which the clock-led writing does not need, and the answer to
+  // a close) waits in the socket until the next wake: only a hang-up or a
+  // failure of its connection wakes the sleep.
+  Sleeping& sleep = *speaker->sleep_;
+  std::vector<pollfd>& all = speaker->poll_fds_;
+  all.assign(sleep.fds.begin(), sleep.fds.end());
+  all.insert(all.end(), theirs.begin(), theirs.end());
+  if (!speaker->Awaiting()) {
+    for (std::size_t i = sleep.fds.size(); i < all.size(); ++i) all[i].events &= ~POLLIN;
+  }
+  std::int64_t ns = sleep.timeout_ns;
+  if (timeout_ms >= 0) ns = std::min<std::int64_t>(ns, timeout_ms * 1'000'000LL);
+  const int ready = PollCount(all, ns);
+  const int saved_errno = errno;
+  int server_ready = 0;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (i < sleep.fds.size()) {
+      sleep.fds[i].revents = all[i].revents;
+      if (all[i].revents != 0) sleep.woken = true;
+    } else {
+      theirs[i - sleep.fds.size()].revents = all[i].revents;
+      if (all[i].revents != 0) ++server_ready;
+    }
+  }
+  if (ready < 0) {
+    sleep.woken = true;  // a signal cut the sleep short
+    errno = saved_errno;
+    return -1;
+  }
+  return server_ready;
 }
 
 void PulseSpeaker::Queue(const Tone& tone) {
-  pa_threaded_mainloop_lock(loop_);
   wave_.Queue(tone);
-  if (!gone_) Carry(state_.OnQueued(Now(), SampleOfGrid(tone.start, kSampleRate), wave_.EndSample()));
-  pa_threaded_mainloop_unlock(loop_);
+  if (gone_) return;
+  Carry(state_.OnQueued(Now(), SampleOfGrid(tone.start, kSampleRate), wave_.EndSample()));
+  // What the tone asks of the server goes out now, not at the next sleep:
+  // its answer (to a new stream, say) then comes while the frame is
+  // presented, and is read without a wake of its own.
+  pa_mainloop_iterate(loop_, 0, nullptr);
 }
 
 void PulseSpeaker::SilenceFrom(std::int64_t at) {
   // The stream drains once its writing passes the new end.
-  pa_threaded_mainloop_lock(loop_);
   wave_.SilenceFrom(at);
-  pa_threaded_mainloop_unlock(loop_);
 }
 
 void PulseSpeaker::Carry(const ServerStream::Step& step) {
@@ -253,12 +310,21 @@ void PulseSpeaker::Carry(const ServerStream::Step& step) {
     pa_operation* op = pa_stream_flush(stream_, nullptr, nullptr);
     if (op != nullptr) pa_operation_unref(op);
   }
-  if (step.drain) drain_ = pa_stream_drain(stream_, &PulseSpeaker::DrainCallback, this);
+  if (step.drain) {
+    drain_ = pa_stream_drain(stream_, &PulseSpeaker::DrainCallback, this);
+    // The server answers once it has played what is written, which is
+    // heard the lag after its place: until then, what it sends need not
+    // wake the sleep.
+    const std::int64_t heard_end = NsOfSample(state_.next(), kSampleRate) + lag_ns_;
+    drain_heard_ns_ = heard_end + kDrainListenNs;
+    ArmTimer(listen_timer_, drain_heard_ns_, &PulseSpeaker::ListenCallback);
+  }
   if (step.wake_ns) ArmTimer(feed_timer_, *step.wake_ns, &PulseSpeaker::FeedCallback);
 }
 
 void PulseSpeaker::OpenStream() {
   stream_ = pa_stream_new(context_, "VELM speaker", &kSpec, nullptr);
+  awaiting_start_ = stream_ != nullptr;
   if (stream_ == nullptr) {
     Carry(state_.OnLost());
     return;
@@ -288,11 +354,18 @@ pa_buffer_attr PulseSpeaker::BufferAttr() {
 
 void PulseSpeaker::CloseStream() {
   if (stream_ == nullptr) return;
+  awaiting_start_ = false;
   pa_stream_set_state_callback(stream_, nullptr, nullptr);
   pa_stream_set_started_callback(stream_, nullptr, nullptr);
   if (PA_STREAM_IS_GOOD(pa_stream_get_state(stream_))) pa_stream_disconnect(stream_);
   pa_stream_unref(stream_);
   stream_ = nullptr;
+}
+
+bool PulseSpeaker::Awaiting() const {
+  // The stream's readiness and start anchor the sound; the drain's end
+  // closes it. The server's going away is a hang-up, seen either way.
+  return awaiting_start_ || ending_ || (drain_ != nullptr && Now() >= drain_heard_ns_);
 }
 
 void PulseSpeaker::ForgetDrain() {
@@ -329,7 +402,6 @@ void PulseSpeaker::OnContextState() {
     CloseStream();
     state_.OnLost();
   }
-  pa_threaded_mainloop_signal(loop_, 0);
 }
 
 void PulseSpeaker::OnStreamState() {
@@ -342,7 +414,6 @@ void PulseSpeaker::OnStreamState() {
     ForgetDrain();
     CloseStream();
     Carry(state_.OnLost());
-    pa_threaded_mainloop_signal(loop_, 0);
   }
 }
 
@@ -354,7 +425,6 @@ void PulseSpeaker::ServerInfoCallback(pa_context*, const pa_server_info* info, v
   auto* speaker = static_cast<PulseSpeaker*>(self);
   speaker->pipewire_ = info != nullptr && info->server_name != nullptr &&
                        std::strstr(info->server_name, "PipeWire") != nullptr;
-  pa_threaded_mainloop_signal(speaker->loop_, 0);
 }
 
 void PulseSpeaker::StreamStateCallback(pa_stream*, void* self) {
@@ -363,31 +433,30 @@ void PulseSpeaker::StreamStateCallback(pa_stream*, void* self) {
 
 void PulseSpeaker::StartedCallback(pa_stream*, void* self) {
   auto* speaker = static_cast<PulseSpeaker*>(self);
+  speaker->awaiting_start_ = false;
   speaker->Carry(speaker->state_.OnStarted(speaker->Now(), speaker->wave_.EndSample()));
 }
 
 void PulseSpeaker::DrainCallback(pa_stream*, int, void* self) {
   auto* speaker = static_cast<PulseSpeaker*>(self);
   speaker->ForgetDrain();
-  if (speaker->ending_) {
-    pa_threaded_mainloop_signal(speaker->loop_, 0);
-    return;
-  }
+  if (speaker->ending_) return;
   speaker->Carry(speaker->state_.OnDrained());
 }
 
 void PulseSpeaker::FeedCallback(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self) {
   auto* speaker = static_cast<PulseSpeaker*>(self);
   speaker->Carry(speaker->state_.Feed(speaker->Now(), speaker->wave_.EndSample()));
-  // The end waits for a held stream's sound to be heard.
-  if (speaker->ending_) pa_threaded_mainloop_signal(speaker->loop_, 0);
+}
+
+void PulseSpeaker::ListenCallback(pa_mainloop_api*, pa_time_event*, const struct timeval*, void*) {
+  // Only ends the sleep, so that the next one listens to the server.
 }
 
 void PulseSpeaker::EndWaitCallback(pa_mainloop_api*, pa_time_event*, const struct timeval*,
                                    void* self) {
   auto* speaker = static_cast<PulseSpeaker*>(self);
   speaker->waited_out_ = true;
-  pa_threaded_mainloop_signal(speaker->loop_, 0);
 }
 
 }  // namespace velm

@@ -1,6 +1,10 @@
 // The speaker on a sound server, through libpulse (PulseAudio, or PipeWire's
-// pulse server): 48 kHz mono 16-bit, the square wave rendered on libpulse's
-// mainloop thread.
+// pulse server): 48 kHz mono 16-bit, on the program's own thread. libpulse's
+// plain mainloop is driven from the platform's one wait: the wait's sleep
+// is this speaker's (Sleep), which polls the server's socket and the loop's
+// timers together with the display, the signals and the clock's notice, and
+// then dispatches what the server sent. So a tick costs only the wake-ups
+// its messages to and from the server need, and no thread of libpulse's.
 //
 // Between sounds velm holds no stream, so the server's mixer can sleep: a
 // stream is opened when a tone is queued, fed while the sound lasts, played
@@ -10,8 +14,7 @@
 // with a long buffer; on PulseAudio a held stream costs more than a new one
 // (its sink mixes at the stream's latency, or must rewind what it has mixed
 // to fit a tick in), so there every sound has its own stream. Samples follow the monotonic clock, so every tone is heard the
-// same lag after its place on the tone grid. The mainloop's lock guards the
-// wave and the stream's state between the program's thread and libpulse's.
+// same lag after its place on the tone grid.
 //
 // A server that goes away (killed, or restarted) leaves the clock silent
 // after one line on stderr; the tone queue keeps the timing, so nothing else
@@ -21,9 +24,12 @@
 
 #include <pulse/pulseaudio.h>
 
+#include <poll.h>
+
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -49,14 +55,22 @@ class PulseSpeaker : public Speaker {
 
   void Queue(const Tone& tone) override;
   void SilenceFrom(std::int64_t at) override;
+  bool Sleep(std::span<pollfd> fds, std::int64_t timeout_ns) override;
+  [[nodiscard]] bool ServedInSleeps() const override { return true; }
 
  private:
   bool ConnectContext();
+  // One turn of the loop on its own, blocking: while connecting and at the
+  // end. False when the loop fails.
+  bool Iterate();
   // Carries out a step of the stream's states; with the mainloop's lock.
   void Carry(const ServerStream::Step& step);
   void OpenStream();
   static pa_buffer_attr BufferAttr();
   void CloseStream();
+  // Whether the server's next message matters now: the sleep wakes for
+  // what it sends only then.
+  [[nodiscard]] bool Awaiting() const;
   // Lets go of the drain under way, if any.
   void ForgetDrain();
   void WriteSamples(std::int64_t first, std::int64_t count, std::optional<std::int64_t> at);
@@ -65,6 +79,9 @@ class PulseSpeaker : public Speaker {
   void OnStreamState();
   [[nodiscard]] std::int64_t Now() const { return clock_.MonotonicNs(); }
 
+  // The loop's poll: within Sleep, the platform's sleep with the server's
+  // descriptors added; otherwise a plain poll.
+  static int PollCallback(pollfd* ufds, unsigned long nfds, int timeout_ms, void* self);
   static void ContextStateCallback(pa_context* context, void* self);
   static void ServerInfoCallback(pa_context* context, const pa_server_info* info, void* self);
   static void StreamStateCallback(pa_stream* stream, void* self);
@@ -72,6 +89,8 @@ class PulseSpeaker : public Speaker {
   static void DrainCallback(pa_stream* stream, int success, void* self);
   static void FeedCallback(pa_mainloop_api* api, pa_time_event* event, const struct timeval* tv,
                            void* self);
+  static void ListenCallback(pa_mainloop_api* api, pa_time_event* event, const struct timeval* tv,
+                             void* self);
   static void EndWaitCallback(pa_mainloop_api* api, pa_time_event* event,
                               const struct timeval* tv, void* self);
 
@@ -80,13 +99,25 @@ class PulseSpeaker : public Speaker {
   ServerStream state_;
   std::vector<std::int16_t> samples_;  // the block being written
   std::int64_t rt_offset_us_ = 0;      // libpulse's monotonic clock minus clock_'s, in us
-  pa_threaded_mainloop* loop_ = nullptr;
+  // The platform's sleep under way (Sleep), for the loop's poll.
+  struct Sleeping {
+    std::span<pollfd> fds;
+    std::int64_t timeout_ns;
+    bool woken;  // one of fds woke it, or a signal
+  };
+  std::optional<Sleeping> sleep_;
+  std::vector<pollfd> poll_fds_;  // the platform's and the server's, polled together
+  pa_mainloop* loop_ = nullptr;
   pa_context* context_ = nullptr;
   pa_stream* stream_ = nullptr;
   pa_operation* drain_ = nullptr;
   pa_time_event* feed_timer_ = nullptr;
   pa_time_event* end_timer_ = nullptr;
+  pa_time_event* listen_timer_ = nullptr;  // when the drain's answer is listened for
+  std::int64_t drain_heard_ns_ = 0;        // from then on
+  std::int64_t lag_ns_ = 0;                // from a sample's place to its sound
   bool ready_ = false;     // the context has connected
+  bool awaiting_start_ = false;  // the stream opened has not started yet
   bool pipewire_ = false;  // the server is PipeWire's: streams are held between ticks
   bool gone_ = false;      // the server went away after connecting
   bool ending_ = false;

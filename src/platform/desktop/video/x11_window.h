@@ -1,5 +1,5 @@
 // The X11 handles behind an SDL window, for the parts of the platform that
-// talk to the X server themselves (display_link.h, x11_sender.h).
+// talk to the X server themselves (x11_display_link.h, x11_sender.h).
 #pragma once
 
 #include <SDL.h>
