@@ -331,17 +331,10 @@ for server in [k for k in dict.fromkeys(k[0] for k in rows) if k != "wayland"]:
         print(f"(the pipe sink's I/O thread, counted apart, ms CPU a minute: {sinks})")
     print(f"{'':12}{'own wake/s':>11}{'own ms/min':>11}{'X ms/min':>10}{'X wake/s':>10}"
           f"{'snd +wake/s':>12}{'snd +ms/min':>12}{'all ms/min':>11}{'RSS MiB':>9}{'thr':>5}")
-    table = {}
-    for label in ("velm-QUIET", "velm", "xclock", "tick-floor"):
-        r = rows.get((server, label))
-        if not r:
-            continue
-        sw = r["sw"] - (idle["sw"] if idle else 0)
-        sc = r["sc"] - (idle["sc"] if idle else 0)
-        table[label] = dict(r, sw_above=sw, sc_above=sc, all=r["pc"] + r["xc"] + sc)
-        t = table[label]
+    table = table_of(server, ("velm-QUIET", "velm", "xclock", "tick-floor"))
+    for label, t in table.items():
         print(f"{label:12}{t['pw']:11.2f}{t['pc']:11.1f}{t['xc']:10.1f}{t['xw']:10.2f}"
-              f"{sw:12.2f}{sc:12.1f}{t['all']:11.1f}{t['rss']:9.1f}{t['thr']:5d}")
+              f"{t['sw_above']:12.2f}{t['sc_above']:12.1f}{t['all']:11.1f}{t['rss']:9.1f}{t['thr']:5d}")
     x = table.get("xclock")
     q = table.get("velm-QUIET")
     v = table.get("velm")
