@@ -12,8 +12,13 @@
 // VELM QUIET runs at ?quiet and VELM ticking at ?x (a tail without options:
 // no colon, neither word), each after a click, as the reference page gets
 // one, so that every page has had the same user activation; "ticking,
-// asked" is the ticking clock started through its question with Enter. The browser is chromium-headless-shell (or
-// VELM_CHROMIUM), with --no-sandbox as root.
+// asked" is the ticking clock started through its question with Enter,
+// pressed once the question is on the screen (a key before the program runs
+// reaches no one, and the question alone would be measured). Each row also
+// counts the sounds the page started (AudioBufferSourceNode.start) in the 30
+// s: a ticking page that started none has not measured a ticking clock. The
+// browser is chromium-headless-shell (or VELM_CHROMIUM), with --no-sandbox
+// as root.
 import { existsSync, readFileSync, readdirSync } from "node:fs";
 import { gzipSync } from "node:zlib";
 import { join, resolve, dirname } from "node:path";
@@ -102,6 +107,14 @@ async function measure(name, url, start) {
         if (!window.firstFrame) window.firstFrame = performance.now();
         return put.apply(this, a);
       };
+      window.sounds = 0;
+      if (typeof AudioBufferSourceNode !== "undefined") {
+        const start = AudioBufferSourceNode.prototype.start;
+        AudioBufferSourceNode.prototype.start = function (...a) {
+          ++window.sounds;
+          return start.apply(this, a);
+        };
+      }
     });
     await page.goto(url);
     if (start) await start(page);
@@ -110,9 +123,11 @@ async function measure(name, url, start) {
     const tree = processTree(browser.process().pid);
     const renderers = tree.filter(isRenderer);
     const others = tree.filter((p) => !renderers.includes(p));
+    const soundsBefore = await page.evaluate(() => window.sounds);
     const before = [usage(renderers), usage(others)];
     await new Promise((done) => setTimeout(done, seconds * 1000));
     const after = [usage(renderers), usage(others)];
+    const sounds = (await page.evaluate(() => window.sounds)) - soundsBefore;
     // Still running: the page's clock has moved on.
     const screenTime = await page.evaluate(() => performance.now());
     if (!(screenTime > kSettle + seconds * 900)) throw new Error(`${name}: the page stopped`);
@@ -121,6 +136,7 @@ async function measure(name, url, start) {
       name,
       processes: `${renderers.length} + ${others.length}`,
       firstFrameMs: Math.round(firstFrame),
+      soundsPerMin: Math.round((sounds * 60) / seconds),
       rendererCpuMsPerMin: Math.round(perMinute(0, "cpu") / 1e6),
       browserCpuMsPerMin: Math.round(perMinute(1, "cpu") / 1e6),
       rendererWakeupsPerMin: Math.round(perMinute(0, "switches")),
@@ -140,8 +156,14 @@ try {
     await measure("reference", reference.url + "web_reference.html", (page) => page.mouse.click(5, 5)),
     await measure("VELM QUIET", url + "index.html?quiet", (page) => page.mouse.click(5, 5)),
     await measure("VELM ticking", url + "index.html?x", (page) => page.mouse.click(5, 5)),
-    await measure("VELM ticking, asked", url + "index.html", (page) => page.keyboard.press("Enter")),
+    await measure("VELM ticking, asked", url + "index.html", async (page) => {
+      await page.waitForFunction(() => window.firstFrame !== undefined, { timeout: 20000 });
+      await page.keyboard.press("Enter");
+    }),
   ];
+  for (const row of rows.slice(2)) {
+    if (row.soundsPerMin === 0) throw new Error(`${row.name}: the page started no sound, so it did not tick`);
+  }
   console.log(`over ${seconds} s after the start-up show, per minute (CPU in ms of one core):`);
   console.table(rows);
   const ref = rows[0];

@@ -1,6 +1,7 @@
-// The page's sound: what it schedules is, sample for sample, the WAV that
+// The page's sound: what it schedules is the sound of the WAV that
 // velm-record writes for the same run (the same band-limited square wave on
-// the same tone grid) over the start-up and across an alarm; what reaches
+// the same tone grid, its ticks and alarm within a thirty-second of a tick)
+// over the start-up and across an alarm; what reaches
 // the speaker is a square wave at the tone log's pitches; the page waits for
 // a click before it sounds, and a browser without Web Audio gets a silent
 // clock and one line.
@@ -51,12 +52,17 @@ function stretches(samples) {
 }
 
 // The page's sound, as the grid's samples, beside velm-record's WAV of the
-// same run. A browser keeps its timers only to a millisecond or so (the
-// first after the page starts is later still, even on virtual time), and a
-// tone the program queues late starts a thirty-second or more later than on
-// the simulated clock, so velm-record's samples are not matched one for
-// one: every stretch of sound begins within 15 ms of velm-record's, lasts as
-// long within 15 ms, and has its pitches, 10 ms by 10 ms.
+// same run. From the second tick on, each sound follows a turn of the wall
+// clock's second, which the page's clocks (on virtual time) turn where
+// velm-record's do; but a timer keeps whole milliseconds and the page's
+// wall clock too, so the page may queue such a tone a thirty-second of a
+// tick (83 samples) either side of velm-record's: those stretches begin
+// within that, last as long to a sample or two, and have its pitches. The
+// start-up show and the first tick follow the program's own waits from its
+// start, and the page's first wait takes longer than it asks (2 ms asked,
+// 11 ms taken, on virtual time too): those stretches begin within 15 ms of
+// velm-record's and last as long within 15 ms. Every stretch has
+// velm-record's pitches, 10 ms by 10 ms.
 test("the page schedules velm-record's tones over the start-up, the ticks and an alarm", async () => {
   const page = await openAlignedPage(rig, "?07:30", "07:29:45", { before: recordScheduled });
   const origin = await page.origin();
@@ -84,11 +90,15 @@ test("the page schedules velm-record's tones over the start-up, the ticks and an
     const ms = (samples) => ((samples * 1000) / rate).toFixed(1);
     assert.equal(actual.length, expected.length, "as many stretches of sound as velm-record's");
     const window = rate / 100;
+    const kGridSamples = Math.ceil((rate * 2048) / 1193182);  // a thirty-second of a clock tick
+    const firstTick = expected.findIndex(([from, to]) => to - from < rate / 100);
+    assert.ok(firstTick > 0, "a tick after the start-up show");
     for (const [i, [from, to]] of expected.entries()) {
       const [pageFrom, pageTo] = actual[i];
       const where = `the stretch at ${ms(from)} ms`;
-      assert.ok(Math.abs(pageFrom - from) <= rate * 0.015, `${where} begins at ${ms(pageFrom)} ms on the page`);
-      assert.ok(Math.abs(pageTo - pageFrom - (to - from)) <= rate * 0.015,
+      const [startWithin, lengthWithin] = i > firstTick ? [kGridSamples, 2] : [rate * 0.015, rate * 0.015];
+      assert.ok(Math.abs(pageFrom - from) <= startWithin, `${where} begins at ${ms(pageFrom)} ms on the page`);
+      assert.ok(Math.abs(pageTo - pageFrom - (to - from)) <= lengthWithin,
                 `${where} lasts ${ms(to - from)} ms, on the page ${ms(pageTo - pageFrom)} ms`);
       let matching = 0;
       let windows = 0;

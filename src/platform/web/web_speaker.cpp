@@ -29,9 +29,10 @@ EM_JS(int, OpenAudio, (), {
   v.sources = new Set();
   v.audioBase = null;
   // Allowed once it has run: the browser let the page sound (at once, or
-  // after a click or a key). From then on the page suspends the context
-  // whenever nothing sounds, so that its audio thread does not render
-  // silence between ticks, and resumes it for the next sound.
+  // after a click or a key). From then on the page suspends the context as
+  // soon as nothing sounds, so that its audio thread does not render
+  // silence between ticks, and resumes it for the next sound: a tick keeps
+  // it running for its lead and its own few milliseconds only.
   v.allowed = false;
   v.audio.onstatechange = () => {
     if (!v.audio || v.audio.state !== "running") return;
@@ -40,10 +41,7 @@ EM_JS(int, OpenAudio, (), {
     if (v.sources.size === 0) v.idle();
   };
   v.idle = () => {
-    clearTimeout(v.idleTimer);
-    v.idleTimer = setTimeout(() => {
-      if (v.audio && v.sources.size === 0 && v.audio.state === "running") v.audio.suspend();
-    }, 60);
+    if (v.audio && v.sources.size === 0 && v.audio.state === "running") v.audio.suspend();
   };
   v.showSoundNotice();
   return v.audio.sampleRate;
@@ -62,8 +60,7 @@ EM_JS(void, PlaySamples,
       (const std::int16_t* samples, int count, double first, int rate, double now_s, int fresh), {
         const v = Module.velm;
         const audio = v.audio;
-        const kLeadSeconds = 0.05;
-        clearTimeout(v.idleTimer);
+        const kLeadSeconds = 0.02;
         // A suspended context keeps its time: the sound starts its lead
         // after the context runs again.
         if (audio.state === "suspended") audio.resume().catch(() => {});

@@ -3,7 +3,7 @@
 //
 // Each stretch of rendered samples becomes an AudioBuffer started on the
 // AudioContext's timeline at the time of its first sample: sample s of the
-// grid (SampleOfGrid at the context's rate) plays kLeadSeconds (50 ms)
+// grid (SampleOfGrid at the context's rate) plays kLeadSeconds (20 ms)
 // after its moment on the monotonic clock, the two clocks tied together whenever a
 // run of sound begins after silence. A tone's samples up to its end less the
 // renderer's look-ahead are rendered when it is queued; the rest (the
@@ -12,11 +12,12 @@
 //
 // Sound needs the browser's permission (a key or a click); until the page
 // has it, tones are rendered but not played. Once allowed, the context is
-// suspended 60 ms after each sound and resumed for the next: a running
-// context renders silence 375 times a second, which cost a quiet page five
-// times a plain page's CPU; resumed, the sound is heard its lead after the
-// context runs again. A browser
-// without Web Audio gives a silent speaker and one line in its console.
+// suspended as soon as its last sound has ended and resumed for the next: a
+// running context renders silence 375 times a second, which cost a quiet
+// page five times a plain page's CPU; resumed, the sound is heard its lead
+// after the context runs again, as a suspended context's time stands still.
+// A browser without Web Audio gives a silent speaker and one line in its
+// console.
 #pragma once
 
 #include <cstdint>
