@@ -64,9 +64,11 @@ constexpr std::int64_t kHeldMinreqNs = 500'000'000;
 
 // The drain's answer is listened for from this long after the written
 // sound is due to have been heard: the server answers once it has mixed the
-// sound, a little before it is heard, so the answer is then read in the
-// wake of the listening's timer.
-constexpr std::int64_t kDrainListenNs = 2'000'000;
+// sound, mostly a little before it is heard, so the answer is then read in
+// the wake of the listening's timer. A few ms of room: with 2 ms, about one
+// tick in ten woke the timer a fraction of a ms before the answer, and then
+// again for it.
+constexpr std::int64_t kDrainListenNs = 5'000'000;
 
 // How long connecting may take before the server counts as absent.
 constexpr pa_usec_t kConnectWaitUs = 1'000'000;
