@@ -31,6 +31,18 @@ constexpr std::int64_t kMarginNs = 10'000'000;
 constexpr std::int64_t kMaxLateNs = 40'000'000;
 // The server's target buffer: about what the lag leaves written ahead.
 constexpr std::int64_t kTargetNs = kLagNs;
+// On PulseAudio the server asks for data (a REQUEST, which its main thread
+// sends) each time a minimum request of the target is missing; with a
+// target of kTargetNs and a minimum request of kFeedPeriodNs that is four or
+// five times a tick, though the clock-led writing needs none. A minimum
+// request longer than a whole stream's life (prime, tick and drain, under
+// 150 ms) leaves one. The server gives the sink, of a stream that adjusts
+// latency, half of what the target leaves beyond two minimum requests: the
+// target is set so that this stays kSinkLatencyNs, the sink's latency that
+// the stream's start follows (15 ms, as with the target above).
+constexpr std::int64_t kSparseMinreqNs = 200'000'000;
+constexpr std::int64_t kSinkLatencyNs = (kTargetNs - 2 * kFeedPeriodNs) / 2;
+constexpr std::int64_t kSparseTargetNs = 2 * kSparseMinreqNs + 2 * kSinkLatencyNs;
 // On PipeWire, after its sound a stream is kept this long, silent, so that
 // the next tick of a ticking clock goes on in it; a stream is kept at most
 // kMaxLifeNs, then the next sound opens a new one, anchored to the clock
@@ -52,9 +64,11 @@ constexpr std::int64_t kHeldMinreqNs = 500'000'000;
 
 // The drain's answer is listened for from this long after the written
 // sound is due to have been heard: the server answers once it has mixed the
-// sound, a little before it is heard, so the answer is then read in the
-// wake of the listening's timer.
-constexpr std::int64_t kDrainListenNs = 2'000'000;
+// sound, mostly a little before it is heard, so the answer is then read in
+// the wake of the listening's timer. A few ms of room: with 2 ms, about one
+// tick in ten woke the timer a fraction of a ms before the answer, and then
+// again for it.
+constexpr std::int64_t kDrainListenNs = 5'000'000;
 
 // How long connecting may take before the server counts as absent.
 constexpr pa_usec_t kConnectWaitUs = 1'000'000;
@@ -300,7 +314,7 @@ void PulseSpeaker::Carry(const ServerStream::Step& step) {
   }
   if (step.count > 0) WriteSamples(step.first, step.count, step.at);
   if (step.hold) {
-    pa_buffer_attr attr = BufferAttr();
+    pa_buffer_attr attr = BufferAttr(true);
     attr.tlength = BytesOf(kHeldTargetNs);
     attr.minreq = BytesOf(kHeldMinreqNs);
     pa_operation* op = pa_stream_set_buffer_attr(stream_, &attr, nullptr, nullptr);
@@ -331,7 +345,9 @@ void PulseSpeaker::OpenStream() {
   }
   pa_stream_set_state_callback(stream_, &PulseSpeaker::StreamStateCallback, this);
   pa_stream_set_started_callback(stream_, &PulseSpeaker::StartedCallback, this);
-  const pa_buffer_attr attr = BufferAttr();
+  // On PipeWire a stream lives through many ticks and is fed as they
+  // come; on PulseAudio each lives for one sound, written as it is due.
+  const pa_buffer_attr attr = BufferAttr(pipewire_);
   const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
   if (pa_stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) < 0) {
     CloseStream();
@@ -339,15 +355,16 @@ void PulseSpeaker::OpenStream() {
   }
 }
 
-pa_buffer_attr PulseSpeaker::BufferAttr() {
+pa_buffer_attr PulseSpeaker::BufferAttr(bool fed) {
   pa_buffer_attr attr{};
   attr.maxlength = static_cast<std::uint32_t>(-1);
-  attr.tlength = BytesOf(kTargetNs);
+  attr.tlength = BytesOf(fed ? kTargetNs : kSparseTargetNs);
   // Playback starts with the first frame written: the prime is all the
   // buffering wanted, and the stream's timeline begins with it.
   attr.prebuf = sizeof(std::int16_t);
-  // The writing follows the clock, not the server's requests.
-  attr.minreq = BytesOf(kFeedPeriodNs);
+  // The writing follows the clock, not the server's requests: a stream for
+  // one sound asks the server to send them as rarely as it can.
+  attr.minreq = BytesOf(fed ? kFeedPeriodNs : kSparseMinreqNs);
   attr.fragsize = static_cast<std::uint32_t>(-1);
   return attr;
 }

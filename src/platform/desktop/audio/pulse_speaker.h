@@ -66,7 +66,9 @@ class PulseSpeaker : public Speaker {
   // Carries out a step of the stream's states; with the mainloop's lock.
   void Carry(const ServerStream::Step& step);
   void OpenStream();
-  static pa_buffer_attr BufferAttr();
+  // `fed`: for a stream held and fed through many sounds (PipeWire's);
+  // otherwise for one that lives for one sound.
+  static pa_buffer_attr BufferAttr(bool fed);
   void CloseStream();
   // Whether the server's next message matters now: the sleep wakes for
   // what it sends only then.
