@@ -9,9 +9,9 @@
 #     runs the speaker's callback beside the program: once to the main loop
 #     and a key (the chime, the sprites and the end with sound queued), once
 #     ended by SIGHUP during the banner; and, when pulseaudio is installed,
-#     once more to a key on a private PulseAudio server, where the speaker
-#     renders on libpulse's mainloop thread and the program opens and feeds
-#     a stream for each sound under the mainloop's lock.
+#     once more to a key on a private PulseAudio server, where libpulse's
+#     main loop runs in the program's own sleeps (no thread of its own: the
+#     run shows that nothing else renders or feeds the streams).
 #
 # Usage: tests/tsan/run_tsan.sh [BUILD_DIR]   (default build-tsan in the repository)
 #        make test-tsan
