@@ -57,7 +57,8 @@ function stretches(samples) {
 // velm-record's do; but a timer keeps whole milliseconds and the page's
 // wall clock too, so the page may queue such a tone a thirty-second of a
 // tick (83 samples) either side of velm-record's: those stretches begin
-// within that, last as long to a sample or two, and have its pitches. The
+// within that, last as long to a sample or two (a stretch of several tones,
+// to one thirty-second), and have its pitches. The
 // start-up show and the first tick follow the program's own waits from its
 // start, and the page's first wait takes longer than it asks (2 ms asked,
 // 11 ms taken, on virtual time too): those stretches begin within 15 ms of
@@ -96,7 +97,13 @@ test("the page schedules velm-record's tones over the start-up, the ticks and an
     for (const [i, [from, to]] of expected.entries()) {
       const [pageFrom, pageTo] = actual[i];
       const where = `the stretch at ${ms(from)} ms`;
-      const [startWithin, lengthWithin] = i > firstTick ? [kGridSamples, 2] : [rate * 0.015, rate * 0.015];
+      // A tick is one tone and keeps its length to a sample or two; a longer
+      // stretch is several tones, each queued after a wait of its own, so
+      // its end may fall one thirty-second from velm-record's as its start
+      // may.
+      const oneTone = to - from < rate / 100;
+      const [startWithin, lengthWithin] =
+          i > firstTick ? [kGridSamples, oneTone ? 2 : kGridSamples + 2] : [rate * 0.015, rate * 0.015];
       assert.ok(Math.abs(pageFrom - from) <= startWithin, `${where} begins at ${ms(pageFrom)} ms on the page`);
       assert.ok(Math.abs(pageTo - pageFrom - (to - from)) <= lengthWithin,
                 `${where} lasts ${ms(to - from)} ms, on the page ${ms(pageTo - pageFrom)} ms`);

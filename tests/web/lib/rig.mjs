@@ -121,15 +121,18 @@ export async function openPage(rig, query, start,
 // velm-record's does at the start of its run: where the page's clock turns
 // its seconds then falls on the same tone grid.
 export async function openAlignedPage(rig, query, start, options = {}) {
+  // The origin is set by how long the page took to start on the virtual
+  // clock, which a busy machine can change from one load to the next: each
+  // try aims at the origin the try before it found.
   let earlierBy = 2;
-  for (let tries = 0; tries < 4; ++tries) {
+  for (let tries = 0; tries < 10; ++tries) {
     const page = await openPage(rig, query, start, { ...options, earlierBy });
     const origin = await page.origin();
     if (origin === earlierBy) return page;
     await page.close();
     earlierBy = origin;
   }
-  throw new Error("the page's clocks did not begin at the same time twice");
+  throw new Error("the page's clocks did not begin at the same time twice in ten loads");
 }
 
 // The canvas read back as 640 x 350 colour numbers: each screen pixel's
