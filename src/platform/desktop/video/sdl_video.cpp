@@ -2,7 +2,9 @@
 #include "platform/desktop/video/sdl_video.h"
 
 #include <SDL.h>
+#include <X11/Xlib.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -34,6 +36,19 @@ std::string Reason(const SdlVideo::Displays& displays) {
     reason += "cannot connect to WAYLAND_DISPLAY " + wayland;
   }
   return reason;
+}
+
+// Xlib ends the process with a message of its own the moment any call (SDL's
+// pump, a present) reads the end of a broken connection. The platform looks
+// for a hung-up server before each such call, but the server can go between
+// that look and the read; this handler then says the program's own line for
+// a lost display and ends with its exit status. Xlib allows no return.
+[[noreturn]] int SayLostX11Display(Display* display) {
+  const char* name = DisplayString(display);
+  std::fprintf(stderr, "velm: lost the display %s (its X server closed the connection)\n",
+               name != nullptr ? name : "");
+  std::fflush(stderr);
+  std::_Exit(1);
 }
 
 }  // namespace
@@ -80,6 +95,7 @@ SdlVideo::SdlVideo(const Displays& displays) {
     setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
   }
   if (driver == "x11") {
+    XSetIOErrorHandler(&SayLostX11Display);
     // X11's own shared-memory image is both the fastest and the lightest
     // way to show a software-drawn window; a GL texture would pull in a
     // software GL with its threads when the server has no GPU.
