@@ -10,7 +10,6 @@
 #include "banner/bell_icon.h"
 #include "base/errors.h"
 #include "console/console.h"
-#include "console/text/code_page.h"
 #include "console/text/font.h"
 #include "driver/alarm_warning.h"
 #include "driver/font_hint.h"
@@ -47,7 +46,8 @@ int main(int argc, char** argv) {
     if (i > 1) tail += ' ';
     tail += argv[i];
   }
-  switch (velm::InfoRequestOf(tail)) {
+  const velm::InfoRequest request = velm::InfoRequestOf(tail);
+  switch (request) {
     case velm::InfoRequest::kHelp:
       std::fputs(kUsage, stdout);
       return 0;
@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
     case velm::InfoRequest::kAsk:
       break;
   }
-  const bool ask = velm::InfoRequestOf(tail) == velm::InfoRequest::kAsk;
+  const bool ask = request == velm::InfoRequest::kAsk;
   // Every setting, read once; each part is handed what it uses.
   const velm::Environment environment = velm::ProcessEnvironment();
   const velm::Settings settings = velm::ReadSettings(environment);
@@ -78,17 +78,12 @@ int main(int argc, char** argv) {
         {settings.fullscreen, settings.volume_percent, velm::ReadDesktopSession(environment)});
     platform->SetIcon(velm::ToRgba(velm::BellIcon(velm::kWindowIconSize)));
     if (ask) {
-      velm::Console question(*platform, font, "");
-      std::optional<std::string> answer;
-      try {
-        answer = velm::AskForCommandTail(question);
-      } catch (const velm::ProgramEnded&) {  // the window was closed
-      }
+      const std::optional<std::string> answer = velm::AskForCommandLine(*platform, font);
       if (!answer) {
         platform->Shutdown();
         return 0;
       }
-      tail = velm::Cp437ToUtf8(*answer);
+      tail = *answer;
       warn_of_alarm();
     }
     velm::Console console(*platform, font, tail);

@@ -1,6 +1,8 @@
 #include "driver/question.h"
 
+#include "base/errors.h"
 #include "console/screen/palette.h"
+#include "console/text/code_page.h"
 #include "console/screen/screen.h"
 
 namespace velm {
@@ -61,6 +63,17 @@ std::optional<std::string> AskForCommandTail(Console& console) {
     }
     ShowAnswer(screen, answer);
   }
+}
+
+std::optional<std::string> AskForCommandLine(Platform& platform, const Font& font) {
+  Console question(platform, font, "");
+  std::optional<std::string> answer;
+  try {
+    answer = AskForCommandTail(question);
+  } catch (const ProgramEnded&) {  // the window was closed
+  }
+  if (!answer) return std::nullopt;
+  return Cp437ToUtf8(*answer);
 }
 
 }  // namespace velm

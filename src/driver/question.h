@@ -28,4 +28,9 @@ inline constexpr int kMostAnswerCharacters = 78;
 
 [[nodiscard]] std::optional<std::string> AskForCommandTail(Console& console);
 
+// The question on a console of its own over `platform`, before the program's:
+// the tail typed, in UTF-8 as a command line is, or nothing when the person
+// left it (Escape, or the window closed).
+[[nodiscard]] std::optional<std::string> AskForCommandLine(Platform& platform, const Font& font);
+
 }  // namespace velm

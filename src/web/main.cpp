@@ -7,9 +7,7 @@
 #include <span>
 #include <string>
 
-#include "base/errors.h"
 #include "console/console.h"
-#include "console/text/code_page.h"
 #include "console/text/font.h"
 #include "driver/program.h"
 #include "driver/question.h"
@@ -22,18 +20,13 @@ int main() {
     std::unique_ptr<velm::WebPlatform> platform = velm::CreateWebPlatform();
     std::string tail = platform->AddressTail();
     if (tail.find_first_not_of(' ') == std::string::npos) {
-      velm::Console question(*platform, font, "");
-      std::optional<std::string> answer;
-      try {
-        answer = velm::AskForCommandTail(question);
-      } catch (const velm::ProgramEnded&) {
-      }
+      const std::optional<std::string> answer = velm::AskForCommandLine(*platform, font);
       if (!answer) {
         platform->Shutdown();
         platform->ShowEnded();
         return 0;
       }
-      tail = velm::Cp437ToUtf8(*answer);
+      tail = *answer;
     }
     velm::Console console(*platform, font, tail);
     velm::Program program(console);
