@@ -206,9 +206,6 @@ class BrowserPlatform : public WebPlatform {
       FollowSound(now);
       if (now >= deadline_ns) return;
       std::int64_t until = deadline_ns;
-      if (speaker_) {
-        if (auto due = speaker_->FlushDueNs()) until = std::min(until, std::max(*due, now));
-      }
       if (AlarmSoundQueued()) until = std::min(until, std::max(speaker_->SoundEndNs(), now));
       // Whole milliseconds, rounded up, so that the timer never fires early.
       const std::int64_t ms = (until - now + kNsPerMs - 1) / kNsPerMs;
@@ -305,11 +302,9 @@ class BrowserPlatform : public WebPlatform {
     return EM_FALSE;
   }
 
-  // Renders the sound that has become final, and gives the title back when
-  // the alarm's sound is over.
+  // Gives the title back when the alarm's sound is over.
   void FollowSound(std::int64_t now) {
     if (!speaker_) return;
-    speaker_->Flush(now);
     if (AlarmSoundQueued() && now >= speaker_->SoundEndNs()) {
       alarm_title_ = false;
       RestoreTitle();

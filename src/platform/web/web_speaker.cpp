@@ -114,53 +114,70 @@ WebSpeaker::WebSpeaker() : rate_(OpenAudio()) {
 void WebSpeaker::Queue(const Tone& tone, std::int64_t now_ns) {
   sound_end_ns_ = std::max(sound_end_ns_, NsOfGrid(tone.end()));
   if (!wave_) return;
-  wave_->Queue(tone);
   const std::int64_t first = SampleOfGrid(tone.start, rate_);
-  queued_end_ = SampleOfGrid(tone.end(), rate_);
+  // The wave looks kHalfWidth samples ahead: a tone that starts further
+  // off than that after the tail leaves it as it was rendered.
+  SettleTail(first - kHalfWidth >= tail_end_);
+  wave_->Queue(tone);
   if (first - kHalfWidth > rendered_) rendered_ = first - kHalfWidth;  // silence before it
-  RenderUntil(queued_end_ - SquareWave::kLookaheadSamples, now_ns);
-  // Once the tone has ended, nothing can join it any more: its last edge
-  // and fade are final.
-  flush_due_ns_ = NsOfGrid(tone.end());
+  RenderAhead(SampleOfGrid(tone.end(), rate_) - SquareWave::kLookaheadSamples,
+              wave_->EndSample() + kHalfWidth, now_ns);
 }
 
 void WebSpeaker::SilenceFrom(std::int64_t at, std::int64_t now_ns) {
   sound_end_ns_ = std::min(sound_end_ns_, std::max(NsOfGrid(at), now_ns));
   if (!wave_) return;
+  SettleTail(false);
   wave_->SilenceFrom(at);
   const std::int64_t cut = SampleOfGrid(at, rate_);
-  if (rendered_ > cut) StopSamplesAt(static_cast<double>(cut), rate_);
-  rendered_ = std::max(rendered_, cut);
-  queued_end_ = std::min(queued_end_, wave_->EndSample());
-  flush_due_ns_.reset();
+  if (rendered_ > cut) {
+    // What is already final reaches past the silence: it is cut off there.
+    StopSamplesAt(static_cast<double>(cut), rate_);
+    return;
+  }
+  // The sound ends at the silence, faded as the wave fades it.
+  RenderAhead(rendered_, wave_->EndSample() + kHalfWidth, now_ns);
 }
-
-void WebSpeaker::Flush(std::int64_t now_ns) {
-  if (!flush_due_ns_ || now_ns < *flush_due_ns_) return;
-  flush_due_ns_.reset();
-  if (wave_) RenderUntil(wave_->EndSample() + kHalfWidth, now_ns);
-}
-
-std::optional<std::int64_t> WebSpeaker::FlushDueNs() const { return flush_due_ns_; }
 
 void WebSpeaker::Close() {
-  flush_due_ns_.reset();
   if (rate_ > 0) CloseAudio();
   wave_.reset();
+  before_tail_.reset();
 }
 
-void WebSpeaker::RenderUntil(std::int64_t until, std::int64_t now_ns) {
-  if (until <= rendered_) return;
+void WebSpeaker::SettleTail(bool keep) {
+  if (tail_end_ <= rendered_) return;
+  if (keep) {
+    rendered_ = tail_end_;
+  } else {
+    if (played_until_ == tail_end_) {
+      StopSamplesAt(static_cast<double>(rendered_), rate_);
+      played_until_ = rendered_;
+    }
+    wave_ = std::move(before_tail_);
+  }
+  tail_end_ = rendered_;
+  before_tail_.reset();
+}
+
+void WebSpeaker::RenderAhead(std::int64_t final_end, std::int64_t tail_end, std::int64_t now_ns) {
+  final_end = std::max(final_end, rendered_);
+  tail_end = std::max(tail_end, final_end);
+  if (tail_end <= rendered_) return;
   const std::int64_t first = rendered_;
-  rendered_ = until;
   // Rendered even while the page may not sound yet, so that the wave goes
   // on exactly as it would have been heard.
-  samples_.resize(static_cast<std::size_t>(until - first));
-  wave_->Render(first, std::span<std::int16_t>(samples_));
+  samples_.resize(static_cast<std::size_t>(tail_end - first));
+  const std::span<std::int16_t> all(samples_);
+  wave_->Render(first, all.first(static_cast<std::size_t>(final_end - first)));
+  before_tail_ = wave_;
+  wave_->Render(final_end, all.subspan(static_cast<std::size_t>(final_end - first)));
+  rendered_ = final_end;
+  tail_end_ = tail_end;
   if (AudioAllowed() == 0) return;
   // After silence the timeline is tied to the clock anew.
   const bool fresh = first != played_until_;
-  played_until_ = until;
+  played_until_ = tail_end;
   PlaySamples(samples_.data(), static_cast<int>(samples_.size()), static_cast<double>(first),
               rate_, static_cast<double>(now_ns) / 1e9, fresh ? 1 : 0);
 }

@@ -6,15 +6,29 @@
 export function recordScheduled() {
   window.velmScheduled = [];
   const start = AudioBufferSourceNode.prototype.start;
+  const stop = AudioBufferSourceNode.prototype.stop;
+  const entries = new WeakMap();
+  const sampleAt = (when, rate) => Math.round((when - Module.velm.audioBase) * rate);
   AudioBufferSourceNode.prototype.start = function (when, offset) {
     const rate = this.buffer.sampleRate;
     const channel = this.buffer.getChannelData(0);
-    window.velmScheduled.push({
-      first: Math.round((when - Module.velm.audioBase) * rate),
+    const entry = {
+      first: sampleAt(when, rate),
       offset: offset ?? 0,
       samples: Array.from(channel, (x) => Math.round(x * 32768)),
-    });
+    };
+    entries.set(this, entry);
+    window.velmScheduled.push(entry);
     return start.call(this, when, offset);
+  };
+  // A sound stopped at a time of the timeline keeps its samples before it
+  // only (`end`, a sample of the grid as `first` is).
+  AudioBufferSourceNode.prototype.stop = function (when) {
+    const entry = entries.get(this);
+    if (entry && when !== undefined) {
+      entry.end = Math.min(entry.end ?? Infinity, sampleAt(when, this.buffer.sampleRate));
+    }
+    return stop.call(this, when);
   };
 }
 
