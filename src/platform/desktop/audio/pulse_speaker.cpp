@@ -1,6 +1,7 @@
 // Connecting to the sound server and carrying out the stream's steps.
 #include "platform/desktop/audio/pulse_speaker.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -69,6 +70,16 @@ constexpr std::int64_t kHeldMinreqNs = 500'000'000;
 // tick in ten woke the timer a fraction of a ms before the answer, and then
 // again for it.
 constexpr std::int64_t kDrainListenNs = 5'000'000;
+
+// A stream left to play out asks for this long a buffer: the sink's
+// latency then follows the other streams (or none), not this one.
+constexpr std::int64_t kRelaxedTargetNs = 2'000'000'000;
+// A stream left to play out is closed when the next stream starts (what the
+// close's answer sends then waits in the socket until a wake comes), or by
+// the first wake this long after its sound is heard (a timer's, should no
+// other come). A ticking clock's next stream starts a second after the one
+// before, well within it.
+constexpr std::int64_t kRetiredWaitNs = 1'500'000'000;
 
 // How long connecting may take before the server counts as absent.
 constexpr pa_usec_t kConnectWaitUs = 1'000'000;
@@ -194,7 +205,7 @@ PulseSpeaker::~PulseSpeaker() {
       // still shows whether the server answers, so that one that has
       // stopped is reported as one that does not play out would be.
       pa_operation* question = nullptr;
-      if (had_stream && drain_ == nullptr && !state_.closing()) {
+      if ((had_stream || !retired_.empty()) && drain_ == nullptr && !state_.closing()) {
         question = pa_context_get_server_info(
             context_,
             [](pa_context*, const pa_server_info*, void*) {}, nullptr);
@@ -202,8 +213,14 @@ PulseSpeaker::~PulseSpeaker() {
       const auto asking = [&] {
         return question != nullptr && pa_operation_get_state(question) == PA_OPERATION_RUNNING;
       };
-      while ((drain_ != nullptr || state_.closing() || asking()) && !waited_out_ && !gone_ &&
-             Iterate()) {
+      // Streams left to play out are closed once they have been heard.
+      if (!retired_.empty()) {
+        std::int64_t last = 0;
+        for (const Retired& r : retired_) last = std::max(last, r.close_ns);
+        ArmTimer(retired_timer_, last, &PulseSpeaker::RetiredCallback);
+      }
+      while ((drain_ != nullptr || state_.closing() || asking() || !retired_.empty()) &&
+             !waited_out_ && !gone_ && Iterate()) {
       }
       if (question != nullptr) {
         if (asking()) pa_operation_cancel(question);
@@ -214,8 +231,10 @@ PulseSpeaker::~PulseSpeaker() {
   }
   ForgetDrain();
   CloseStream();
+  CloseRetired(std::nullopt);
   pa_mainloop_api* api = pa_mainloop_get_api(loop_);
   if (feed_timer_ != nullptr) api->time_free(feed_timer_);
+  if (retired_timer_ != nullptr) api->time_free(retired_timer_);
   if (end_timer_ != nullptr) api->time_free(end_timer_);
   if (listen_timer_ != nullptr) api->time_free(listen_timer_);
   if (context_ != nullptr) {
@@ -239,6 +258,7 @@ bool PulseSpeaker::Sleep(std::span<pollfd> fds, std::int64_t timeout_ns) {
   }
   const bool woken = prepared ? sleep_->woken : PollFor(fds, timeout_ns);
   sleep_.reset();
+  if (!retired_.empty()) CloseRetired(Now() - kRetiredWaitNs);
   return woken;
 }
 
@@ -324,6 +344,14 @@ void PulseSpeaker::Carry(const ServerStream::Step& step) {
     pa_operation* op = pa_stream_flush(stream_, nullptr, nullptr);
     if (op != nullptr) pa_operation_unref(op);
   }
+  if (step.drain && !pipewire_ && !ending_) {
+    // Played out on its own, closed once heard: for the stream state, as
+    // good as drained at once.
+    Retire();
+    if (step.wake_ns) ArmTimer(feed_timer_, *step.wake_ns, &PulseSpeaker::FeedCallback);
+    Carry(state_.OnDrained());
+    return;
+  }
   if (step.drain) {
     drain_ = pa_stream_drain(stream_, &PulseSpeaker::DrainCallback, this);
     // The server answers once it has played what is written, which is
@@ -379,6 +407,35 @@ void PulseSpeaker::CloseStream() {
   stream_ = nullptr;
 }
 
+void PulseSpeaker::Retire() {
+  pa_buffer_attr attr = BufferAttr(false);
+  attr.tlength = BytesOf(kRelaxedTargetNs);
+  pa_operation* op = pa_stream_set_buffer_attr(stream_, &attr, nullptr, nullptr);
+  if (op != nullptr) pa_operation_unref(op);
+  // Heard out the lag after the place of its last sample written (as the
+  // drain's answer is listened for).
+  const std::int64_t heard_end = NsOfSample(state_.next(), kSampleRate) + lag_ns_;
+  pa_stream_set_state_callback(stream_, nullptr, nullptr);
+  pa_stream_set_started_callback(stream_, nullptr, nullptr);
+  retired_.push_back({stream_, heard_end + kDrainListenNs});
+  stream_ = nullptr;
+  awaiting_start_ = false;
+  ArmTimer(retired_timer_, heard_end + kDrainListenNs + kRetiredWaitNs,
+           &PulseSpeaker::RetiredCallback);
+}
+
+void PulseSpeaker::CloseRetired(std::optional<std::int64_t> now_ns) {
+  std::erase_if(retired_, [&](const Retired& r) {
+    if (now_ns && *now_ns < r.close_ns) return false;
+    if (PA_STREAM_IS_GOOD(pa_stream_get_state(r.stream))) pa_stream_disconnect(r.stream);
+    pa_stream_unref(r.stream);
+    return true;
+  });
+  if (retired_.empty() && retired_timer_ != nullptr) {
+    pa_context_rttime_restart(context_, retired_timer_, PA_USEC_INVALID);
+  }
+}
+
 bool PulseSpeaker::Awaiting() const {
   // The stream's readiness and start anchor the sound; the drain's end
   // closes it. The server's going away is a hang-up, seen either way.
@@ -417,6 +474,7 @@ void PulseSpeaker::OnContextState() {
                  pa_strerror(pa_context_errno(context_)));
     ForgetDrain();
     CloseStream();
+    CloseRetired(std::nullopt);
     state_.OnLost();
   }
 }
@@ -452,6 +510,9 @@ void PulseSpeaker::StartedCallback(pa_stream*, void* self) {
   auto* speaker = static_cast<PulseSpeaker*>(self);
   speaker->awaiting_start_ = false;
   speaker->Carry(speaker->state_.OnStarted(speaker->Now(), speaker->wave_.EndSample()));
+  // Nothing is awaited from the server now: the answers to closing the
+  // streams heard out come at no cost.
+  speaker->CloseRetired(speaker->Now());
 }
 
 void PulseSpeaker::DrainCallback(pa_stream*, int, void* self) {
@@ -468,6 +529,13 @@ void PulseSpeaker::FeedCallback(pa_mainloop_api*, pa_time_event*, const struct t
 
 void PulseSpeaker::ListenCallback(pa_mainloop_api*, pa_time_event*, const struct timeval*, void*) {
   // Only ends the sleep, so that the next one listens to the server.
+}
+
+void PulseSpeaker::RetiredCallback(pa_mainloop_api*, pa_time_event*, const struct timeval*,
+                                   void* self) {
+  auto* speaker = static_cast<PulseSpeaker*>(self);
+  // At the end a stream is closed as soon as it has been heard.
+  speaker->CloseRetired(speaker->Now() - (speaker->ending_ ? 0 : kRetiredWaitNs));
 }
 
 void PulseSpeaker::EndWaitCallback(pa_mainloop_api*, pa_time_event*, const struct timeval*,

@@ -9,7 +9,11 @@
 // Between sounds velm holds no stream, so the server's mixer can sleep: a
 // stream is opened when a tone is queued, fed while the sound lasts, played
 // out and closed (ServerStream decides when; this file only carries its
-// steps out). On PipeWire, where each new stream is a node to link, a
+// steps out). On PulseAudio a stream whose sound is all written is not
+// drained (the drain's answer would wake the program once more a sound):
+// it asks for a long buffer, so that its sink need not keep a short
+// latency for it, and plays out on its own; it is closed once its sound has
+// been heard, when the next stream starts or at a later wake. On PipeWire, where each new stream is a node to link, a
 // stream is held through the silence between the ticks of a ticking clock,
 // with a long buffer; on PulseAudio a held stream costs more than a new one
 // (its sink mixes at the stream's latency, or must rewind what it has mixed
@@ -75,6 +79,11 @@ class PulseSpeaker : public Speaker {
   [[nodiscard]] bool Awaiting() const;
   // Lets go of the drain under way, if any.
   void ForgetDrain();
+  // Leaves the stream, its sound all written, to play out on its own.
+  void Retire();
+  // Closes the streams left to play out whose sound has been heard by
+  // `now_ns` (all of them when `now_ns` is nullopt).
+  void CloseRetired(std::optional<std::int64_t> now_ns);
   void WriteSamples(std::int64_t first, std::int64_t count, std::optional<std::int64_t> at);
   void ArmTimer(pa_time_event*& event, std::int64_t at_ns, pa_time_event_cb_t callback);
   void OnContextState();
@@ -94,6 +103,8 @@ class PulseSpeaker : public Speaker {
   static void ListenCallback(pa_mainloop_api* api, pa_time_event* event, const struct timeval* tv,
                              void* self);
   static void EndWaitCallback(pa_mainloop_api* api, pa_time_event* event,
+                              const struct timeval* tv, void* self);
+  static void RetiredCallback(pa_mainloop_api* api, pa_time_event* event,
                               const struct timeval* tv, void* self);
 
   const PosixClock& clock_;
@@ -116,6 +127,15 @@ class PulseSpeaker : public Speaker {
   pa_time_event* feed_timer_ = nullptr;
   pa_time_event* end_timer_ = nullptr;
   pa_time_event* listen_timer_ = nullptr;  // when the drain's answer is listened for
+  // Streams left to play out, and when each is closed: once its sound has
+  // been heard. Should nothing else wake the program, retired_timer_ does,
+  // kRetiredWaitNs after the last of them is due.
+  struct Retired {
+    pa_stream* stream;
+    std::int64_t close_ns;
+  };
+  std::vector<Retired> retired_;
+  pa_time_event* retired_timer_ = nullptr;
   std::int64_t drain_heard_ns_ = 0;        // from then on
   std::int64_t lag_ns_ = 0;                // from a sample's place to its sound
   bool ready_ = false;     // the context has connected
