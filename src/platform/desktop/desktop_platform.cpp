@@ -105,13 +105,19 @@ class DesktopPlatform : public Platform {
           // The display's socket, the signals and the clock's notice
           // together, to the nanosecond; a hung-up server is seen here
           // before Xlib reads the end of the stream.
-          std::array<pollfd, 2> others{{{SignalFd(), POLLIN, 0}, {clock_set_.fd(), POLLIN, 0}}};
+          // (A negative descriptor is left out of the poll: the notice rests.)
+          const int clock_fd =
+              policy_->WatchesClockSet(clock_.MonotonicNs()) ? clock_set_.fd() : -1;
+          std::array<pollfd, 2> others{{{SignalFd(), POLLIN, 0}, {clock_fd, POLLIN, 0}}};
           const bool woken = link_->Wait(sleep.ns, others, Sleeper());
           policy_->Watched(woken);
           if (!woken) continue;  // the socket has not hung up either: that wakes it
-          if ((others[1].revents & POLLIN) != 0 && !clock_set_.Take() &&
-              (others[0].revents & POLLIN) == 0 && !link_->Wait(0)) {
-            continue;  // the notice's timer fired without a set: nothing to see
+          if ((others[1].revents & POLLIN) != 0) {
+            if (clock_set_.Take()) {
+              policy_->ClockWasSet(clock_.MonotonicNs());
+            } else if ((others[0].revents & POLLIN) == 0 && !link_->Wait(0)) {
+              continue;  // the notice's timer fired without a set: nothing to see
+            }
           }
           CheckDisplay();
           return;

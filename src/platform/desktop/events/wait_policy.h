@@ -12,9 +12,17 @@
 // display cannot have sent anything: right after a wait that timed out, or
 // when a look at the socket finds nothing. A present may read events off
 // the socket into Xlib's queue, so a pump always follows one.
+//
+// The clock's notice ends a wait at once when the wall clock is set, but
+// after a set it rests for kClockSetRestNs: a clock that is set over and
+// over (a virtual machine's time sync can step it ten times a second) then
+// wakes the program once in that time rather than at every step. A set
+// while it rests shows at the next turn of the time text, within a second,
+// as a step that gives no notice does.
 #pragma once
 
 #include <cstdint>
+#include <climits>
 
 namespace velm {
 
@@ -47,10 +55,19 @@ class WaitPolicy {
   // The display is no longer watched (it was lost).
   void StopWatching() { display_watched_ = false; }
 
+  static constexpr std::int64_t kClockSetRestNs = 10'000'000'000;
+  // Whether a sleep at `now_ns` watches the clock's notice.
+  [[nodiscard]] bool WatchesClockSet(std::int64_t now_ns) const {
+    return now_ns >= clock_set_rest_until_ns_;
+  }
+  // The clock's notice said that the clock was set, at `now_ns`.
+  void ClockWasSet(std::int64_t now_ns) { clock_set_rest_until_ns_ = now_ns + kClockSetRestNs; }
+
  private:
   bool display_watched_;
   bool pump_after_present_ = true;  // something may wait in Xlib's or xcb's queues
   bool last_watch_timed_out_ = false;  // the last sleep timed out with nothing to read
+  std::int64_t clock_set_rest_until_ns_ = INT64_MIN;  // the notice rests until then
 };
 
 }  // namespace velm

@@ -61,5 +61,19 @@ TEST(WaitPolicy, WithoutAWatchedDisplayEveryPumpPumps) {
   EXPECT_EQ(policy.NextSleep(50 * kMs).kind, Kind::kSdlWait);
 }
 
+TEST(WaitPolicy, TheClockNoticeRestsAfterASetSoThatASteppingClockWakesOnceInTheRest) {
+  WaitPolicy policy(true);
+  EXPECT_TRUE(policy.WatchesClockSet(0));
+  EXPECT_TRUE(policy.WatchesClockSet(-5 * kMs));  // the monotonic clock may start anywhere
+  policy.ClockWasSet(1'000 * kMs);
+  for (std::int64_t at : {1'000 * kMs, 1'100 * kMs, 1'000 * kMs + WaitPolicy::kClockSetRestNs - 1}) {
+    EXPECT_FALSE(policy.WatchesClockSet(at)) << at;
+  }
+  EXPECT_TRUE(policy.WatchesClockSet(1'000 * kMs + WaitPolicy::kClockSetRestNs));
+  // A set seen after the rest starts a rest of its own.
+  policy.ClockWasSet(20'000 * kMs);
+  EXPECT_FALSE(policy.WatchesClockSet(25'000 * kMs));
+}
+
 }  // namespace
 }  // namespace velm
