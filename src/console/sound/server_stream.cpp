@@ -169,6 +169,19 @@ ServerStream::Step ServerStream::Write(std::int64_t now_ns, std::int64_t end, St
   return step;
 }
 
+ServerStream::Step ServerStream::WriteAhead(std::int64_t end) {
+  if (state_ != State::kSounding || !started_ || next_ >= end) return {};
+  Step step;
+  const std::int64_t from = next_;
+  WriteTo(step, end);
+  step.ahead_from = from;
+  sound_end_ = std::max(end, sound_end_);
+  written_end_ = std::max(written_end_, next_);
+  state_ = State::kDraining;
+  step.drain = true;
+  return step;
+}
+
 ServerStream::Step ServerStream::OnDrained() {
   if (state_ != State::kDraining || close_ns_) return {};
   Step step;

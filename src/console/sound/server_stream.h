@@ -74,6 +74,9 @@ class ServerStream {
     std::optional<std::int64_t> at = std::nullopt;
     std::int64_t first = 0;
     std::int64_t count = 0;
+    // From this sample on, what is written is not final yet: it is rendered
+    // as if nothing joined it (WriteAhead).
+    std::optional<std::int64_t> ahead_from = std::nullopt;
     bool flush = false;  // drop what is written and not yet played (before the drain)
     bool drain = false;
     bool hold = false;
@@ -92,6 +95,12 @@ class ServerStream {
   Step OnStarted(std::int64_t now_ns, std::int64_t end);
   // A wake asked for by a Step.
   Step Feed(std::int64_t now_ns, std::int64_t end);
+  // Writes the rest of what is queued at once, though it is not final yet,
+  // and drains: for a sounding stream whose writing would otherwise wake
+  // once more only to finish a sound that nothing can join before then
+  // (the caller knows when the program can next queue a tone). A tone that
+  // joins it after all opens a stream of its own.
+  Step WriteAhead(std::int64_t end);
   // The server has played out everything written.
   Step OnDrained();
   // The stream failed or the server removed it: it is gone.

@@ -120,6 +120,31 @@ TEST(ServerStream, WritesStayTheRenderLagBehindThePresent) {
   EXPECT_EQ(opened.stream.state(), State::kSounding);
 }
 
+TEST(ServerStream, WritingAheadFinishesTheSoundAtOnceAfterWhatIsFinal) {
+  // Started 1 ms after the tone's start: only what lies the render lag back
+  // is final, the rest is due at a later wake.
+  Opened opened(1 * kMs);
+  const ServerStream::Step& started = opened.started;
+  ASSERT_TRUE(started.wake_ns);
+  ASSERT_EQ(opened.stream.state(), State::kSounding);
+  const ServerStream::Step ahead = opened.stream.WriteAhead(opened.end);
+  // The rest, from where the final writing stopped, after it in the stream.
+  const std::int64_t final_end = started.count > 0 ? started.first + started.count : opened.start;
+  EXPECT_EQ(ahead.first, final_end);
+  EXPECT_EQ(ahead.first + ahead.count, opened.end);
+  EXPECT_EQ(ahead.ahead_from, final_end);
+  EXPECT_EQ(ahead.at.has_value(), started.count == 0);  // the first write lands at its place
+  EXPECT_TRUE(ahead.drain);
+  EXPECT_FALSE(ahead.wake_ns);
+  EXPECT_EQ(opened.stream.state(), State::kDraining);
+  // Nothing is left to write ahead, and a stream not started has nothing to write.
+  EXPECT_EQ(opened.stream.WriteAhead(opened.end), ServerStream::Step{});
+  ServerStream unstarted(kTiming);
+  unstarted.OnQueued(0, 100, 200);
+  unstarted.OnReady();
+  EXPECT_EQ(unstarted.WriteAhead(200), ServerStream::Step{});
+}
+
 TEST(ServerStream, AToneWhileDrainingGoesOnInTheStreamOrOpensTheNext) {
   struct Case {
     // After the first tone's end on the grid; the stream holds sound until

@@ -81,6 +81,11 @@ constexpr std::int64_t kRelaxedTargetNs = 2'000'000'000;
 // before, well within it.
 constexpr std::int64_t kRetiredWaitNs = 1'500'000'000;
 
+// The rest of a sound is written ahead when it would be written within
+// this, and the program sleeps past that: a tick's last few milliseconds,
+// which would otherwise cost a wake of their own.
+constexpr std::int64_t kWriteAheadNs = 30'000'000;
+
 // How long connecting may take before the server counts as absent.
 constexpr pa_usec_t kConnectWaitUs = 1'000'000;
 // How long the end waits for the server to play out the fade. A server
@@ -248,7 +253,7 @@ PulseSpeaker::~PulseSpeaker() {
 bool PulseSpeaker::Iterate() { return pa_mainloop_iterate(loop_, 1, nullptr) >= 0; }
 
 bool PulseSpeaker::Sleep(std::span<pollfd> fds, std::int64_t timeout_ns) {
-  sleep_ = {fds, timeout_ns, false};
+  sleep_ = {fds, timeout_ns, Now() + timeout_ns, false};
   // A loop that cannot prepare (it was asked to quit: never, here) leaves
   // the sleep to the caller's descriptors alone.
   const bool prepared = pa_mainloop_prepare(loop_, -1) >= 0;
@@ -332,7 +337,7 @@ void PulseSpeaker::Carry(const ServerStream::Step& step) {
     pa_stream_write(stream_, samples_.data(), samples_.size() * sizeof(std::int16_t), nullptr, 0,
                     PA_SEEK_RELATIVE);
   }
-  if (step.count > 0) WriteSamples(step.first, step.count, step.at);
+  if (step.count > 0) WriteSamples(step.first, step.count, step.at, step.ahead_from);
   if (step.hold) {
     pa_buffer_attr attr = BufferAttr(true);
     attr.tlength = BytesOf(kHeldTargetNs);
@@ -448,13 +453,32 @@ void PulseSpeaker::ForgetDrain() {
 }
 
 void PulseSpeaker::WriteSamples(std::int64_t first, std::int64_t count,
-                                std::optional<std::int64_t> at) {
+                                std::optional<std::int64_t> at,
+                                std::optional<std::int64_t> ahead_from) {
   samples_.resize(static_cast<std::size_t>(count));
-  wave_.Render(first, samples_);
+  const std::span<std::int16_t> all(samples_);
+  const std::int64_t final_count = ahead_from ? std::clamp(*ahead_from - first, std::int64_t{0}, count)
+                                              : count;
+  if (final_count > 0) wave_.Render(first, all.first(static_cast<std::size_t>(final_count)));
+  if (final_count < count) {
+    SquareWave ahead = wave_;
+    ahead.Render(first + final_count, all.subspan(static_cast<std::size_t>(final_count)));
+  }
   // The first write after the start lands where the stream plays its time.
   const std::int64_t offset = at ? *at * static_cast<std::int64_t>(sizeof(std::int16_t)) : 0;
   pa_stream_write(stream_, samples_.data(), samples_.size() * sizeof(std::int16_t), nullptr, offset,
                   at ? PA_SEEK_ABSOLUTE : PA_SEEK_RELATIVE);
+}
+
+void PulseSpeaker::WriteAheadIfQuiet(const ServerStream::Step& step) {
+  if (pipewire_ || ending_ || !step.wake_ns || !sleep_ || stream_ == nullptr ||
+      state_.state() != ServerStream::State::kSounding) {
+    return;
+  }
+  const std::int64_t now = Now();
+  if (*step.wake_ns - now > kWriteAheadNs || sleep_->until_ns <= *step.wake_ns) return;
+  pa_context_rttime_restart(context_, feed_timer_, PA_USEC_INVALID);
+  Carry(state_.WriteAhead(wave_.EndSample()));
 }
 
 void PulseSpeaker::ArmTimer(pa_time_event*& event, std::int64_t at_ns, pa_time_event_cb_t callback) {
@@ -509,7 +533,9 @@ void PulseSpeaker::StreamStateCallback(pa_stream*, void* self) {
 void PulseSpeaker::StartedCallback(pa_stream*, void* self) {
   auto* speaker = static_cast<PulseSpeaker*>(self);
   speaker->awaiting_start_ = false;
-  speaker->Carry(speaker->state_.OnStarted(speaker->Now(), speaker->wave_.EndSample()));
+  const ServerStream::Step step = speaker->state_.OnStarted(speaker->Now(), speaker->wave_.EndSample());
+  speaker->Carry(step);
+  speaker->WriteAheadIfQuiet(step);
   // Nothing is awaited from the server now: the answers to closing the
   // streams heard out come at no cost.
   speaker->CloseRetired(speaker->Now());
@@ -524,7 +550,9 @@ void PulseSpeaker::DrainCallback(pa_stream*, int, void* self) {
 
 void PulseSpeaker::FeedCallback(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self) {
   auto* speaker = static_cast<PulseSpeaker*>(self);
-  speaker->Carry(speaker->state_.Feed(speaker->Now(), speaker->wave_.EndSample()));
+  const ServerStream::Step step = speaker->state_.Feed(speaker->Now(), speaker->wave_.EndSample());
+  speaker->Carry(step);
+  speaker->WriteAheadIfQuiet(step);
 }
 
 void PulseSpeaker::ListenCallback(pa_mainloop_api*, pa_time_event*, const struct timeval*, void*) {

@@ -13,7 +13,11 @@
 // drained (the drain's answer would wake the program once more a sound):
 // it asks for a long buffer, so that its sink need not keep a short
 // latency for it, and plays out on its own; it is closed once its sound has
-// been heard, when the next stream starts or at a later wake. On PipeWire, where each new stream is a node to link, a
+// been heard, when the next stream starts or at a later wake. The last few
+// milliseconds of a sound (a tick's, after the server's start) are written
+// ahead, rendered as if nothing joined them, when the program sleeps past
+// the moment they would become final: nothing can be queued before then
+// but by a key, and a tone that joins after all opens a stream of its own. On PipeWire, where each new stream is a node to link, a
 // stream is held through the silence between the ticks of a ticking clock,
 // with a long buffer; on PulseAudio a held stream costs more than a new one
 // (its sink mixes at the stream's latency, or must rewind what it has mixed
@@ -84,7 +88,15 @@ class PulseSpeaker : public Speaker {
   // Closes the streams left to play out whose sound has been heard by
   // `now_ns` (all of them when `now_ns` is nullopt).
   void CloseRetired(std::optional<std::int64_t> now_ns);
-  void WriteSamples(std::int64_t first, std::int64_t count, std::optional<std::int64_t> at);
+  // Samples from `ahead_from` on are rendered from a copy of the wave, as
+  // if nothing joined them: the wave itself stays where they begin.
+  void WriteSamples(std::int64_t first, std::int64_t count, std::optional<std::int64_t> at,
+                    std::optional<std::int64_t> ahead_from);
+  // After a step of a sounding stream that will wake (`wake_ns`) only to
+  // write the rest of its sound: writes it now instead, when that wake is
+  // close and the program sleeps past it, so that nothing can be queued
+  // before it.
+  void WriteAheadIfQuiet(const ServerStream::Step& step);
   void ArmTimer(pa_time_event*& event, std::int64_t at_ns, pa_time_event_cb_t callback);
   void OnContextState();
   void OnStreamState();
@@ -116,6 +128,7 @@ class PulseSpeaker : public Speaker {
   struct Sleeping {
     std::span<pollfd> fds;
     std::int64_t timeout_ns;
+    std::int64_t until_ns;  // the monotonic time at which it ends
     bool woken;  // one of fds woke it, or a signal
   };
   std::optional<Sleeping> sleep_;
