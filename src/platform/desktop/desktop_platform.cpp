@@ -96,6 +96,13 @@ class DesktopPlatform : public Platform {
   std::int64_t MonotonicNs() override { return clock_.MonotonicNs(); }
 
   void WaitUntil(std::int64_t deadline_ns) override {
+    // While the clock's notice rests, a set is looked for as the wait
+    // begins (the program reads the clock now anyway), and each one
+    // found prolongs the rest: a clock stepped over and over never wakes
+    // the program on its own.
+    if (!policy_->WatchesClockSet(clock_.MonotonicNs()) && clock_set_.Take()) {
+      policy_->ClockWasSet(clock_.MonotonicNs());
+    }
     for (;;) {
       const std::int64_t remaining = deadline_ns - clock_.MonotonicNs();
       if (remaining <= 0) return;

@@ -14,11 +14,11 @@
 // the socket into Xlib's queue, so a pump always follows one.
 //
 // The clock's notice ends a wait at once when the wall clock is set, but
-// after a set it rests for kClockSetRestNs: a clock that is set over and
-// over (a virtual machine's time sync can step it ten times a second) then
-// wakes the program once in that time rather than at every step. A set
-// while it rests shows at the next turn of the time text, within a second,
-// as a step that gives no notice does.
+// after a set it rests until kClockSetRestNs have passed without one: a
+// clock that is set over and over (a virtual machine's time sync can step
+// it ten times a second) would otherwise wake the program at every step.
+// A set while it rests shows at the next turn of the time text, within a
+// second, as a step that gives no notice does.
 #pragma once
 
 #include <cstdint>
@@ -60,7 +60,8 @@ class WaitPolicy {
   [[nodiscard]] bool WatchesClockSet(std::int64_t now_ns) const {
     return now_ns >= clock_set_rest_until_ns_;
   }
-  // The clock's notice said that the clock was set, at `now_ns`.
+  // The clock's notice said that the clock was set, at `now_ns` (or the
+  // platform found it so while the notice rested).
   void ClockWasSet(std::int64_t now_ns) { clock_set_rest_until_ns_ = now_ns + kClockSetRestNs; }
 
  private:
