@@ -76,8 +76,7 @@ test("the page schedules velm-record's tones over the start-up, the ticks and an
     const rate = 48000;
     const wav = Array.from(readWav(run.path("run.wav")).slice(0, -480));  // its last 10 ms fade out
     const heard = new Array(wav.length).fill(0);
-    for (const { first, offset, samples, end } of scheduled) {
-      assert.equal(offset, 0, "no stretch was scheduled late");
+    for (const { first, samples, end } of scheduled) {
       const until = Math.min(heard.length, end ?? Infinity);
       samples.forEach((v, i) => {
         if (first + i >= 0 && first + i < until) heard[first + i] += v;

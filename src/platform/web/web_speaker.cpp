@@ -72,18 +72,20 @@ EM_JS(void, PlaySamples,
         source.buffer = buffer;
         source.connect(audio.destination);
         let when = v.audioBase + first / rate;
-        let offset = 0;
-        if (when < audio.currentTime) {  // late (a throttled tab): play what is left
-          offset = audio.currentTime - when;
-          when = audio.currentTime;
+        if (when < audio.currentTime) {
+          // Late (a busy or throttled tab, whose clock fell behind the
+          // context's): the timeline is tied anew, so that the sound
+          // starts whole, its lead from now, and what follows it with it.
+          v.audioBase += audio.currentTime + kLeadSeconds - when;
+          when = v.audioBase + first / rate;
         }
-        if (offset >= buffer.duration) return;
         v.sources.add(source);
+        v.last = source;
         source.onended = () => {
           v.sources.delete(source);
           if (v.sources.size === 0) v.idle();
         };
-        source.start(when, offset);
+        source.start(when);
       });
 
 // Stops, at grid sample `at`, every sound scheduled past it.
@@ -92,6 +94,14 @@ EM_JS(void, StopSamplesAt, (double at, int rate), {
   if (!v.audio || v.audioBase === null) return;
   const when = Math.max(v.audioBase + at / rate, v.audio.currentTime);
   for (const source of v.sources) source.stop(when);
+});
+
+// Stops, at grid sample `at`, the sound started last (the one that holds
+// a tail rendered ahead).
+EM_JS(void, StopLastAt, (double at, int rate), {
+  const v = Module.velm;
+  if (!v.audio || v.audioBase === null || !v.last || !v.sources.has(v.last)) return;
+  v.last.stop(Math.max(v.audioBase + at / rate, v.audio.currentTime));
 });
 
 EM_JS(void, CloseAudio, (), {
@@ -151,7 +161,7 @@ void WebSpeaker::SettleTail(bool keep) {
     rendered_ = tail_end_;
   } else {
     if (played_until_ == tail_end_) {
-      StopSamplesAt(static_cast<double>(rendered_), rate_);
+      StopLastAt(static_cast<double>(rendered_), rate_);
       played_until_ = rendered_;
     }
     wave_ = std::move(before_tail_);

@@ -9,17 +9,16 @@ export function recordScheduled() {
   const stop = AudioBufferSourceNode.prototype.stop;
   const entries = new WeakMap();
   const sampleAt = (when, rate) => Math.round((when - Module.velm.audioBase) * rate);
-  AudioBufferSourceNode.prototype.start = function (when, offset) {
+  AudioBufferSourceNode.prototype.start = function (when) {
     const rate = this.buffer.sampleRate;
     const channel = this.buffer.getChannelData(0);
     const entry = {
       first: sampleAt(when, rate),
-      offset: offset ?? 0,
       samples: Array.from(channel, (x) => Math.round(x * 32768)),
     };
     entries.set(this, entry);
     window.velmScheduled.push(entry);
-    return start.call(this, when, offset);
+    return start.call(this, when);
   };
   // A sound stopped at a time of the timeline keeps its samples before it
   // only (`end`, a sample of the grid as `first` is).
