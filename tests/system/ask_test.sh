@@ -14,24 +14,14 @@ session_init "${1:-}" Xvfb xdotool import convert
 start_xvfb 1280x1024x24
 export DISPLAY=$display
 
-# The brightest channel value in a region of the root window (0 = all black).
-brightest() {  # geometry WxH+X+Y
-  import -window root -crop "$1" +repage "$work/region.png" 2>/dev/null &&
-    convert "$work/region.png" -format "%[fx:round(255*maxima)]" info:
-}
 
 # --- Escape: no clock --------------------------------------------------------
 start_velm escape --ask
 find_window || fail "no window named \"VELM Clock & Alarm\" appeared within 10 s"
 eval "$(xdotool getwindowgeometry --shell "$window")"
 # The question on the first row, nothing below the edit line.
-shown=0
-for _ in $(seq 20); do
-  sleep 0.25
-  top=$(brightest "${WIDTH}x$(( HEIGHT * 14 / 350 ))+$X+$Y") || fail "import could not take a screenshot"
-  [ "$top" -gt 0 ] && { shown=1; break; }
-done
-[ "$shown" -eq 1 ] || fail "the question did not show on the window's first row"
+wait_lit "${WIDTH}x$(( HEIGHT * 14 / 350 ))+$X+$Y" 20 0.25 ||
+  fail "the question did not show on the window's first row"
 below=$(brightest "${WIDTH}x$(( HEIGHT / 2 ))+$X+$(( Y + HEIGHT / 2 ))")
 [ "$below" -eq 0 ] || fail "more than the question shows: the clock started without an answer"
 xdotool windowfocus --sync "$window" 2>/dev/null

@@ -28,11 +28,6 @@ rm -f "$work/stderr-nodisplay.txt"
 start_xvfb 1280x1024x24
 export DISPLAY=$display
 
-# The brightest channel value in a region of the root window (0 = all black).
-brightest() {  # geometry WxH+X+Y
-  import -window root -crop "$1" +repage "$work/region.png" 2>/dev/null &&
-    convert "$work/region.png" -format "%[fx:round(255*maxima)]" info:
-}
 
 # --- The window, its picture, a key ----------------------------------------
 start_velm key
@@ -43,13 +38,7 @@ eval "$(xdotool getwindowgeometry --shell "$window")"
   fail "the window is ${WIDTH}x$HEIGHT; on a 1280x1024 desktop it should open at 1280x960 (2 x 640x480)"
 
 # The banner comes up within the first seconds.
-lit=0
-for _ in $(seq 20); do
-  sleep 0.5
-  value=$(brightest "${WIDTH}x$HEIGHT+$X+$Y") || fail "import could not take a screenshot"
-  [ "$value" -gt 0 ] && { lit=1; break; }
-done
-[ "$lit" -eq 1 ] || fail "the window stayed all black for 10 s"
+wait_lit "${WIDTH}x$HEIGHT+$X+$Y" 20 0.5 || fail "the window stayed all black for 10 s"
 
 # Not 4:3: the screen is letterboxed, with black bars at the sides.
 xdotool windowsize "$window" 1000 500

@@ -373,6 +373,25 @@ start_pulse() {
   fail "the private PulseAudio server did not start: $(tail -3 "$work/pulse-$1.log")"
 }
 
+# The brightest channel value in a region of the root window (0 = all black).
+brightest() {  # geometry WxH+X+Y
+  import -window root -crop "$1" +repage "$work/region.png" 2>/dev/null &&
+    convert "$work/region.png" -format "%[fx:round(255*maxima)]" info:
+}
+
+# Waits until something lights in a region of the root window, looking
+# TRIES times PAUSE seconds apart; 1 when it never did (ImageMagick's import
+# failing is a failure of the test).
+wait_lit() {  # geometry WxH+X+Y, tries, pause
+  local value
+  for _ in $(seq "$2"); do
+    sleep "$3"
+    value=$(brightest "$1") || fail "import could not take a screenshot"
+    [ "$value" -gt 0 ] && return 0
+  done
+  return 1
+}
+
 # Seconds since the epoch with microseconds.
 now_s() { date +%s.%6N; }
 
