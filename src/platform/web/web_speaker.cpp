@@ -34,6 +34,14 @@ EM_JS(int, OpenAudio, (), {
   // silence between ticks, and resumes it for the next sound: a tick keeps
   // it running for its lead and its own few milliseconds only.
   v.allowed = false;
+  //
+  // The timeline stays tied to the monotonic clock while the context runs,
+  // across short silences too: tying it anew reads the context's clock,
+  // which moves in steps of its device's buffer, so a tone that followed a
+  // gap of a few milliseconds (a program late under load) would overlap the
+  // sound before it or leave a gap of its own. A suspended context's time
+  // stands still, so the tie ends with each suspend.
+  v.suspending = false;
   v.audio.onstatechange = () => {
     if (!v.audio || v.audio.state !== "running") return;
     v.allowed = true;
@@ -41,7 +49,10 @@ EM_JS(int, OpenAudio, (), {
     if (v.sources.size === 0) v.idle();
   };
   v.idle = () => {
-    if (v.audio && v.sources.size === 0 && v.audio.state === "running") v.audio.suspend();
+    if (!v.audio || v.sources.size > 0 || v.audio.state !== "running" || v.suspending) return;
+    v.suspending = true;
+    v.audioBase = null;
+    v.audio.suspend();
   };
   v.showSoundNotice();
   return v.audio.sampleRate;
@@ -54,17 +65,20 @@ EM_JS(int, AudioAllowed, (), {
 });
 
 // Plays `count` samples from `first` (of the grid's samples) at the time
-// the timeline gives them. `now_s` is the monotonic clock now; `fresh` ties
-// the timeline to it anew (the first sound after silence).
-EM_JS(void, PlaySamples,
-      (const std::int16_t* samples, int count, double first, int rate, double now_s, int fresh), {
+// the timeline gives them. `now_s` is the monotonic clock now, to which an
+// untied timeline is tied: the sound starts its lead from now.
+EM_JS(void, PlaySamples, (const std::int16_t* samples, int count, double first, int rate, double now_s), {
         const v = Module.velm;
         const audio = v.audio;
         const kLeadSeconds = 0.02;
         // A suspended context keeps its time: the sound starts its lead
-        // after the context runs again.
-        if (audio.state === "suspended") audio.resume().catch(() => {});
-        if (fresh || v.audioBase === null) v.audioBase = audio.currentTime + kLeadSeconds - now_s;
+        // after the context runs again. A suspend asked for and not yet
+        // done is undone the same way (the context's state changes later).
+        if (audio.state === "suspended" || v.suspending) {
+          v.suspending = false;
+          audio.resume().catch(() => {});
+        }
+        if (v.audioBase === null) v.audioBase = audio.currentTime + kLeadSeconds - now_s;
         const buffer = audio.createBuffer(1, count, rate);
         const channel = buffer.getChannelData(0);
         for (let i = 0; i < count; ++i) channel[i] = HEAP16[(samples >> 1) + i] / 32768;
@@ -185,11 +199,9 @@ void WebSpeaker::RenderAhead(std::int64_t final_end, std::int64_t tail_end, std:
   rendered_ = final_end;
   tail_end_ = tail_end;
   if (AudioAllowed() == 0) return;
-  // After silence the timeline is tied to the clock anew.
-  const bool fresh = first != played_until_;
   played_until_ = tail_end;
   PlaySamples(samples_.data(), static_cast<int>(samples_.size()), static_cast<double>(first),
-              rate_, static_cast<double>(now_ns) / 1e9, fresh ? 1 : 0);
+              rate_, static_cast<double>(now_ns) / 1e9);
 }
 
 }  // namespace velm

@@ -4,8 +4,8 @@
 // Each stretch of rendered samples becomes an AudioBuffer started on the
 // AudioContext's timeline at the time of its first sample: sample s of the
 // grid (SampleOfGrid at the context's rate) plays kLeadSeconds (20 ms)
-// after its moment on the monotonic clock, the two clocks tied together whenever a
-// run of sound begins after silence. A tone is rendered whole when it is
+// after its moment on the monotonic clock, the two clocks tied together when
+// a sound starts the suspended context again (and kept while it runs). A tone is rendered whole when it is
 // queued, in one buffer: its samples up to its end less the renderer's
 // look-ahead are final; the rest (the wave's last edge and its fade) is
 // rendered as if nothing joined it, from a copy of the wave taken where the

@@ -2,11 +2,20 @@
 
 // Keeps every stretch of samples the page schedules, with the grid sample it
 // begins at (from the page's tie of the grid to the AudioContext's timeline),
-// in window.velmScheduled as { first, samples (16-bit values) }.
+// in window.velmScheduled as { first, samples (16-bit values) }, and with
+// the tie itself (`base`), how far ahead of the context's clock it was
+// started (`ahead`, seconds) and how many suspends the page had asked for
+// before it (`suspends`).
 export function recordScheduled() {
   window.velmScheduled = [];
   const start = AudioBufferSourceNode.prototype.start;
   const stop = AudioBufferSourceNode.prototype.stop;
+  const suspend = AudioContext.prototype.suspend;
+  let suspends = 0;
+  AudioContext.prototype.suspend = function () {
+    ++suspends;
+    return suspend.call(this);
+  };
   const entries = new WeakMap();
   const sampleAt = (when, rate) => Math.round((when - Module.velm.audioBase) * rate);
   AudioBufferSourceNode.prototype.start = function (when) {
@@ -15,6 +24,9 @@ export function recordScheduled() {
     const entry = {
       first: sampleAt(when, rate),
       samples: Array.from(channel, (x) => Math.round(x * 32768)),
+      base: Module.velm.audioBase,
+      ahead: when - this.context.currentTime,
+      suspends,
     };
     entries.set(this, entry);
     window.velmScheduled.push(entry);
@@ -31,31 +43,46 @@ export function recordScheduled() {
   };
 }
 
-// Records what reaches the AudioContext's destination, through a script
-// processor that everything connected to the destination also feeds, into
-// window.velmHeard (floats at the context's rate).
+// Records what reaches the AudioContext's destination into window.velmHeard
+// (floats at the context's rate): everything connected to the destination
+// also feeds a bus, which an audio worklet reads on the audio thread and
+// posts on, a render quantum a message, so that nothing is lost when the
+// page's own thread is late (a script processor drops what it was late
+// for). The worklet joins the bus once its module has loaded, before the
+// page's first sound ends.
 export function recordDestination() {
   window.velmHeard = [];
-  const Context = window.AudioContext;
-  const taps = new WeakMap();
+  const code = `registerProcessor("velm-tap", class extends AudioWorkletProcessor {
+    process(inputs) {
+      const channel = inputs[0][0];
+      this.port.postMessage(channel ? channel.slice() : new Float32Array(128));
+      return true;
+    }
+  });`;
+  const module = URL.createObjectURL(new Blob([code], { type: "application/javascript" }));
+  const buses = new WeakMap();
   const connect = AudioNode.prototype.connect;
   AudioNode.prototype.connect = function (target, ...rest) {
     if (target instanceof AudioDestinationNode) {
-      let tap = taps.get(target);
-      if (!tap) {
-        tap = target.context.createScriptProcessor(4096, 1, 1);
-        tap.onaudioprocess = (event) => {
-          const input = event.inputBuffer.getChannelData(0);
-          for (let i = 0; i < input.length; ++i) window.velmHeard.push(input[i]);
-        };
-        connect.call(tap, target);  // a processor runs only while connected; its output is silence
-        taps.set(target, tap);
+      let bus = buses.get(target);
+      if (!bus) {
+        const context = target.context;
+        bus = context.createGain();
+        buses.set(target, bus);
+        context.audioWorklet.addModule(module).then(() => {
+          const tap = new AudioWorkletNode(context, "velm-tap",
+                                           { channelCount: 1, channelCountMode: "explicit" });
+          tap.port.onmessage = (event) => {
+            for (const x of event.data) window.velmHeard.push(x);
+          };
+          connect.call(bus, tap);
+          connect.call(tap, target);  // a worklet runs only while connected; its output is silence
+        });
       }
-      connect.call(this, tap);
+      connect.call(this, bus);
     }
     return connect.call(this, target, ...rest);
   };
-  window.AudioContext = Context;
 }
 
 // An AudioContext that starts suspended, as it does in a browser that waits
