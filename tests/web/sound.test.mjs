@@ -84,12 +84,13 @@ test("the page schedules velm-record's tones over the start-up, the ticks and an
     }
     // The timeline is tied anew only where the context was suspended (its
     // time stood still) or a sound came too late for it (it then starts
-    // its 20 ms lead from the context's clock): a tie that moved anywhere
-    // else would shift a sound against the one before it.
+    // its 20 ms lead from the context's clock, or at it while the context
+    // waits to resume): a tie that moved anywhere else would shift a sound
+    // against the one before it.
     for (let i = 1; i < scheduled.length; ++i) {
       const [before, now] = [scheduled[i - 1], scheduled[i]];
       if (now.base === before.base) continue;
-      assert.ok(now.suspends > before.suspends || Math.abs(now.ahead - 0.02) < 1e-6,
+      assert.ok(now.suspends > before.suspends || Math.abs(now.ahead - 0.02) < 1e-6 || Math.abs(now.ahead) < 1e-6,
                 `sound ${i} (grid sample ${now.first}) moves the tie by ${(now.base - before.base) * 1000} ms`);
     }
     const expected = stretches(wav);

@@ -42,6 +42,7 @@ EM_JS(int, OpenAudio, (), {
   // sound before it or leave a gap of its own. A suspended context's time
   // stands still, so the tie ends with each suspend.
   v.suspending = false;
+  v.resumeTimer = null;
   v.audio.onstatechange = () => {
     if (!v.audio || v.audio.state !== "running") return;
     v.allowed = true;
@@ -50,9 +51,12 @@ EM_JS(int, OpenAudio, (), {
   };
   v.idle = () => {
     if (!v.audio || v.sources.size > 0 || v.audio.state !== "running" || v.suspending) return;
-    v.suspending = true;
+    const asked = v.audio.suspend();
+    v.suspending = asked;
     v.audioBase = null;
-    v.audio.suspend();
+    asked.then(() => {
+      if (v.suspending === asked) v.suspending = false;
+    }, () => {});
   };
   v.showSoundNotice();
   return v.audio.sampleRate;
@@ -67,18 +71,33 @@ EM_JS(int, AudioAllowed, (), {
 // Plays `count` samples from `first` (of the grid's samples) at the time
 // the timeline gives them. `now_s` is the monotonic clock now, to which an
 // untied timeline is tied: the sound starts its lead from now.
+//
+// A suspended context's time stands still, so the timeline is tied to it as
+// it stands and the context is resumed when the lead has passed: the lead
+// still covers what joins the sound late, but the context does not render
+// it as silence first (a tick's context ran about twice as long with it).
+// In a hidden tab, whose timers the browser holds back, and when a suspend
+// was asked for and is not yet done (the context's state changes later),
+// it resumes at once and the sound starts its lead ahead on its clock.
 EM_JS(void, PlaySamples, (const std::int16_t* samples, int count, double first, int rate, double now_s), {
         const v = Module.velm;
         const audio = v.audio;
         const kLeadSeconds = 0.02;
-        // A suspended context keeps its time: the sound starts its lead
-        // after the context runs again. A suspend asked for and not yet
-        // done is undone the same way (the context's state changes later).
-        if (audio.state === "suspended" || v.suspending) {
+        const resume = () => {
+          clearTimeout(v.resumeTimer);
+          v.resumeTimer = null;
           v.suspending = false;
           audio.resume().catch(() => {});
+        };
+        if (v.audioBase === null) {
+          if (audio.state === "suspended" && !v.suspending && !document.hidden) {
+            v.audioBase = audio.currentTime - now_s;
+            v.resumeTimer = setTimeout(resume, kLeadSeconds * 1000);
+          } else {
+            v.audioBase = audio.currentTime + kLeadSeconds - now_s;
+          }
         }
-        if (v.audioBase === null) v.audioBase = audio.currentTime + kLeadSeconds - now_s;
+        if ((audio.state === "suspended" && v.resumeTimer === null) || v.suspending) resume();
         const buffer = audio.createBuffer(1, count, rate);
         const channel = buffer.getChannelData(0);
         for (let i = 0; i < count; ++i) channel[i] = HEAP16[(samples >> 1) + i] / 32768;
@@ -89,8 +108,9 @@ EM_JS(void, PlaySamples, (const std::int16_t* samples, int count, double first, 
         if (when < audio.currentTime) {
           // Late (a busy or throttled tab, whose clock fell behind the
           // context's): the timeline is tied anew, so that the sound
-          // starts whole, its lead from now, and what follows it with it.
-          v.audioBase += audio.currentTime + kLeadSeconds - when;
+          // starts whole, its lead from now (or as the context resumes),
+          // and what follows it with it.
+          v.audioBase += audio.currentTime + (v.resumeTimer === null ? kLeadSeconds : 0) - when;
           when = v.audioBase + first / rate;
         }
         v.sources.add(source);
@@ -121,6 +141,7 @@ EM_JS(void, StopLastAt, (double at, int rate), {
 EM_JS(void, CloseAudio, (), {
   const v = Module.velm;
   if (!v.audio) return;
+  clearTimeout(v.resumeTimer);
   for (const source of v.sources) source.stop();
   v.sources.clear();
   v.audio.close();
