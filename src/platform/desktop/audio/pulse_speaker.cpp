@@ -253,6 +253,11 @@ PulseSpeaker::~PulseSpeaker() {
 bool PulseSpeaker::Iterate() { return pa_mainloop_iterate(loop_, 1, nullptr) >= 0; }
 
 bool PulseSpeaker::Sleep(std::span<pollfd> fds, std::int64_t timeout_ns) {
+  // Answers the sleep does not wait for (a close's, a buffer change's) are
+  // read before it, once they have come: libpulse gives up on an answer
+  // unread for 30 s with a timer of its own, which would wake a quiet
+  // clock, whose socket nothing else reads until its next sound.
+  if (!Awaiting() && pa_context_is_pending(context_) > 0) pa_mainloop_iterate(loop_, 0, nullptr);
   sleep_ = {fds, timeout_ns, Now() + timeout_ns, false};
   // A loop that cannot prepare (it was asked to quit: never, here) leaves
   // the sleep to the caller's descriptors alone.
