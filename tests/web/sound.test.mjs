@@ -90,7 +90,8 @@ test("the page schedules velm-record's tones over the start-up, the ticks and an
     for (let i = 1; i < scheduled.length; ++i) {
       const [before, now] = [scheduled[i - 1], scheduled[i]];
       if (now.base === before.base) continue;
-      assert.ok(now.suspends > before.suspends || Math.abs(now.ahead - 0.02) < 1e-6 || Math.abs(now.ahead) < 1e-6,
+      const lateTie = Math.abs(now.ahead - 0.02) < 1e-6 || Math.abs(now.ahead) < 1e-6;
+      assert.ok(now.suspends > before.suspends || lateTie,
                 `sound ${i} (grid sample ${now.first}) moves the tie by ${(now.base - before.base) * 1000} ms`);
     }
     const expected = stretches(wav);

@@ -32,7 +32,7 @@ EM_JS(int, OpenAudio, (), {
   // after a click or a key). From then on the page suspends the context as
   // soon as nothing sounds, so that its audio thread does not render
   // silence between ticks, and resumes it for the next sound: a tick keeps
-  // it running for its lead and its own few milliseconds only.
+  // it running for its own few milliseconds only (PlaySamples).
   v.allowed = false;
   //
   // The timeline stays tied to the monotonic clock while the context runs,

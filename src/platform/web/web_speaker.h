@@ -5,11 +5,11 @@
 // AudioContext's timeline at the time of its first sample: sample s of the
 // grid (SampleOfGrid at the context's rate) plays kLeadSeconds (20 ms)
 // after its moment on the monotonic clock, the two clocks tied together when
-// a sound starts the suspended context again (and kept while it runs). A tone is rendered whole when it is
-// queued, in one buffer: its samples up to its end less the renderer's
-// look-ahead are final; the rest (the wave's last edge and its fade) is
-// rendered as if nothing joined it, from a copy of the wave taken where the
-// final samples end. A tone queued close enough to change that tail takes
+// a sound starts the suspended context again (and kept while it runs). A
+// tone is rendered whole when it is queued, in one buffer: its samples up
+// to its end less the renderer's look-ahead are final; the rest (the wave's
+// last edge and its fade) is rendered as if nothing joined it, from a copy
+// of the wave taken where the final samples end. A tone queued close enough to change that tail takes
 // it back: the tail's sound is stopped where the final samples end, the
 // copy becomes the wave again, and the new tone's buffer goes on from
 // there. So a lone tick is one buffer and the page needs no wake-up to end it.

@@ -258,7 +258,7 @@ bool PulseSpeaker::Sleep(std::span<pollfd> fds, std::int64_t timeout_ns) {
   // unread for 30 s with a timer of its own, which would wake a quiet
   // clock, whose socket nothing else reads until its next sound.
   if (!Awaiting() && pa_context_is_pending(context_) > 0) pa_mainloop_iterate(loop_, 0, nullptr);
-  sleep_ = {fds, timeout_ns, Now() + timeout_ns, false};
+  sleep_ = {fds, Now() + timeout_ns, false};
   // A loop that cannot prepare (it was asked to quit: never, here) leaves
   // the sleep to the caller's descriptors alone.
   const bool prepared = pa_mainloop_prepare(loop_, -1) >= 0;
@@ -292,7 +292,7 @@ int PulseSpeaker::PollCallback(pollfd* ufds, unsigned long nfds, int timeout_ms,
   if (!speaker->Awaiting()) {
     for (std::size_t i = sleep.fds.size(); i < all.size(); ++i) all[i].events &= ~POLLIN;
   }
-  std::int64_t ns = sleep.timeout_ns;
+  std::int64_t ns = std::max<std::int64_t>(sleep.until_ns - speaker->Now(), 0);
   if (timeout_ms >= 0) ns = std::min<std::int64_t>(ns, timeout_ms * 1'000'000LL);
   const int ready = PollCount(all, ns);
   const int saved_errno = errno;

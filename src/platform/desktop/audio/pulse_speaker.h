@@ -127,7 +127,6 @@ class PulseSpeaker : public Speaker {
   // The platform's sleep under way (Sleep), for the loop's poll.
   struct Sleeping {
     std::span<pollfd> fds;
-    std::int64_t timeout_ns;
     std::int64_t until_ns;  // the monotonic time at which it ends
     bool woken;  // one of fds woke it, or a signal
   };

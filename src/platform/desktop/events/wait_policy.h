@@ -22,7 +22,6 @@
 #pragma once
 
 #include <cstdint>
-#include <climits>
 
 namespace velm {
 
