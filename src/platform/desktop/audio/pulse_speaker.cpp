@@ -2,6 +2,7 @@
 #include "platform/desktop/audio/pulse_speaker.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -134,12 +135,17 @@ PulseSpeaker::PulseSpeaker(const PosixClock& clock, int volume_percent)
 }
 
 bool PulseSpeaker::ConnectContext() {
-  loop_ = std::make_unique<PulseLoop>();
+  loop_ = pa_mainloop_new();
+  if (loop_ == nullptr) {
+    failure_ = "libpulse could not make its main loop";
+    return false;
+  }
+  pa_mainloop_set_poll_func(loop_, &PulseSpeaker::PollCallback, this);
   pa_proplist* props = pa_proplist_new();
   pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, "VELM Clock & Alarm");
   pa_proplist_sets(props, PA_PROP_APPLICATION_ID, "velm");
   pa_proplist_sets(props, PA_PROP_MEDIA_ROLE, "event");
-  context_ = pa_context_new_with_proplist(loop_->api(), "VELM", props);
+  context_ = pa_context_new_with_proplist(pa_mainloop_get_api(loop_), "VELM", props);
   pa_proplist_free(props);
   if (context_ == nullptr) {
     failure_ = "libpulse could not make a context";
@@ -231,7 +237,7 @@ PulseSpeaker::~PulseSpeaker() {
   ForgetDrain();
   CloseStream();
   CloseRetired(std::nullopt);
-  pa_mainloop_api* api = loop_->api();
+  pa_mainloop_api* api = pa_mainloop_get_api(loop_);
   if (feed_timer_ != nullptr) api->time_free(feed_timer_);
   if (retired_timer_ != nullptr) api->time_free(retired_timer_);
   if (end_timer_ != nullptr) api->time_free(end_timer_);
@@ -241,31 +247,71 @@ PulseSpeaker::~PulseSpeaker() {
     pa_context_disconnect(context_);
     pa_context_unref(context_);
   }
-  loop_.reset();
+  pa_mainloop_free(loop_);
 }
 
-bool PulseSpeaker::Iterate() {
-  // Until something happens: the end's and the connection's waits are
-  // timers.
-  loop_->Run({}, kNsPerSecond * 3600, true);
-  return true;
-}
+bool PulseSpeaker::Iterate() { return pa_mainloop_iterate(loop_, 1, nullptr) >= 0; }
 
 bool PulseSpeaker::Sleep(std::span<pollfd> fds, std::int64_t timeout_ns) {
   // Answers the sleep does not wait for (a close's, a buffer change's) are
   // read before it, once they have come: libpulse gives up on an answer
   // unread for 30 s with a timer of its own, which would wake a quiet
   // clock, whose socket nothing else reads until its next sound.
-  if (!Awaiting() && pa_context_is_pending(context_) > 0) loop_->Run({}, 0, true);
+  if (!Awaiting() && pa_context_is_pending(context_) > 0) pa_mainloop_iterate(loop_, 0, nullptr);
+  sleep_ = {fds, Now() + timeout_ns, false};
+  // A loop that cannot prepare (it was asked to quit: never, here) leaves
+  // the sleep to the caller's descriptors alone.
+  const bool prepared = pa_mainloop_prepare(loop_, -1) >= 0;
+  if (prepared) {
+    pa_mainloop_poll(loop_);
+    pa_mainloop_dispatch(loop_);
+  }
+  const bool woken = prepared ? sleep_->woken : PollFor(fds, timeout_ns);
+  sleep_.reset();
+  if (!retired_.empty()) CloseRetired(Now() - kRetiredWaitNs);
+  return woken;
+}
+
+int PulseSpeaker::PollCallback(pollfd* ufds, unsigned long nfds, int timeout_ms, void* self) {
+  auto* speaker = static_cast<PulseSpeaker*>(self);
+  const std::span<pollfd> theirs(ufds, nfds);
+  if (!speaker->sleep_) {
+    // Connecting and the end wait on the server alone.
+    return PollCount(theirs, timeout_ms < 0 ? kNsPerSecond * 3600 : timeout_ms * 1'000'000LL);
+  }
+  // The platform's sleep: its descriptors first, then the server's, for
+  // whichever comes sooner of its deadline and the loop's next timer.
   // While nothing is awaited from the server, what it sends (its requests
   // for data, which the clock-led writing does not need, and the answer to
   // a close) waits in the socket until the next wake: only a hang-up or a
   // failure of its connection wakes the sleep.
-  sleep_until_ns_ = Now() + timeout_ns;
-  const bool woken = loop_->Run(fds, timeout_ns, Awaiting());
-  sleep_until_ns_.reset();
-  if (!retired_.empty()) CloseRetired(Now() - kRetiredWaitNs);
-  return woken;
+  Sleeping& sleep = *speaker->sleep_;
+  std::vector<pollfd>& all = speaker->poll_fds_;
+  all.assign(sleep.fds.begin(), sleep.fds.end());
+  all.insert(all.end(), theirs.begin(), theirs.end());
+  if (!speaker->Awaiting()) {
+    for (std::size_t i = sleep.fds.size(); i < all.size(); ++i) all[i].events &= ~POLLIN;
+  }
+  std::int64_t ns = std::max<std::int64_t>(sleep.until_ns - speaker->Now(), 0);
+  if (timeout_ms >= 0) ns = std::min<std::int64_t>(ns, timeout_ms * 1'000'000LL);
+  const int ready = PollCount(all, ns);
+  const int saved_errno = errno;
+  int server_ready = 0;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (i < sleep.fds.size()) {
+      sleep.fds[i].revents = all[i].revents;
+      if (all[i].revents != 0) sleep.woken = true;
+    } else {
+      theirs[i - sleep.fds.size()].revents = all[i].revents;
+      if (all[i].revents != 0) ++server_ready;
+    }
+  }
+  if (ready < 0) {
+    sleep.woken = true;  // a signal cut the sleep short
+    errno = saved_errno;
+    return -1;
+  }
+  return server_ready;
 }
 
 void PulseSpeaker::Queue(const Tone& tone) {
@@ -275,7 +321,7 @@ void PulseSpeaker::Queue(const Tone& tone) {
   // What the tone asks of the server goes out now, not at the next sleep:
   // its answer (to a new stream, say) then comes while the frame is
   // presented, and is read without a wake of its own.
-  loop_->Run({}, 0, true);
+  pa_mainloop_iterate(loop_, 0, nullptr);
 }
 
 void PulseSpeaker::SilenceFrom(std::int64_t at) {
@@ -430,12 +476,12 @@ void PulseSpeaker::WriteSamples(std::int64_t first, std::int64_t count,
 }
 
 void PulseSpeaker::WriteAheadIfQuiet(const ServerStream::Step& step) {
-  if (pipewire_ || ending_ || !step.wake_ns || !sleep_until_ns_ || stream_ == nullptr ||
+  if (pipewire_ || ending_ || !step.wake_ns || !sleep_ || stream_ == nullptr ||
       state_.state() != ServerStream::State::kSounding) {
     return;
   }
   const std::int64_t now = Now();
-  if (*step.wake_ns - now > kWriteAheadNs || *sleep_until_ns_ <= *step.wake_ns) return;
+  if (*step.wake_ns - now > kWriteAheadNs || sleep_->until_ns <= *step.wake_ns) return;
   pa_context_rttime_restart(context_, feed_timer_, PA_USEC_INVALID);
   Carry(state_.WriteAhead(wave_.EndSample()));
 }

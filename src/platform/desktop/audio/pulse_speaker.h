@@ -1,11 +1,10 @@
 // The speaker on a sound server, through libpulse (PulseAudio, or PipeWire's
-// pulse server): 48 kHz mono 16-bit, on the program's own thread. libpulse
-// runs on a loop of velm's own (PulseLoop) turned from the platform's one
-// wait: the wait's sleep is this speaker's (Sleep), which polls the server's
-// socket and the loop's timers together with the display, the signals and
-// the clock's notice, and then dispatches what the server sent. So a tick
-// costs only the wake-ups its messages to and from the server need, and no
-// thread of libpulse's.
+// pulse server): 48 kHz mono 16-bit, on the program's own thread. libpulse's
+// plain mainloop is driven from the platform's one wait: the wait's sleep
+// is this speaker's (Sleep), which polls the server's socket and the loop's
+// timers together with the display, the signals and the clock's notice, and
+// then dispatches what the server sent. So a tick costs only the wake-ups
+// its messages to and from the server need, and no thread of libpulse's.
 //
 // Between sounds velm holds no stream, so the server's mixer can sleep: a
 // stream is opened when a tone is queued, fed while the sound lasts, played
@@ -45,7 +44,6 @@
 #include "console/sound/server_stream.h"
 #include "console/sound/square_wave.h"
 #include "platform/desktop/audio/chosen_speaker.h"
-#include "platform/desktop/audio/pulse_loop.h"
 #include "posix/posix_clock.h"
 
 namespace velm {
@@ -104,6 +102,9 @@ class PulseSpeaker : public Speaker {
   void OnStreamState();
   [[nodiscard]] std::int64_t Now() const { return clock_.MonotonicNs(); }
 
+  // The loop's poll: within Sleep, the platform's sleep with the server's
+  // descriptors added; otherwise a plain poll.
+  static int PollCallback(pollfd* ufds, unsigned long nfds, int timeout_ms, void* self);
   static void ContextStateCallback(pa_context* context, void* self);
   static void ServerInfoCallback(pa_context* context, const pa_server_info* info, void* self);
   static void StreamStateCallback(pa_stream* stream, void* self);
@@ -123,9 +124,15 @@ class PulseSpeaker : public Speaker {
   ServerStream state_;
   std::vector<std::int16_t> samples_;  // the block being written
   std::int64_t rt_offset_us_ = 0;      // libpulse's monotonic clock minus clock_'s, in us
-  // The monotonic time at which the platform's sleep under way (Sleep) ends.
-  std::optional<std::int64_t> sleep_until_ns_;
-  std::unique_ptr<PulseLoop> loop_;
+  // The platform's sleep under way (Sleep), for the loop's poll.
+  struct Sleeping {
+    std::span<pollfd> fds;
+    std::int64_t until_ns;  // the monotonic time at which it ends
+    bool woken;  // one of fds woke it, or a signal
+  };
+  std::optional<Sleeping> sleep_;
+  std::vector<pollfd> poll_fds_;  // the platform's and the server's, polled together
+  pa_mainloop* loop_ = nullptr;
   pa_context* context_ = nullptr;
   pa_stream* stream_ = nullptr;
   pa_operation* drain_ = nullptr;
