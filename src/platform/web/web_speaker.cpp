@@ -27,6 +27,13 @@ EM_JS(int, OpenAudio, (), {
     return 0;
   }
   v.sources = new Set();
+  // The timeline's tie to the monotonic clock (context time minus clock
+  // time), null when untied. It stays while the context runs, across short
+  // silences too: tying it anew reads the context's clock, which moves in
+  // steps of its device's buffer, so a tone that followed a gap of a few
+  // milliseconds (a program late under load) would overlap the sound
+  // before it or leave a gap of its own. A suspended context's time stands
+  // still, so the tie ends with each suspend.
   v.audioBase = null;
   // Allowed once it has run: the browser let the page sound (at once, or
   // after a click or a key). From then on the page suspends the context as
@@ -34,15 +41,8 @@ EM_JS(int, OpenAudio, (), {
   // silence between ticks, and resumes it for the next sound: a tick keeps
   // it running for its own few milliseconds only (PlaySamples).
   v.allowed = false;
-  //
-  // The timeline stays tied to the monotonic clock while the context runs,
-  // across short silences too: tying it anew reads the context's clock,
-  // which moves in steps of its device's buffer, so a tone that followed a
-  // gap of a few milliseconds (a program late under load) would overlap the
-  // sound before it or leave a gap of its own. A suspended context's time
-  // stands still, so the tie ends with each suspend.
-  v.suspending = false;
-  v.resumeTimer = null;
+  v.suspending = false;  // the promise of a suspend asked for and not yet done
+  v.resumeTimer = null;  // the resume that waits out a sound's lead
   v.audio.onstatechange = () => {
     if (!v.audio || v.audio.state !== "running") return;
     v.allowed = true;

@@ -9,17 +9,19 @@
 // tone is rendered whole when it is queued, in one buffer: its samples up
 // to its end less the renderer's look-ahead are final; the rest (the wave's
 // last edge and its fade) is rendered as if nothing joined it, from a copy
-// of the wave taken where the final samples end. A tone queued close enough to change that tail takes
-// it back: the tail's sound is stopped where the final samples end, the
-// copy becomes the wave again, and the new tone's buffer goes on from
-// there. So a lone tick is one buffer and the page needs no wake-up to end it.
+// of the wave taken where the final samples end. A tone queued close
+// enough to change that tail takes it back: the tail's sound is stopped
+// where the final samples end, the copy becomes the wave again, and the new
+// tone's buffer goes on from there. So a lone tick is one buffer and the
+// page needs no wake-up to end it.
 //
 // Sound needs the browser's permission (a key or a click); until the page
 // has it, tones are rendered but not played. Once allowed, the context is
 // suspended as soon as its last sound has ended and resumed for the next: a
 // running context renders silence 375 times a second, which cost a quiet
-// page five times a plain page's CPU; resumed, the sound is heard its lead
-// after the context runs again, as a suspended context's time stands still.
+// page five times a plain page's CPU. A suspended context's time stands
+// still: the page waits out a sound's lead with the context suspended and
+// resumes it as the sound is due.
 // A browser without Web Audio gives a silent speaker and one line in its
 // console.
 #pragma once
