@@ -54,6 +54,9 @@ def crossings(b):
     return sum(1 for a, b in zip(signs, signs[1:]) if a != b)
 lengths = [(e - s + 1) / rate for s, e in bursts]
 print("%d bursts; %.2f s of recording" % (len(bursts), len(samples) / rate))
+# A failure shows every burst: where it begins (s) and how long it lasts (ms).
+sys.excepthook = lambda *failure: (sys.__excepthook__(*failure), print("bursts: " + ", ".join(
+    "%.4f s %.2f ms" % (s / rate, (e - s + 1) * 1000 / rate) for s, e in bursts), file=sys.stderr))
 assert len(bursts) >= 6, "too few sounds: %s" % lengths
 # The start-up sound: everything in its first second (on a busy machine the
 # program may draw a banner box for longer than a blip lasts, which leaves
@@ -77,15 +80,30 @@ print("start-up chime %.3f s, %d ticks, alarm %.3f s" % (chime, len(ticks), leng
 PY
 }
 
+# The pipe sink plays on the system clock and drops whatever finds its pipe
+# full, so a reader held back for longer than the pipe lasts (64 KiB, 0.68
+# s of sound) would cut sounds out of the recording; the pipe is widened to
+# the system's largest (1 MiB by default: 10 s) as the reader opens it.
 fifo=$work/sink.fifo
 mkfifo "$fifo"
-cat "$fifo" >"$work/heard-pulse.raw" &
+python3 - "$fifo" "$work/heard-pulse.raw" <<'PY' &
+import fcntl, os, sys
+source = os.open(sys.argv[1], os.O_RDONLY)
+with open("/proc/sys/fs/pipe-max-size") as f:
+    fcntl.fcntl(source, fcntl.F_SETPIPE_SZ, int(f.read()))
+with open(sys.argv[2], "wb", buffering=0) as out:
+    while block := os.read(source, 1 << 16):
+        out.write(block)
+PY
 remember $!
-start_pulse heard "module-pipe-sink file=$fifo format=s16le rate=48000 channels=1 use_system_clock_for_timing=yes"
+# At debug level the server's log says when the pipe sink dropped sound.
+pulse_log_level=debug start_pulse heard "module-pipe-sink file=$fifo format=s16le rate=48000 channels=1 use_system_clock_for_timing=yes"
 play_alarm pulse
 kill "$pulse_pid"
 wait "$pulse_pid" 2>/dev/null
-check_recording "$work/heard-pulse.raw" || fail "pulse: the sound the PulseAudio server played (above)"
+dropped=$(grep -i "pipe-sink.*dropped" "$work/pulse-heard.log")
+check_recording "$work/heard-pulse.raw" ||
+  fail "pulse: the sound the PulseAudio server played (above)${dropped:+; the recording lost sound: $dropped}"
 echo "pulse: PASS"
 
 # PipeWire twice: with a sink that runs from the first sound on, and with one
