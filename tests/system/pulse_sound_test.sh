@@ -55,8 +55,11 @@ def crossings(b):
 lengths = [(e - s + 1) / rate for s, e in bursts]
 print("%d bursts; %.2f s of recording" % (len(bursts), len(samples) / rate))
 # A failure shows every burst: where it begins (s) and how long it lasts (ms).
-sys.excepthook = lambda *failure: (sys.__excepthook__(*failure), print("bursts: " + ", ".join(
-    "%.4f s %.2f ms" % (s / rate, (e - s + 1) * 1000 / rate) for s, e in bursts), file=sys.stderr))
+def show_bursts(*failure):
+    sys.__excepthook__(*failure)
+    print("bursts: " + ", ".join("%.4f s %.2f ms" % (s / rate, (e - s + 1) * 1000 / rate)
+                                 for s, e in bursts), file=sys.stderr)
+sys.excepthook = show_bursts
 assert len(bursts) >= 6, "too few sounds: %s" % lengths
 # The start-up sound: everything in its first second (on a busy machine the
 # program may draw a banner box for longer than a blip lasts, which leaves

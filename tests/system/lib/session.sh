@@ -358,7 +358,8 @@ start_pulse() {
   mkdir -p "$dir"
   HOME=$dir PULSE_RUNTIME_PATH=$dir PULSE_STATE_PATH=$dir XDG_RUNTIME_DIR=$dir \
     pulseaudio -n --daemonize=no --exit-idle-time=-1 --disable-shm --use-pid-file=no \
-    ${pulse_log_level:+--log-level=$pulse_log_level} -L "$sink" -L "module-native-protocol-unix socket=$dir/native auth-anonymous=1" \
+    ${pulse_log_level:+--log-level=$pulse_log_level} \
+    -L "$sink" -L "module-native-protocol-unix socket=$dir/native auth-anonymous=1" \
     >"$work/pulse-$1.log" 2>&1 &
   pulse_pid=$!
   remember "$pulse_pid"
