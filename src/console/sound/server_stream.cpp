@@ -169,8 +169,14 @@ ServerStream::Step ServerStream::Write(std::int64_t now_ns, std::int64_t end, St
   return step;
 }
 
-ServerStream::Step ServerStream::WriteAhead(std::int64_t end) {
+ServerStream::Step ServerStream::WriteAhead(std::int64_t now_ns, std::int64_t end,
+                                            std::int64_t quiet_until_ns) {
   if (state_ != State::kSounding || !started_ || next_ >= end) return {};
+  // Only the last of a sound, and only when no tone can be queued to join
+  // it before it is final: a sound queued in parts (the start-up's chime)
+  // stays in one stream, fed as it is due.
+  const std::int64_t final_ns = FinalNs(end);
+  if (final_ns - now_ns > timing_.write_ahead_ns || quiet_until_ns <= final_ns) return {};
   Step step;
   const std::int64_t from = next_;
   WriteTo(step, end);

@@ -56,6 +56,8 @@ class ServerStream {
     std::int64_t hold_ns = 0;         // the silence a stream is kept for after its sound
     std::int64_t max_life_ns = 0;     // how old a stream may be and still be held
     std::int64_t lead = 0;            // samples before a tone that its start changes
+    std::int64_t write_ahead_ns = 0;  // the most time before the sound's end is final
+                                      // that its rest is written ahead (WriteAhead)
   };
 
   // What the caller does, in this order: close the stream, cancel the drain
@@ -96,11 +98,13 @@ class ServerStream {
   // A wake asked for by a Step.
   Step Feed(std::int64_t now_ns, std::int64_t end);
   // Writes the rest of what is queued at once, though it is not final yet,
-  // and drains: for a sounding stream whose writing would otherwise wake
-  // once more only to finish a sound that nothing can join before then
-  // (the caller knows when the program can next queue a tone). A tone that
-  // joins it after all opens a stream of its own.
-  Step WriteAhead(std::int64_t end);
+  // and drains: for a sounding stream whose sound becomes final within
+  // write_ahead_ns, when the program queues nothing before then (it sleeps
+  // until `quiet_until_ns`, which the caller knows), so that its writing
+  // does not wake again only to finish a sound that nothing can join. A
+  // tone that joins it after all (a key cut the sleep short) opens a stream
+  // of its own. Otherwise an empty Step.
+  Step WriteAhead(std::int64_t now_ns, std::int64_t end, std::int64_t quiet_until_ns);
   // The server has played out everything written.
   Step OnDrained();
   // The stream failed or the server removed it: it is gone.

@@ -122,12 +122,17 @@ TEST(ServerStream, WritesStayTheRenderLagBehindThePresent) {
 
 TEST(ServerStream, WritingAheadFinishesTheSoundAtOnceAfterWhatIsFinal) {
   // Started 1 ms after the tone's start: only what lies the render lag back
-  // is final, the rest is due at a later wake.
-  Opened opened(1 * kMs);
+  // is final, the rest (final at 1.015 s) is due at a later wake.
+  ServerStream::Timing timing = kTiming;
+  timing.write_ahead_ns = 30 * kMs;
+  Opened opened(1 * kMs, timing);
   const ServerStream::Step& started = opened.started;
   ASSERT_TRUE(started.wake_ns);
   ASSERT_EQ(opened.stream.state(), State::kSounding);
-  const ServerStream::Step ahead = opened.stream.WriteAhead(opened.end);
+  const std::int64_t now = 1001 * kMs;
+  // Not while a tone queued before the sound is final could still join it.
+  EXPECT_EQ(opened.stream.WriteAhead(now, opened.end, 1010 * kMs), ServerStream::Step{});
+  const ServerStream::Step ahead = opened.stream.WriteAhead(now, opened.end, 1500 * kMs);
   // The rest, from where the final writing stopped, after it in the stream.
   const std::int64_t final_end = started.count > 0 ? started.first + started.count : opened.start;
   EXPECT_EQ(ahead.first, final_end);
@@ -138,11 +143,45 @@ TEST(ServerStream, WritingAheadFinishesTheSoundAtOnceAfterWhatIsFinal) {
   EXPECT_FALSE(ahead.wake_ns);
   EXPECT_EQ(opened.stream.state(), State::kDraining);
   // Nothing is left to write ahead, and a stream not started has nothing to write.
-  EXPECT_EQ(opened.stream.WriteAhead(opened.end), ServerStream::Step{});
-  ServerStream unstarted(kTiming);
+  EXPECT_EQ(opened.stream.WriteAhead(now, opened.end, 1500 * kMs), ServerStream::Step{});
+  ServerStream unstarted(timing);
   unstarted.OnQueued(0, 100, 200);
   unstarted.OnReady();
-  EXPECT_EQ(unstarted.WriteAhead(200), ServerStream::Step{});
+  EXPECT_EQ(unstarted.WriteAhead(1 * kMs, 200, 1500 * kMs), ServerStream::Step{});
+}
+
+TEST(ServerStream, ASoundFarFromItsEndIsFedAsItIsDueNotWrittenAhead) {
+  // The start-up's chime comes in parts, each queued shortly before it
+  // starts: written ahead, the part queued next would open a stream of its
+  // own, anchored apart from this one, and a stream that starts late would
+  // then overlap or leave a gap. Only the last write_ahead_ns is written
+  // ahead, however long the program sleeps.
+  ServerStream::Timing timing = kTiming;
+  timing.write_ahead_ns = 30 * kMs;
+  Opened opened(1 * kMs, timing);
+  const std::int64_t end = Sample(1300 * kMs);
+  EXPECT_EQ(opened.stream.WriteAhead(1001 * kMs, end, 5000 * kMs), ServerStream::Step{});
+  EXPECT_EQ(opened.stream.state(), State::kSounding);
+  // A part queued at 1.28 s, from 1.3 s on, goes on in the same stream.
+  std::int64_t now = 1001 * kMs;
+  ServerStream::Step step = opened.stream.Feed(now, end);
+  while (now < 1280 * kMs) {
+    ASSERT_TRUE(step.wake_ns);
+    now = *step.wake_ns;
+    step = opened.stream.Feed(now, end);
+  }
+  const std::int64_t joined_end = Sample(1600 * kMs);
+  EXPECT_EQ(opened.stream.OnQueued(now, end, joined_end), ServerStream::Step{});
+  EXPECT_EQ(opened.stream.state(), State::kSounding);
+  // Its last 30 ms are written ahead at once.
+  for (int i = 0; i < 100 && now < 1590 * kMs; ++i) {
+    ASSERT_TRUE(step.wake_ns);
+    now = *step.wake_ns;
+    step = opened.stream.Feed(now, joined_end);
+  }
+  const ServerStream::Step ahead = opened.stream.WriteAhead(now, joined_end, 5000 * kMs);
+  EXPECT_TRUE(ahead.drain);
+  EXPECT_EQ(ahead.first + ahead.count, joined_end);
 }
 
 TEST(ServerStream, AToneWhileDrainingGoesOnInTheStreamOrOpensTheNext) {

@@ -14,35 +14,44 @@ namespace velm {
 
 namespace {
 
+// The sink's latency that a stream for one sound asks for (through its
+// target, below). The server renders a sink's streams a block of its latency
+// at a time, so as it starts a stream it has already taken that much of it:
+// a write that lands within it is lost (a sink that cannot rewind, such as
+// a pipe's, plays only what lies beyond, which cuts a tick to a click).
+constexpr std::int64_t kSinkLatencyNs = 15'000'000;
+// While something sounds, the stream is written at least this often, and a
+// write lands at least this far ahead of what the server plays: beyond the
+// block it took at the start, with room for the answer that says it started
+// to reach a busy program.
+constexpr std::int64_t kFeedPeriodNs = 15'000'000;
+constexpr std::int64_t kMarginNs = kSinkLatencyNs + 10'000'000;
 // A tone is heard this long after its place on the tone grid: room for the
-// server to open a stream and start it (a few ms, up to a period of its
-// sink) before the tone is due.
-constexpr std::int64_t kLagNs = 60'000'000;
+// server to open a stream and start it (a few ms, up to a block of a sink
+// that runs at a longer latency while no stream asks for a shorter one, on
+// a busy machine up to some 50 ms) and for the margin before the tone is
+// due.
+constexpr std::int64_t kLagNs = 75'000'000;
 // The writing stays this far behind the present: the tone queue queues a
 // tone that joins the one before it at least a grid unit (1.7 ms) before its
 // start, and a busy machine wakes late.
 constexpr std::int64_t kRenderLagNs = 10'000'000;
 // A new stream's silence, which plays until the sound is written into it.
 constexpr std::int64_t kPrimeNs = kLagNs;
-// While something sounds, the stream is written at least this often, and a
-// write lands at least this far ahead of what the server plays.
-constexpr std::int64_t kFeedPeriodNs = 15'000'000;
-constexpr std::int64_t kMarginNs = 10'000'000;
 // A stream slow to start plays its first tone up to this much late.
 constexpr std::int64_t kMaxLateNs = 40'000'000;
-// The server's target buffer: about what the lag leaves written ahead.
-constexpr std::int64_t kTargetNs = kLagNs;
+// The server's target buffer of a stream that is fed as time passes (on
+// PipeWire, before it is held).
+constexpr std::int64_t kTargetNs = 60'000'000;
 // On PulseAudio the server asks for data (a REQUEST, which its main thread
-// sends) each time a minimum request of the target is missing; with a
-// target of kTargetNs and a minimum request of kFeedPeriodNs that is four or
-// five times a tick, though the clock-led writing needs none. A minimum
-// request longer than a whole stream's life (prime, tick and drain, under
-// 150 ms) leaves one. The server gives the sink, of a stream that adjusts
-// latency, half of what the target leaves beyond two minimum requests: the
-// target is set so that this stays kSinkLatencyNs, the sink's latency that
-// the stream's start follows (15 ms, as with the target above).
+// sends) each time a minimum request of the target is missing; with a short
+// target and a minimum request of kFeedPeriodNs that is four or five times a
+// tick, though the clock-led writing needs none. A minimum request longer
+// than a whole stream's life (prime, tick and drain, under 150 ms) leaves
+// one. The server gives the sink, of a stream that adjusts latency, half of
+// what the target leaves beyond two minimum requests: the target is set so
+// that this is kSinkLatencyNs.
 constexpr std::int64_t kSparseMinreqNs = 200'000'000;
-constexpr std::int64_t kSinkLatencyNs = (kTargetNs - 2 * kFeedPeriodNs) / 2;
 constexpr std::int64_t kSparseTargetNs = 2 * kSparseMinreqNs + 2 * kSinkLatencyNs;
 // On PipeWire, after its sound a stream is kept this long, silent, so that
 // the next tick of a ticking clock goes on in it; a stream is kept at most
@@ -81,7 +90,7 @@ constexpr std::int64_t kRelaxedTargetNs = 2'000'000'000;
 // before, well within it.
 constexpr std::int64_t kRetiredWaitNs = 1'500'000'000;
 
-// The rest of a sound is written ahead when it would be written within
+// The rest of a sound is written ahead when it becomes final within
 // this, and the program sleeps past that: a tick's last few milliseconds,
 // which would otherwise cost a wake of their own.
 constexpr std::int64_t kWriteAheadNs = 30'000'000;
@@ -99,6 +108,7 @@ constexpr pa_sample_spec kSpec = {PA_SAMPLE_S16NE, kSampleRate, 1};
 ServerStream::Timing StreamTiming(bool held) {
   ServerStream::Timing timing{kSampleRate, kLagNs, kRenderLagNs, kPrimeNs, kFeedPeriodNs, kMarginNs,
                               kMaxLateNs};
+  timing.write_ahead_ns = kWriteAheadNs;
   if (held) {
     timing.lag_ns = kHeldLagNs;
     timing.prime_ns = kHeldLagNs;
@@ -475,15 +485,12 @@ void PulseSpeaker::WriteSamples(std::int64_t first, std::int64_t count,
                   at ? PA_SEEK_ABSOLUTE : PA_SEEK_RELATIVE);
 }
 
-void PulseSpeaker::WriteAheadIfQuiet(const ServerStream::Step& step) {
-  if (pipewire_ || ending_ || !step.wake_ns || !sleep_ || stream_ == nullptr ||
-      state_.state() != ServerStream::State::kSounding) {
-    return;
-  }
-  const std::int64_t now = Now();
-  if (*step.wake_ns - now > kWriteAheadNs || sleep_->until_ns <= *step.wake_ns) return;
+void PulseSpeaker::WriteAheadIfQuiet() {
+  if (pipewire_ || ending_ || !sleep_ || stream_ == nullptr) return;
+  const ServerStream::Step step = state_.WriteAhead(Now(), wave_.EndSample(), sleep_->until_ns);
+  if (step == ServerStream::Step{}) return;
   pa_context_rttime_restart(context_, feed_timer_, PA_USEC_INVALID);
-  Carry(state_.WriteAhead(wave_.EndSample()));
+  Carry(step);
 }
 
 void PulseSpeaker::ArmTimer(pa_time_event*& event, std::int64_t at_ns, pa_time_event_cb_t callback) {
@@ -540,7 +547,7 @@ void PulseSpeaker::StartedCallback(pa_stream*, void* self) {
   speaker->awaiting_start_ = false;
   const ServerStream::Step step = speaker->state_.OnStarted(speaker->Now(), speaker->wave_.EndSample());
   speaker->Carry(step);
-  speaker->WriteAheadIfQuiet(step);
+  speaker->WriteAheadIfQuiet();
   // Nothing is awaited from the server now: the answers to closing the
   // streams heard out come at no cost.
   speaker->CloseRetired(speaker->Now());
@@ -557,7 +564,7 @@ void PulseSpeaker::FeedCallback(pa_mainloop_api*, pa_time_event*, const struct t
   auto* speaker = static_cast<PulseSpeaker*>(self);
   const ServerStream::Step step = speaker->state_.Feed(speaker->Now(), speaker->wave_.EndSample());
   speaker->Carry(step);
-  speaker->WriteAheadIfQuiet(step);
+  speaker->WriteAheadIfQuiet();
 }
 
 void PulseSpeaker::ListenCallback(pa_mainloop_api*, pa_time_event*, const struct timeval*, void*) {

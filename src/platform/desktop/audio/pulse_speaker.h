@@ -92,11 +92,10 @@ class PulseSpeaker : public Speaker {
   // if nothing joined them: the wave itself stays where they begin.
   void WriteSamples(std::int64_t first, std::int64_t count, std::optional<std::int64_t> at,
                     std::optional<std::int64_t> ahead_from);
-  // After a step of a sounding stream that will wake (`wake_ns`) only to
-  // write the rest of its sound: writes it now instead, when that wake is
-  // close and the program sleeps past it, so that nothing can be queued
-  // before it.
-  void WriteAheadIfQuiet(const ServerStream::Step& step);
+  // After a step of a sounding stream: writes the rest of its sound now,
+  // when it is close to final and the program sleeps past that, so that
+  // nothing can be queued to join it (ServerStream::WriteAhead).
+  void WriteAheadIfQuiet();
   void ArmTimer(pa_time_event*& event, std::int64_t at_ns, pa_time_event_cb_t callback);
   void OnContextState();
   void OnStreamState();
