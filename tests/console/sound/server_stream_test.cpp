@@ -165,7 +165,7 @@ TEST(ServerStream, ASoundFarFromItsEndIsFedAsItIsDueNotWrittenAhead) {
   // A part queued at 1.28 s, from 1.3 s on, goes on in the same stream.
   std::int64_t now = 1001 * kMs;
   ServerStream::Step step = opened.stream.Feed(now, end);
-  while (now < 1280 * kMs) {
+  for (int i = 0; i < 100 && now < 1280 * kMs; ++i) {
     ASSERT_TRUE(step.wake_ns);
     now = *step.wake_ns;
     step = opened.stream.Feed(now, end);
