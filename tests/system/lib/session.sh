@@ -352,11 +352,16 @@ sleep_to_phase() {
 # Starts a private PulseAudio server NAME ($1) with a null sink, or the sink
 # module and arguments $2, listening on a socket in a folder of its own (it
 # runs as root here too, with a warning); sets $pulse_pid and $pulse_env, the
-# environment that points velm to it.
+# environment that points velm to it. The server sees no display and no
+# session bus, as the PipeWire servers below: it would otherwise take the
+# name org.PulseAudio1 on whatever bus it found (a desktop's, or one that
+# libdbus starts for the display through dbus-launch), where only the first
+# of several servers gets it and the others end.
 start_pulse() {
   local dir=$work/pulse-$1 sink=${2:-module-null-sink}
   mkdir -p "$dir"
-  HOME=$dir PULSE_RUNTIME_PATH=$dir PULSE_STATE_PATH=$dir XDG_RUNTIME_DIR=$dir \
+  env -u DISPLAY -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS \
+    HOME=$dir PULSE_RUNTIME_PATH=$dir PULSE_STATE_PATH=$dir XDG_RUNTIME_DIR=$dir \
     pulseaudio -n --daemonize=no --exit-idle-time=-1 --disable-shm --use-pid-file=no \
     ${pulse_log_level:+--log-level=$pulse_log_level} \
     -L "$sink" -L "module-native-protocol-unix socket=$dir/native auth-anonymous=1" \
