@@ -1,26 +1,16 @@
+// The page's screen: the shown frame's changed areas scaled into the
+// canvas's RGBA pixels and handed to the canvas by the page's script.
 #include "platform/web/canvas_view.h"
-
-#include <emscripten.h>
 
 #include <algorithm>
 
 #include "console/screen/palette.h"
 #include "platform/common/changed_areas.h"
+#include "platform/web/page_script.h"
 
 namespace velm {
 
 namespace {
-
-// Copies the rectangle (x, y, w, h) of the RGBA pixels at `pixels` (a
-// canvas-sized buffer) onto the page's canvas.
-EM_JS(void, PutCanvasPixels,
-      (const std::uint32_t* pixels, int width, int height, int x, int y, int w, int h), {
-        const canvas = Module.velm.canvas;
-        if (canvas.width !== width || canvas.height !== height) return;
-        const bytes = new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4);
-        const image = new ImageData(bytes, width, height);
-        Module.velm.context.putImageData(image, 0, 0, x, y, w, h);
-      });
 
 // Canvas pixels are bytes R, G, B, A in memory: a little-endian 0xAABBGGRR.
 constexpr std::uint32_t Rgba(std::uint32_t rgb) {
@@ -61,7 +51,7 @@ void CanvasView::Draw(const std::vector<Rect>& canvas_areas) {
     const Rect r = area.intersected(canvas);
     if (r.empty()) continue;
     scaler_.Draw(shown_, colours_, r, target);
-    PutCanvasPixels(pixels_.data(), width, height, r.x1, r.y1, r.width(), r.height());
+    PagePutPixels(pixels_.data(), width, height, r.x1, r.y1, r.width(), r.height());
   }
 }
 

@@ -1,3 +1,5 @@
+// The DOM codes as key positions, and a browser key press as the key the
+// console reports.
 #include "platform/web/dom_keys.h"
 
 #include <array>
