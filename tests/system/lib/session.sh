@@ -8,12 +8,18 @@
 #   session_init "$1" Xvfb xdotool        # BUILD_DIR, then the tools needed
 #
 # KEEP_WORK=1 keeps the temporary folder (traces, sound, stderr) and names it.
+#
+# A test run from a desktop's terminal sees none of that desktop
+# (session_environment): everything it starts reaches only the servers the
+# test starts itself, and the person's displays, bus, sound server, runtime
+# folder and home are left as they were.
 
 session_init() {
   build=$(cd "${1:?usage: $0 BUILD_DIR}" && pwd)
   shift
   velm=$build/velm
   work=$(mktemp -d)
+  session_environment
   started_pids=()
   run_pids=()
   run_names=()
@@ -27,6 +33,26 @@ session_init() {
   done
   [ -x "$velm" ] || fail "$velm is missing; build it first"
   lib_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+}
+
+# Takes the desktop session out of the environment: no display (each test
+# names the Xvfb or Weston it starts), no sound server, no SDL or velm
+# settings, a runtime folder and a home of the test's own (in $work), and a
+# session bus address that leads nowhere. An unset address is not enough:
+# SDL's video opens the session bus, and where Debian's dbus-x11 is
+# installed libdbus then starts a bus for the display through dbus-launch,
+# which outlives the test and writes under ~/.dbus; a test that means "no
+# bus at all" unsets it for its own run.
+session_environment() {
+  local name
+  unset DISPLAY WAYLAND_DISPLAY WAYLAND_SOCKET XAUTHORITY AUDIODEV \
+    XDG_SESSION_TYPE XDG_CURRENT_DESKTOP XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_STATE_HOME
+  for name in $(compgen -e); do
+    case $name in PULSE_*|PIPEWIRE_*|SDL_*|VELM_*) unset "$name" ;; esac
+  done
+  mkdir -m 700 "$work/runtime" "$work/home"
+  export XDG_RUNTIME_DIR=$work/runtime HOME=$work/home
+  export DBUS_SESSION_BUS_ADDRESS=unix:path=$work/no-session-bus
 }
 
 session_cleanup() {
