@@ -36,6 +36,9 @@ test_packages=(
   # Wayland (weston, xwayland), the screensaver (xset, libXss) and the alarm's
   # notification (a private bus and a notification server in Python).
   weston xwayland x11-xserver-utils libxss1 dbus-daemon python3-dbus python3-gi
+  # The desktops people run, headless: sway (and grim, its screenshots),
+  # mutter and GNOME Shell.
+  sway grim mutter gnome-shell
 )
 
 # The browser's page: Emscripten (with its clang, binaryen and Node) and the

@@ -81,6 +81,7 @@ SdlWindow::SdlWindow(bool fullscreen) {
   window_.reset(SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
                                  size.height, flags));
   if (!window_) throw PlatformError(std::string("cannot open a window (") + SDL_GetError() + ")");
+  sender_ = X11Sender::Of(window_.get());
   if (fullscreen) {
     SDL_ShowCursor(SDL_DISABLE);
     // On an X server without a window manager nobody carries out SDL's
@@ -99,6 +100,7 @@ SdlWindow::SdlWindow(bool fullscreen) {
       }
     }
   }
+  ReadServerSize();
   FollowScreenSaver();
   RedrawAll();
 }
@@ -130,6 +132,13 @@ void SdlWindow::Show(const Framebuffer& frame, Rect changed) {
 void SdlWindow::OnWindowEvent(const SDL_WindowEvent& event) {
   if (!window_) return;
   FollowScreenSaver();
+  // Any of the window's events may follow a new size on the server that
+  // SDL has not passed on (it drops one equal to the size it last asked
+  // for, and never hears of one that was refused).
+  if (ReadServerSize()) {
+    RedrawAll();
+    return;
+  }
   switch (event.event) {
     case SDL_WINDOWEVENT_SIZE_CHANGED:
     case SDL_WINDOWEVENT_EXPOSED:
@@ -176,7 +185,35 @@ void SdlWindow::Abandon() {
   surface_ = nullptr;
 }
 
+bool SdlWindow::ReadServerSize() {
+  if (!sender_) return false;
+  SDL_Point size{};
+  if (const std::optional<SDL_Point> on_server = sender_->SizeOnServer()) {
+    size = *on_server;
+  } else {
+    SDL_GetWindowSize(window_.get(), &size.x, &size.y);
+  }
+  if (size.x == server_size_.x && size.y == server_size_.y) return false;
+  server_size_ = size;
+  return true;
+}
+
+bool SdlWindow::RetargetOwnPixels() {
+  if (own_ && own_->w == server_size_.x && own_->h == server_size_.y) return false;
+  own_.reset(SDL_CreateRGBSurfaceWithFormat(0, std::max(server_size_.x, 1),
+                                            std::max(server_size_.y, 1), 32,
+                                            SDL_PIXELFORMAT_XRGB8888));
+  surface_ = own_.get();
+  if (surface_ == nullptr) return false;
+  surface_format_ = surface_->format->format;
+  scaler_.Resize(surface_->w, surface_->h);
+  shadow_.reset();
+  colours_ = ColoursFor(surface_->format);
+  return true;
+}
+
 bool SdlWindow::Retarget() {
+  if (sender_) return RetargetOwnPixels();
   SDL_Surface* surface = SDL_GetWindowSurface(window_.get());
   if (surface == nullptr) {
     surface_ = nullptr;
@@ -188,7 +225,6 @@ bool SdlWindow::Retarget() {
   }
   surface_ = surface;
   surface_format_ = surface->format->format;
-  sender_ = X11Sender::Of(window_.get());
   scaler_.Resize(surface->w, surface->h);
   shadow_.reset();
   if (ScalerCanDraw(*surface->format)) {
@@ -232,7 +268,7 @@ void SdlWindow::Draw(std::span<const Rect> areas) {
       SDL_BlitSurface(shadow_.get(), &rect, surface_, &dest);
     }
   }
-  if (!sender_ || !sender_->Send(*surface_, rects)) {
+  if (!own_ || !sender_->Send(*surface_, rects)) {
     // One call for all of them: SDL sends each and then waits for the display once.
     SDL_UpdateWindowSurfaceRects(window_.get(), rects.data(), static_cast<int>(rects.size()));
   }

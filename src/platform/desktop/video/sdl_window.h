@@ -1,10 +1,13 @@
 // The window that shows the screen: "VELM Clock & Alarm", resizable, the
 // screen at 4:3 inside it with black bars (scaler.h).
 //
-// Drawing is done in software into the window's own surface, and only the
+// Drawing is done in software, into pixels of the window's own on X11
+// (x11_sender.h) and into SDL's window surface elsewhere, and only the
 // window pixels that show a changed part of the screen are drawn and sent
 // to the display. A new size or an exposure redraws the whole window from
-// the last frame shown.
+// the last frame shown. On X11 the size drawn is the one the server gives
+// the window, read again at each of its events, so the picture fills what
+// the window manager gives, in whatever order its answers come.
 //
 // The screensaver may blank the screen while the window is a window, and is
 // held off while it is fullscreen (asked for at start, made so by the
@@ -64,10 +67,15 @@ class SdlWindow {
     void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
   };
 
-  // Fetches the window surface; when it is new or has a new size, the
-  // scaler, the colours and the shadow surface follow and true is returned.
-  // The surface is null when the window has none (e.g. no pixels).
+  // Fetches the surface to draw into; when it is new or has a new size,
+  // the scaler, the colours and the shadow surface follow and true is
+  // returned. The surface is null when the window has none (e.g. no
+  // pixels).
   bool Retarget();
+  // The X11 window's pixels, as large as the window is on the server.
+  bool RetargetOwnPixels();
+  // Reads the window's size on the X server; true when it has changed.
+  bool ReadServerSize();
   // Fullscreen without a window manager: the window, unframed, over the
   // whole of its display.
   void CoverTheDisplay();
@@ -78,7 +86,10 @@ class SdlWindow {
   void Draw(std::span<const Rect> areas);
 
   std::unique_ptr<SDL_Window, WindowCloser> window_;
-  SDL_Surface* surface_ = nullptr;  // owned by the window
+  SDL_Surface* surface_ = nullptr;  // owned by the window, or own_
+  // X11 only: the pixels drawn and sent, as large as server_size_.
+  std::unique_ptr<SDL_Surface, SurfaceFreer> own_;
+  SDL_Point server_size_{};
   Uint32 surface_format_ = 0;
   // Drawn into instead when the window's pixels are not 32-bit with 8-bit
   // channels, then converted by SDL_BlitSurface.
@@ -86,7 +97,7 @@ class SdlWindow {
   Framebuffer shown_;
   Scaler scaler_;
   TargetColours colours_;
-  std::optional<X11Sender> sender_;  // X11 only
+  std::optional<X11Sender> sender_;  // X11 only, from the start
   std::optional<bool> saver_held_off_;  // what the screensaver was last told
 };
 

@@ -18,8 +18,14 @@ std::optional<X11Sender> X11Sender::Of(SDL_Window* window) {
   Display* display = static_cast<Display*>(x11->display);
   XWindowAttributes attributes{};
   if (XGetWindowAttributes(display, x11->window, &attributes) == 0) return std::nullopt;
-  // 24- and 32-bit visuals keep a pixel in 32 bits, as the surface does.
+  // 24- and 32-bit visuals keep a pixel in 32 bits, as the surface does,
+  // and the window's own draws as XRGB8888.
   if (attributes.depth != 24 && attributes.depth != 32) return std::nullopt;
+  const Visual* visual = attributes.visual;
+  if (visual == nullptr || visual->red_mask != 0xff0000 || visual->green_mask != 0xff00 ||
+      visual->blue_mask != 0xff) {
+    return std::nullopt;
+  }
   GC gc = XCreateGC(display, x11->window, 0, nullptr);
   if (gc == nullptr) return std::nullopt;
   return X11Sender(display, x11->window, attributes.depth, gc);
@@ -30,6 +36,15 @@ X11Sender::X11Sender(void* display, unsigned long window, int depth, void* gc)
 
 void X11Sender::GcFreer::operator()(void* gc) const {
   XFreeGC(static_cast<Display*>(display), static_cast<GC>(gc));
+}
+
+std::optional<SDL_Point> X11Sender::SizeOnServer() const {
+  XWindowAttributes attributes{};
+  if (XGetWindowAttributes(static_cast<Display*>(display_), window_, &attributes) == 0 ||
+      attributes.width <= 0 || attributes.height <= 0) {
+    return std::nullopt;
+  }
+  return SDL_Point{attributes.width, attributes.height};
 }
 
 bool X11Sender::Send(const SDL_Surface& surface, std::span<const SDL_Rect> rects) const {
@@ -65,6 +80,7 @@ std::optional<X11Sender> X11Sender::Of(SDL_Window*) { return std::nullopt; }
 X11Sender::X11Sender(void* display, unsigned long window, int depth, void* gc)
     : display_(display), window_(window), depth_(depth), gc_(gc, GcFreer{display}) {}
 void X11Sender::GcFreer::operator()(void*) const {}
+std::optional<SDL_Point> X11Sender::SizeOnServer() const { return std::nullopt; }
 bool X11Sender::Send(const SDL_Surface&, std::span<const SDL_Rect>) const { return false; }
 
 #endif

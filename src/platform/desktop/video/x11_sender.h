@@ -2,10 +2,15 @@
 //
 // SDL's window surface update ends every present with XSync, a round trip
 // that costs the program a second wake-up in each second of an idle clock.
-// On X11 the pixels that SDL's surface holds are sent instead with
+// On X11 the window draws into pixels of its own, which are sent with
 // XPutImage, which copies them into the request, and a flush: nothing is
 // shared with the server, so nothing has to wait for it to finish reading.
 // Under any other display SDL's own update serves.
+//
+// The size of those pixels is the window's own on the server, read from it
+// (SizeOnServer), not the one SDL believes: SDL takes the size it asks for
+// as the window's at once, and when the window manager refuses it (a
+// maximised window keeps its size) SDL never hears that it was not so.
 #pragma once
 
 #include <SDL.h>
@@ -18,13 +23,18 @@ namespace velm {
 
 class X11Sender {
  public:
-  // A sender for `window` when SDL drives it through X11 and its surface's
-  // pixels match the window's visual; nothing otherwise.
+  // A sender for `window` when SDL drives it through X11 and its visual
+  // keeps a pixel as XRGB8888 does (0x00RRGGBB in 32 bits); nothing
+  // otherwise.
   [[nodiscard]] static std::optional<X11Sender> Of(SDL_Window* window);
 
-  // Sends `rects` of `surface` (the window's surface) to the window and
-  // flushes them out. False, with nothing sent, when the surface does not
-  // keep a pixel in 32 bits.
+  // The window's size as the server has it now (a round trip); nothing
+  // when the server does not say.
+  [[nodiscard]] std::optional<SDL_Point> SizeOnServer() const;
+
+  // Sends `rects` of `surface` (XRGB8888 pixels as large as the window) to
+  // the window and flushes them out. False, with nothing sent, when the
+  // surface does not keep a pixel in 32 bits.
   bool Send(const SDL_Surface& surface, std::span<const SDL_Rect> rects) const;
 
   // The display has gone: forgets the server's resources without freeing

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# The clock on GNOME: one headless GNOME Shell (lib/desktops.sh) on a
+# 1280 x 1024 monitor, its Xwayland, and velm run as the desktop's user.
+#   - Through Xwayland, GNOME maximises a window of nearly the monitor's
+#     size: velm's window is maximised, and its picture fills it at 4:3,
+#     crisp and in place (lib/picture.py), in each of two starts.
+# Usage: tests/system/gnome_test.sh BUILD_DIR
+set -uo pipefail
+# shellcheck source=lib/session.sh
+source "$(dirname "$0")/lib/session.sh"
+command -v gnome-shell >/dev/null ||
+  skip "gnome-shell is not installed (scripts/install-deps.sh --test), so GNOME is not tested"
+session_init "${1:-}" xdotool xprop xwininfo import setpriv dbus-daemon python3
+# shellcheck source=lib/desktops.sh
+source "$lib_dir/desktops.sh"
+desktops_init
+start_gnome_shell velm
+
+# xwayland_shot NAME: velm's X window ($window) as $work/NAME.ppm; sets
+# $shot_size (WxH).
+xwayland_shot() {
+  on_xwayland import -window "$window" -depth 8 "ppm:$work/$1.ppm" 2>/dev/null ||
+    fail "$1: import could not take the window's picture"
+  shot_size=$(on_xwayland xwininfo -id "$window" |
+    awk '/Width:/ { w = $NF } /Height:/ { h = $NF } END { print w "x" h }')
+}
+
+# Through Xwayland (no Wayland display given), twice: the window GNOME
+# maximises is filled.
+for run in 1 2; do
+  velm_env=(WAYLAND_DISPLAY=)
+  start_velm_on "xwayland-$run"
+  find_xwayland_window || fail "xwayland $run: no window on GNOME's Xwayland"
+  wait_trace "xwayland-$run" 20 || fail "xwayland $run: no frame with the time within 20 s"
+  state=
+  for _ in $(seq 50); do
+    state=$(on_xwayland xprop -id "$window" _NET_WM_STATE 2>/dev/null)
+    [[ $state == *_NET_WM_STATE_MAXIMIZED_VERT* ]] && break
+    sleep 0.1
+  done
+  [[ $state == *_NET_WM_STATE_MAXIMIZED_VERT* ]] ||
+    fail "xwayland $run: GNOME did not maximise the window ($state), so the fill is not tested"
+  sleep 1.5  # whatever the window manager does after it, velm has drawn
+  xwayland_shot "xwayland-$run"
+  echo "xwayland $run: maximised to $shot_size"
+  python3 "$lib_dir/picture.py" "$work/xwayland-$run.ppm" ||
+    fail "xwayland $run: the picture in the maximised $shot_size window (above)"
+  signal_and_wait TERM 5
+  [ "$status" -eq 0 ] || fail "xwayland $run: SIGTERM ended velm with status $status"
+done
+
+echo "PASS: GNOME: through Xwayland the maximised window is filled at 4:3"
