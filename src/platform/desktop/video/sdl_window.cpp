@@ -164,7 +164,11 @@ void SdlWindow::SetIcon(const RgbaImage& icon) {
 
 void SdlWindow::RequestAttention() {
   // Not every display has a way to ask (the error is of no use then).
-  if (window_) static_cast<void>(SDL_FlashWindow(window_.get(), SDL_FLASH_UNTIL_FOCUSED));
+  if (!window_) return;
+  static_cast<void>(SDL_FlashWindow(window_.get(), SDL_FLASH_UNTIL_FOCUSED));
+  // At once: the alarm that follows holds the screen for seconds, and with
+  // QUIT the program may end before the next present would send it.
+  FlushX11(window_.get());
 }
 
 void SdlWindow::FollowScreenSaver() {

@@ -1,3 +1,5 @@
+// The X11 handles behind an SDL window, and what is asked of its server
+// directly.
 #include "platform/desktop/video/x11_window.h"
 
 #include <SDL_syswm.h>
@@ -61,6 +63,14 @@ bool WindowManagerMakesFullscreen(SDL_Window* window) {
 #else
   (void)window;
   return true;
+#endif
+}
+
+void FlushX11(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  if (const std::optional<X11Window> x11 = X11WindowOf(window)) XFlush(static_cast<Display*>(x11->display));
+#else
+  (void)window;
 #endif
 }
 

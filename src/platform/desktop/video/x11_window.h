@@ -24,4 +24,10 @@ struct X11Window {
 // windows fullscreen itself).
 [[nodiscard]] bool WindowManagerMakesFullscreen(SDL_Window* window);
 
+// Sends what Xlib holds for the X server behind `window` now, without
+// waiting for it; nothing for a window SDL does not drive through X11.
+// SDL's requests that are not presents (the urgency hint, say) wait in
+// Xlib's buffer otherwise until the next call that flushes it.
+void FlushX11(SDL_Window* window);
+
 }  // namespace velm
