@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "base/time_units.h"
 #include "console/screen/framebuffer.h"
 #include "console/sound/tone_queue.h"
 #include "console/text/font.h"
@@ -47,11 +48,12 @@
 
 namespace {
 
+using velm::kNsPerCentisecond;
 using velm::kNsPerDay;
 using velm::kNsPerSecond;
+using velm::kSecondsPerDay;
 using velm::Tone;
 
-constexpr std::int64_t kSecondsPerDay = 86'400;
 // The soak starts 30 s after midnight, so that DAYS days hold 24 x DAYS
 // full hours and end away from any hour.
 constexpr std::int64_t kStartNsOfDay = 30 * kNsPerSecond;
@@ -87,7 +89,7 @@ bool AlarmToneFits(int i, const Tone& t) {
 // The second that the time of day reads at `wall_ns` (nanoseconds since the
 // first day's midnight): hundredths truncated, 50 or more rounding up.
 std::int64_t ReadingAt(std::int64_t wall_ns) {
-  const std::int64_t hundredths = wall_ns / 10'000'000;
+  const std::int64_t hundredths = wall_ns / kNsPerCentisecond;
   return (hundredths + 50) / 100;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "base/time_units.h"
 #include "console/sound/square_wave.h"
 
 namespace {

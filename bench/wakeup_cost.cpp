@@ -6,9 +6,13 @@
 // Usage: wakeup_cost [RATE] [SECONDS]   (defaults: 10 10)
 #include <poll.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+
+#include "base/time_units.h"
+#include "posix/timespec_ns.h"
 
 namespace {
 
@@ -27,11 +31,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: wakeup_cost [RATE 1-10000] [SECONDS]\n");
     return 2;
   }
-  const long period_ns = 1'000'000'000L / rate;
+  const std::int64_t period_ns = velm::kNsPerSecond / rate;
   const int wakes = rate * seconds;
   const double cpu0 = ThreadCpuSeconds();
   for (int i = 0; i < wakes; ++i) {
-    const timespec timeout{period_ns / 1'000'000'000L, period_ns % 1'000'000'000L};
+    const timespec timeout = velm::TimespecOfNs(period_ns);
     ::ppoll(nullptr, 0, &timeout, nullptr);
   }
   const double cpu = ThreadCpuSeconds() - cpu0;

@@ -2,12 +2,12 @@
 
 #include <cstdio>
 
+#include "base/time_units.h"
+
 namespace velm {
 
 namespace {
-constexpr std::int64_t kNsPerCentisecond = 10'000'000;
-constexpr std::int64_t kHalfSecond = 500'000'000;
-constexpr std::int64_t kSecond = 1'000'000'000;
+constexpr std::int64_t kHalfSecond = kNsPerSecond / 2;
 
 std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
   std::int64_t q = a / b;
@@ -38,8 +38,8 @@ std::string TimeTextAt(std::int64_t ns_of_day) {
 
 std::int64_t NextTimeTextChange(std::int64_t ns_of_day) {
   // Changes happen at k seconds + one half.
-  const std::int64_t k = FloorDiv(ns_of_day - kHalfSecond, kSecond) + 1;
-  return k * kSecond + kHalfSecond;
+  const std::int64_t k = FloorDiv(ns_of_day - kHalfSecond, kNsPerSecond) + 1;
+  return k * kNsPerSecond + kHalfSecond;
 }
 
 std::string ClockWithHundredths(std::int64_t ns_of_day) {

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <string>
 
-namespace velm {
+#include "base/time_units.h"
 
-inline constexpr std::int64_t kNsPerDay = 86'400LL * 1'000'000'000LL;
+namespace velm {
 
 // `ns_of_day` is nanoseconds since local midnight; it is truncated to
 // hundredths before rounding.

@@ -5,13 +5,11 @@
 
 #include "base/mul_div.h"
 #include "base/text.h"
+#include "base/time_units.h"
 #include "console/time_of_day.h"
 
 namespace velm {
 namespace {
-
-constexpr std::int64_t kSecondsPerDay = 86'400;
-constexpr std::int64_t kNsPerSecond = kNsPerDay / kSecondsPerDay;
 
 std::int64_t Modulo(std::int64_t a, std::int64_t m) { return ((a % m) + m) % m; }
 

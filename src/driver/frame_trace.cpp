@@ -14,6 +14,8 @@
 #include <ctime>
 #include <utility>
 
+#include "base/time_units.h"
+
 namespace velm {
 
 namespace {
@@ -72,11 +74,11 @@ void FrameTrace::Complain(const std::string& what, int error, bool keep) {
 void FrameTrace::Record() {
   if (fd_ < 0) return;
   const std::int64_t ns = console_.LocalTimeOfDayNs();
-  const std::int64_t us = ns / 1000;
-  const std::int64_t s = us / 1'000'000;
+  const std::int64_t s = ns / kNsPerSecond;
+  const std::int64_t us = ns % kNsPerSecond / kNsPerMicrosecond;
   char line[128];
   const int length = std::snprintf(line, sizeof line, "%02" PRId64 ":%02" PRId64 ":%02" PRId64 ".%06" PRId64 " %s\n",
-                                   s / 3600, s / 60 % 60, s % 60, us % 1'000'000, console_.LastTimeText().c_str());
+                                   s / 3600, s / 60 % 60, s % 60, us, console_.LastTimeText().c_str());
   const auto size = static_cast<std::size_t>(std::clamp(length, 0, static_cast<int>(sizeof line) - 1));
   const ssize_t written = WriteWithoutSigpipe(fd_, line, size);
   if (written == static_cast<ssize_t>(size)) return;

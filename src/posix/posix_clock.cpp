@@ -3,8 +3,8 @@
 
 #include <cerrno>
 
-#include "console/sound/tone_queue.h"
-#include "console/time_of_day.h"
+#include "base/time_units.h"
+#include "posix/timespec_ns.h"
 
 namespace velm {
 
@@ -13,7 +13,7 @@ namespace {
 std::int64_t ReadNs(clockid_t clock) {
   timespec ts{};
   ::clock_gettime(clock, &ts);
-  return static_cast<std::int64_t>(ts.tv_sec) * kNsPerSecond + ts.tv_nsec;
+  return NsOfTimespec(ts);
 }
 
 }  // namespace
@@ -45,9 +45,7 @@ void PosixClock::SleepUntil(std::int64_t deadline_ns) const {
   for (;;) {
     const std::int64_t left = deadline_ns - MonotonicNs();
     if (left <= 0) return;
-    timespec ts{};
-    ts.tv_sec = static_cast<std::time_t>(left / kNsPerSecond);
-    ts.tv_nsec = static_cast<long>(left % kNsPerSecond);
+    const timespec ts = TimespecOfNs(left);
     const int failed = ::clock_nanosleep(CLOCK_MONOTONIC, 0, &ts, nullptr);
     if (failed != 0 && failed != EINTR && ::nanosleep(&ts, nullptr) != 0 && errno != EINTR) return;
   }

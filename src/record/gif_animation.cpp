@@ -12,13 +12,13 @@
 #include <utility>
 #include <vector>
 
+#include "base/time_units.h"
 #include "console/screen/palette.h"
 
 namespace velm {
 
 namespace {
 
-constexpr std::int64_t kNsPerHundredth = 10'000'000;
 constexpr int kMaxDelay = 65535;  // the delay field's 16 bits
 
 // The bounding box of the pixels within `area` where `a` and `b` differ;
@@ -63,14 +63,14 @@ struct GifAnimation::Encoder {
 };
 
 std::int64_t HundredthsOf(std::int64_t ns) {
-  std::int64_t whole = ns / kNsPerHundredth;
-  std::int64_t rest = ns % kNsPerHundredth;
+  std::int64_t whole = ns / kNsPerCentisecond;
+  std::int64_t rest = ns % kNsPerCentisecond;
   if (rest < 0) {
-    rest += kNsPerHundredth;
+    rest += kNsPerCentisecond;
     --whole;
   }
   const std::int64_t twice = 2 * rest;
-  if (twice > kNsPerHundredth || (twice == kNsPerHundredth && whole % 2 != 0)) ++whole;
+  if (twice > kNsPerCentisecond || (twice == kNsPerCentisecond && whole % 2 != 0)) ++whole;
   return whole;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "base/time_units.h"
 #include "console/sound/square_wave.h"
 
 namespace velm {

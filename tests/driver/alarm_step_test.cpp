@@ -5,10 +5,12 @@
 
 #include <cstdint>
 
+#include "base/time_units.h"
+
 namespace velm {
 namespace {
 
-constexpr std::int64_t kS = 1'000'000'000;
+constexpr std::int64_t kS = kNsPerSecond;
 constexpr std::int64_t kH = 3600 * kS;
 
 TEST(AlarmStep, TableOfWays) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/time_units.h"
 #include "console/sound/tone_queue.h"
 #include "console/time_of_day.h"
 #include "support/heard.h"
@@ -18,6 +19,7 @@ namespace velm {
 namespace {
 
 using test::kMs;
+using test::kSec;
 
 using test::CellsShow;
 using test::Heard;
@@ -60,7 +62,7 @@ TEST(ClockStep, AnAlarmMinuteThatAStepLandsInSounds) {
   ASSERT_FALSE(alarms.empty());
   // The step lands at 07:30:05.60, which reads 07:30:06 as 07:00:05.60 did:
   // the seconds digits stay, so the pass and the alarm begin at the next turn.
-  EXPECT_EQ(TimeTextAt(alarms[0] + 1800LL * 1'000'000'000), "07:30:07");
+  EXPECT_EQ(TimeTextAt(alarms[0] + 1800 * kSec), "07:30:07");
 }
 
 TEST(ClockStep, AStepBackOverTheAlarmMinuteSoundsItAgain) {
@@ -132,8 +134,8 @@ TEST(ClockStep, AStepOverTheAlarmTimeSoundsItOnceWhenSeen) {
     std::vector<std::string> shown;  // the wall clock when each alarm begins
     for (std::int64_t at : AlarmStarts(heard)) {
       const std::int64_t since_start = at - run.Options().start_ns_of_day;
-      const bool stepped = c.step_at >= 0 && since_start >= static_cast<std::int64_t>(c.step_at * 1e9);
-      shown.push_back(TimeTextAt((at + (stepped ? static_cast<std::int64_t>(c.offset * 1e9) : 0) + kNsPerDay) % kNsPerDay));
+      const bool stepped = c.step_at >= 0 && since_start >= static_cast<std::int64_t>(c.step_at * kSec);
+      shown.push_back(TimeTextAt((at + (stepped ? static_cast<std::int64_t>(c.offset * kSec) : 0) + kNsPerDay) % kNsPerDay));
     }
     EXPECT_EQ(shown.size(), c.alarms) << c.what << (shown.empty() ? "" : ": first at " + shown.front());
     if (!shown.empty() && shown.size() == c.alarms) {

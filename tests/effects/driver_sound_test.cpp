@@ -16,16 +16,13 @@
 namespace velm {
 namespace {
 
+using test::At;
 using test::kMs;
 using test::kSec;
 
 using test::Heard;
 using test::IsTick;
 using test::VirtualRun;
-
-constexpr std::int64_t Clock(int h, int m, int s, int ms = 0) {
-  return ((h * 60LL + m) * 60 + s) * kSec + ms * kMs;
-}
 
 // The seconds digits that the time of day shows at `ns`: the text turns at
 // each half second.
@@ -35,7 +32,7 @@ TEST(DriverSound, TheHourlyChimeFollowsTheTickOfSecondZeroAndNeverWhenQuiet) {
   const Heard heard(VirtualRun().Start("10:59:40").Until("11:00:20"));
   const std::vector<std::size_t> chimes = heard.Chimes();
   ASSERT_EQ(chimes.size(), 2u);  // the start-up chime and the hour's
-  EXPECT_LT(heard.At(chimes[0]), Clock(10, 59, 50));
+  EXPECT_LT(heard.At(chimes[0]), At(10, 59, 50));
   const std::size_t hourly = chimes[1];
   // Right behind the 383 Hz tick of 11:00:00, which the clock shows from
   // 10:59:59.50.
@@ -43,8 +40,8 @@ TEST(DriverSound, TheHourlyChimeFollowsTheTickOfSecondZeroAndNeverWhenQuiet) {
   const Tone& tick = heard.tones()[hourly - 1];
   EXPECT_EQ(tick.frequency, 383);
   EXPECT_EQ(tick.length, 3);
-  EXPECT_GE(heard.At(hourly - 1), Clock(10, 59, 59, 500));
-  EXPECT_LT(heard.At(hourly - 1), Clock(11, 0, 0, 500));
+  EXPECT_GE(heard.At(hourly - 1), At(10, 59, 59, 500));
+  EXPECT_LT(heard.At(hourly - 1), At(11, 0, 0, 500));
   EXPECT_EQ(heard.tones()[hourly].start, tick.end());
 
   // The random sequence runs on through the start-up: the start chime took
@@ -68,8 +65,8 @@ TEST(DriverSound, TheAlarmSoundsBackToBackThroughItsMinuteThenTheClockTicksOn) {
   const std::vector<std::size_t> alarms = heard.Alarms();
   ASSERT_GE(alarms.size(), 9u);
   // From the moment the clock shows 07:30:00 until it leaves 07:30.
-  EXPECT_GE(heard.At(alarms.front()), Clock(7, 29, 59, 500));
-  EXPECT_LT(heard.At(alarms.front()), Clock(7, 30, 0, 500));
+  EXPECT_GE(heard.At(alarms.front()), At(7, 29, 59, 500));
+  EXPECT_LT(heard.At(alarms.front()), At(7, 30, 0, 500));
   for (std::size_t a = 1; a < alarms.size(); ++a) {
     // One alarm after the other, only the pass's tick between them.
     const std::size_t after = alarms[a - 1] + Heard::kAlarmTones;
@@ -79,8 +76,8 @@ TEST(DriverSound, TheAlarmSoundsBackToBackThroughItsMinuteThenTheClockTicksOn) {
     }
     EXPECT_EQ(tones[alarms[a]].start, tones[alarms[a] - 1].end());
   }
-  EXPECT_LT(heard.At(alarms.back()), Clock(7, 30, 59, 500) + 10 * kMs);
-  EXPECT_GE(heard.At(alarms.back()), Clock(7, 30, 59, 500) - 7 * kSec);
+  EXPECT_LT(heard.At(alarms.back()), At(7, 30, 59, 500) + 10 * kMs);
+  EXPECT_GE(heard.At(alarms.back()), At(7, 30, 59, 500) - 7 * kSec);
 
   // The last alarm's pass ticks late, for the second it began in; then the
   // clock ticks again for each second it shows, 383 Hz on even seconds and
@@ -91,7 +88,7 @@ TEST(DriverSound, TheAlarmSoundsBackToBackThroughItsMinuteThenTheClockTicksOn) {
   int ticks = 0;
   for (std::size_t i = after + 1; i < tones.size(); ++i) {
     ASSERT_TRUE(IsTick(tones[i])) << "tone " << i;
-    EXPECT_GE(heard.At(i), Clock(7, 31, 0, 500));
+    EXPECT_GE(heard.At(i), At(7, 31, 0, 500));
     EXPECT_EQ(tones[i].frequency, ShownSecond(heard.At(i)) % 2 == 0 ? 383 : 55) << "tone " << i;
     if (i > after + 2) {  // the first one comes mid-second
       EXPECT_GE(heard.At(i) - heard.At(i - 1), 990 * kMs) << "tone " << i;
@@ -106,8 +103,8 @@ TEST(DriverSound, WithQuitTheAlarmSoundsOnceAndTheProgramEnds) {
   EXPECT_EQ(heard.result().ending, RecordEnding::kEnded);
   const std::vector<std::size_t> alarms = heard.Alarms();
   ASSERT_EQ(alarms.size(), 1u);
-  EXPECT_GE(heard.At(alarms[0]), Clock(7, 29, 59, 500));
-  EXPECT_LT(heard.At(alarms[0]), Clock(7, 30, 0, 500));
+  EXPECT_GE(heard.At(alarms[0]), At(7, 29, 59, 500));
+  EXPECT_LT(heard.At(alarms[0]), At(7, 30, 0, 500));
   // Nothing sounds after it: no tick, no chime; the flashing is silent.
   EXPECT_LE(heard.tones().size(), alarms[0] + Heard::kAlarmTones);
   EXPECT_EQ(heard.Chimes().size(), 1u);  // the start-up chime only
@@ -128,7 +125,7 @@ TEST(DriverSound, AnAlarmTextComparesOnlyItsOwnCharacters) {
     bool sounds;
     std::int64_t first, last;  // when the clock shows the first and the last matching second
   };
-  for (const Case& c : {Case{"07:3", true, Clock(7, 29, 59, 500), Clock(7, 39, 59, 500)},
+  for (const Case& c : {Case{"07:3", true, At(7, 29, 59, 500), At(7, 39, 59, 500)},
                         Case{"7:30", false, 0, 0}}) {
     const Heard heard(VirtualRun().Start("07:29:50").Tail(c.tail).Until("07:40:10"));
     const std::vector<std::size_t> alarms = heard.Alarms();

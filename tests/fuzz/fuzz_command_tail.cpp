@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "base/errors.h"
+#include "base/time_units.h"
 #include "console/console.h"
 #include "console/text/font.h"
 #include "console/time_of_day.h"
@@ -30,7 +31,6 @@
 
 namespace {
 
-constexpr std::int64_t kNsPerHundredth = 10'000'000;
 
 // A font whose every glyph has pixels, so printing paints the cells.
 velm::Font PatternFont() {
@@ -59,7 +59,7 @@ void CheckToneLog(const std::vector<velm::Tone>& tones) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   velm::fuzz::InputReader in(data, size);
   velm::VirtualPlatform::Script script;
-  script.start_ns_of_day = static_cast<std::int64_t>(in.U32() % 8'640'000) * kNsPerHundredth;
+  script.start_ns_of_day = static_cast<std::int64_t>(in.U32() % 8'640'000) * velm::kNsPerCentisecond;
   script.until_ns = (1 + in.Byte() % 40) * velm::kNsPerSecond;
   if (const std::uint8_t key_at = in.Byte(); key_at != 0) {
     script.keys.push_back({key_at * velm::kNsPerSecond / 10, velm::Key::Char(' ')});

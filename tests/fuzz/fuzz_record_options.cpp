@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/time_units.h"
 #include "console/sound/square_wave.h"
 #include "console/time_of_day.h"
 #include "fuzz_check.h"
@@ -59,7 +60,7 @@ void CheckValueParsers(std::string_view arg) {
     FUZZ_CHECK(arg.front() == '+' ? plus == ns : !plus, "a TIME in seconds is an OFFSET with '+'");
   }
   if (const auto spec = velm::ParseTimeSpec(arg)) {
-    for (const std::int64_t start : {std::int64_t{0}, kNsPerDay - 10'000'000}) {
+    for (const std::int64_t start : {std::int64_t{0}, kNsPerDay - velm::kNsPerCentisecond}) {
       const std::int64_t offset = spec->OffsetFrom(start);
       FUZZ_CHECK(spec->of_day ? offset >= 0 && offset < kNsPerDay : InSpan(offset),
                  "a TIME lies after the start, within a day for a time of day");

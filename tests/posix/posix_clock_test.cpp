@@ -13,8 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "console/sound/tone_queue.h"
-#include "console/time_of_day.h"
+#include "base/time_units.h"
 
 namespace velm {
 namespace {
@@ -39,7 +38,7 @@ class ZoneTest : public ::testing::Test {
   static std::int64_t UtcOfDayNs(std::int64_t offset_s) {
     timespec ts{};
     clock_gettime(CLOCK_REALTIME, &ts);
-    const std::int64_t ns = (ts.tv_sec + offset_s) % 86400 * kNsPerSecond + ts.tv_nsec;
+    const std::int64_t ns = (ts.tv_sec + offset_s) % kSecondsPerDay * kNsPerSecond + ts.tv_nsec;
     return ns % kNsPerDay;
   }
   // Distance between two times of day, across midnight.

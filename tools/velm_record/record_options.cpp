@@ -7,6 +7,7 @@
 #include <functional>
 #include <set>
 
+#include "base/time_units.h"
 #include "base/utf8.h"
 #include "console/sound/square_wave.h"
 #include "console/text/code_page.h"
@@ -16,8 +17,6 @@
 namespace velm {
 
 namespace {
-
-constexpr std::int64_t kNsPerSec = 1'000'000'000;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -92,7 +91,7 @@ bool HasSecondsShape(std::string_view text, bool allow_minus) {
 std::string TooLong(std::string_view option, std::string_view what, std::string_view text) {
   return std::string(option) + ": " + std::string(what) + " " + Quoted(text) + " is more than " +
          std::to_string(kMaxRecordSpanNs / kNsPerDay) + " days (at most " +
-         std::string(text.substr(0, 1)) + std::to_string(kMaxRecordSpanNs / kNsPerSec) + ")";
+         std::string(text.substr(0, 1)) + std::to_string(kMaxRecordSpanNs / kNsPerSecond) + ")";
 }
 
 TimeSpec RequireTime(std::string_view option, std::string_view text) {
@@ -149,7 +148,7 @@ std::optional<std::int64_t> ParseTimeOfDay(std::string_view text) {
     hundredths = TwoDigits(text, 9, 100);
     if (!hundredths) return std::nullopt;
   }
-  return ((*h * 60LL + *m) * 60 + *s) * kNsPerSec + *hundredths * 10'000'000LL;
+  return ((*h * 60LL + *m) * 60 + *s) * kNsPerSecond + *hundredths * kNsPerCentisecond;
 }
 
 std::optional<std::int64_t> ParseSeconds(std::string_view text, bool allow_minus) {
@@ -167,7 +166,7 @@ std::optional<std::int64_t> ParseSeconds(std::string_view text, bool allow_minus
     return std::nullopt;
   }
   // Accumulate with the cap checked at each digit, so no length overflows.
-  constexpr std::int64_t kMaxSeconds = kMaxRecordSpanNs / kNsPerSec;
+  constexpr std::int64_t kMaxSeconds = kMaxRecordSpanNs / kNsPerSecond;
   std::int64_t seconds = 0;
   for (char c : whole) {
     seconds = seconds * 10 + (c - '0');
@@ -175,7 +174,7 @@ std::optional<std::int64_t> ParseSeconds(std::string_view text, bool allow_minus
   }
   std::int64_t nanos = 0;
   for (std::size_t i = 0; i < 9; ++i) nanos = nanos * 10 + (i < fraction.size() ? fraction[i] - '0' : 0);
-  const std::int64_t ns = seconds * kNsPerSec + nanos;
+  const std::int64_t ns = seconds * kNsPerSecond + nanos;
   if (ns > kMaxRecordSpanNs) return std::nullopt;
   return minus ? -ns : ns;
 }
@@ -409,7 +408,7 @@ RecordOptions ParseRecordArguments(std::span<const std::string> args) {
     }
   }
   if (options.wav && MostSamplesOfRun(options.until_ns, kSampleRate) > kMaxWavSamples) {
-    throw UsageError("--wav: a run of " + std::to_string(options.until_ns / kNsPerSec) +
+    throw UsageError("--wav: a run of " + std::to_string(options.until_ns / kNsPerSecond) +
                      " s is too long for a WAV file (at most " +
                      std::to_string(kMaxWavSamples / kSampleRate) + " s); give an earlier --until");
   }

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/time_units.h"
 #include "console/input/keyboard.h"
 #include "platform/virtual/virtual_platform.h"
 
@@ -28,7 +29,7 @@ namespace velm {
 [[nodiscard]] std::vector<std::string_view> RecordOptionNames();
 
 // The longest span any TIME or OFFSET may give: 31 days.
-inline constexpr std::int64_t kMaxRecordSpanNs = 31LL * 86'400 * 1'000'000'000;
+inline constexpr std::int64_t kMaxRecordSpanNs = 31 * kNsPerDay;
 
 // A malformed command line; the message says what is wrong, without the usage.
 class UsageError : public std::runtime_error {
@@ -68,8 +69,8 @@ struct SnapRequest {
 };
 
 struct RecordOptions {
-  std::int64_t start_ns_of_day = 12LL * 3600 * 1'000'000'000;
-  std::int64_t until_ns = 60LL * 1'000'000'000;  // from the start
+  std::int64_t start_ns_of_day = 12 * 3600 * kNsPerSecond;
+  std::int64_t until_ns = 60 * kNsPerSecond;  // from the start
   std::vector<VirtualPlatform::ScriptedKey> keys;
   std::vector<VirtualPlatform::ClockStep> steps;
   std::vector<SnapRequest> snaps;

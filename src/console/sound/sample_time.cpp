@@ -2,6 +2,7 @@
 #include "console/sound/sample_time.h"
 
 #include "base/mul_div.h"
+#include "base/time_units.h"
 #include "console/sound/tone_queue.h"
 
 namespace velm {

@@ -5,6 +5,7 @@
 
 #include "base/mul_div.h"
 #include "base/rounding.h"
+#include "base/time_units.h"
 
 namespace velm {
 

@@ -11,10 +11,11 @@
 #include <cstdint>
 #include <deque>
 
+#include "base/time_units.h"
+
 namespace velm {
 
 inline constexpr std::int64_t kPitClockHz = 1193182;
-inline constexpr std::int64_t kNsPerSecond = 1'000'000'000;
 
 // The last grid boundary at or before `ns`.
 [[nodiscard]] std::int64_t GridAt(std::int64_t ns);

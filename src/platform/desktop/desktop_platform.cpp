@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/time_units.h"
 #include "console/sound/square_wave.h"
 #include "platform/desktop/audio/chosen_speaker.h"
 #include "platform/desktop/events/display_link.h"
@@ -144,7 +145,7 @@ class DesktopPlatform : public Platform {
             if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE) return;
             break;
           }
-          if (SDL_WaitEventTimeout(nullptr, static_cast<int>(sleep.ns / 1'000'000)) == 1) return;
+          if (SDL_WaitEventTimeout(nullptr, static_cast<int>(sleep.ns / kNsPerMillisecond)) == 1) return;
           break;
         case WaitPolicy::SleepKind::kPreciseSleep:
           SleepUntil(deadline_ns);

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "console/time_of_day.h"
+#include "base/time_units.h"
 
 namespace velm {
 

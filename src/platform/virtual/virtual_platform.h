@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/time_units.h"
 #include "console/platform.h"
 
 namespace velm {
@@ -40,7 +41,7 @@ class VirtualPlatform : public Platform {
     friend bool operator==(const Notice&, const Notice&) = default;
   };
   struct Script {
-    std::int64_t start_ns_of_day = 12LL * 3600 * 1'000'000'000;
+    std::int64_t start_ns_of_day = 12 * 3600 * kNsPerSecond;
     std::vector<ScriptedKey> keys;
     std::vector<ClockStep> steps;
     std::optional<std::int64_t> until_ns;  // the recording ends here

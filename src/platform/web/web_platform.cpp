@@ -10,6 +10,7 @@
 #include <deque>
 #include <optional>
 
+#include "base/time_units.h"
 #include "platform/web/canvas_view.h"
 #include "platform/web/dom_keys.h"
 #include "platform/web/page_script.h"
@@ -18,8 +19,6 @@
 namespace velm {
 
 namespace {
-
-constexpr std::int64_t kNsPerMs = 1'000'000;
 
 class BrowserPlatform : public WebPlatform {
  public:
@@ -36,11 +35,11 @@ class BrowserPlatform : public WebPlatform {
   ~BrowserPlatform() override { Close(); }
 
   std::int64_t LocalTimeOfDayNs() override {
-    return static_cast<std::int64_t>(std::llround(PageLocalMs() * kNsPerMs));
+    return static_cast<std::int64_t>(std::llround(PageLocalMs() * kNsPerMillisecond));
   }
   std::int64_t MonotonicNs() override {
     // performance.now() can be coarsened by the browser; it never goes back.
-    const auto now = static_cast<std::int64_t>(std::llround(PageMonotonicMs() * kNsPerMs));
+    const auto now = static_cast<std::int64_t>(std::llround(PageMonotonicMs() * kNsPerMillisecond));
     last_monotonic_ = std::max(last_monotonic_, now);
     return last_monotonic_;
   }
@@ -53,7 +52,7 @@ class BrowserPlatform : public WebPlatform {
       std::int64_t until = deadline_ns;
       if (AlarmSoundQueued()) until = std::min(until, std::max(speaker_->SoundEndNs(), now));
       // Whole milliseconds, rounded up, so that the timer never fires early.
-      const std::int64_t ms = (until - now + kNsPerMs - 1) / kNsPerMs;
+      const std::int64_t ms = (until - now + kNsPerMillisecond - 1) / kNsPerMillisecond;
       PageSleep(static_cast<double>(std::max<std::int64_t>(ms, 0)));
       if (woken_) {
         woken_ = false;

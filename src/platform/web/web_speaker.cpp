@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <span>
 
+#include "base/time_units.h"
 #include "console/sound/band_limited_step.h"
 #include "platform/web/page_script.h"
 
@@ -86,7 +87,7 @@ void WebSpeaker::RenderAhead(std::int64_t final_end, std::int64_t tail_end, std:
   if (AudioAllowed() == 0) return;
   played_until_ = tail_end;
   AudioPlay(samples_.data(), static_cast<int>(samples_.size()), static_cast<double>(first),
-              rate_, static_cast<double>(now_ns) / 1e9);
+              rate_, static_cast<double>(now_ns) / kNsPerSecond);
 }
 
 }  // namespace velm

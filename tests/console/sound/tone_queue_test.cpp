@@ -28,7 +28,7 @@ TEST(Grid, ConversionsAgree) {
     EXPECT_EQ(GridAt(NsOfGrid(k) - 1), k - 1);
   }
   // A day of grid units maps to a day of nanoseconds without drift.
-  const std::int64_t day_units = GridAt(86'400LL * kNsPerSecond);
+  const std::int64_t day_units = GridAt(kNsPerDay);
   EXPECT_EQ(day_units, 86'400LL * 1193182 / 2048);
   // 48 kHz: 82.388 samples a unit, fractions carried.
   EXPECT_EQ(SampleOfGrid(1, 48000), 83);

@@ -34,7 +34,6 @@ using test::kMs;
 using test::kSec;
 
 constexpr std::int64_t kHour = 3600 * kSec;
-constexpr std::int64_t kDay = 24 * kHour;
 
 TEST(RecordTime, TimeOfDayAndSecondsTable) {
   struct Case {
@@ -44,14 +43,14 @@ TEST(RecordTime, TimeOfDayAndSecondsTable) {
   const Case cases[] = {
       {"00:00:00", TimeSpec{true, 0}},
       {"12:34:56", TimeSpec{true, 12 * kHour + 34 * 60 * kSec + 56 * kSec}},
-      {"23:59:59.99", TimeSpec{true, kDay - 10 * kMs}},
+      {"23:59:59.99", TimeSpec{true, kNsPerDay - 10 * kMs}},
       {"07:30:00.05", TimeSpec{true, 7 * kHour + 30 * 60 * kSec + 50 * kMs}},
       {"+0", TimeSpec{false, 0}},
       {"+60", TimeSpec{false, 60 * kSec}},
       {"+1.5", TimeSpec{false, 1500 * kMs}},
       {"+0.000000001", TimeSpec{false, 1}},
       {"+007", TimeSpec{false, 7 * kSec}},
-      {"+2678400", TimeSpec{false, 31 * kDay}},  // the cap itself
+      {"+2678400", TimeSpec{false, 31 * kNsPerDay}},  // the cap itself
       // Malformed: garbage, signs, spacing, exponent, too precise.
       {"", std::nullopt},
       {"+", std::nullopt},
@@ -97,7 +96,7 @@ TEST(RecordTime, TimeOfDayAndSecondsTable) {
 TEST(RecordTime, OffsetsAllowBothSignsUnderTheSameRules) {
   EXPECT_EQ(ParseSeconds("-0.5", true), -500 * kMs);
   EXPECT_EQ(ParseSeconds("+3600", true), kHour);
-  EXPECT_EQ(ParseSeconds("-2678400", true), -31 * kDay);
+  EXPECT_EQ(ParseSeconds("-2678400", true), -31 * kNsPerDay);
   EXPECT_EQ(ParseSeconds("-2678401", true), std::nullopt);
   EXPECT_EQ(ParseSeconds("-0.5", false), std::nullopt);
   EXPECT_EQ(ParseSeconds("--1", true), std::nullopt);
@@ -108,7 +107,7 @@ TEST(RecordTime, ATimeOfDayIsTheFirstAtOrAfterTheStart) {
   const std::int64_t start = 23 * kHour + 59 * 60 * kSec + 50 * kSec;  // 23:59:50
   EXPECT_EQ((TimeSpec{true, start}).OffsetFrom(start), 0);
   EXPECT_EQ((TimeSpec{true, 10 * kSec}).OffsetFrom(start), 20 * kSec);  // past midnight
-  EXPECT_EQ((TimeSpec{true, start - 10 * kMs}).OffsetFrom(start), kDay - 10 * kMs);
+  EXPECT_EQ((TimeSpec{true, start - 10 * kMs}).OffsetFrom(start), kNsPerDay - 10 * kMs);
   EXPECT_EQ((TimeSpec{false, 5 * kSec}).OffsetFrom(start), 5 * kSec);
 }
 
@@ -174,12 +173,12 @@ TEST(RecordArguments, TableOfCommandLines) {
       {{"--until=+5"}, With([](RecordOptions& o) { o.until_ns = 5 * kSec; })},
       // A later --start still places the TIMEs before it, passing midnight.
       {{"--until", "00:00:10", "--key", "23:59:55", "--start=23:59:50"}, With([](RecordOptions& o) {
-         o.start_ns_of_day = kDay - 10 * kSec;
+         o.start_ns_of_day = kNsPerDay - 10 * kSec;
          o.until_ns = 20 * kSec;
          o.keys = {{5 * kSec, Key::Char(' ')}};
        })},
       {{"--until", "12:00:00"}, With([](RecordOptions& o) { o.until_ns = 0; })},
-      {{"--until", "11:59:59.99"}, With([](RecordOptions& o) { o.until_ns = kDay - 10 * kMs; })},
+      {{"--until", "11:59:59.99"}, With([](RecordOptions& o) { o.until_ns = kNsPerDay - 10 * kMs; })},
       {{"--key", "+3", "--key", "+3=f1", "--key=12:00:01=x", "--key", "+0.25=="},
        With([](RecordOptions& o) {
          o.keys = {{3 * kSec, Key::Char(' ')},

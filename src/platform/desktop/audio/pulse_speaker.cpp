@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/time_units.h"
 #include "console/sound/sample_time.h"
 #include "posix/quiet_stderr.h"
 
@@ -96,7 +97,7 @@ constexpr std::int64_t kRetiredWaitNs = 1'500'000'000;
 constexpr std::int64_t kWriteAheadNs = 30'000'000;
 
 // How long connecting may take before the server counts as absent.
-constexpr pa_usec_t kConnectWaitUs = 1'000'000;
+constexpr pa_usec_t kConnectWaitUs = kNsPerSecond / kNsPerMicrosecond;
 // How long the end waits for the server to play out the fade. A server
 // that plays answers within the lag; one that has stopped never does.
 constexpr pa_usec_t kEndWaitUs = 250'000;
@@ -141,7 +142,7 @@ PulseSpeaker::PulseSpeaker(const PosixClock& clock, int volume_percent)
       wave_(kSampleRate, volume_percent),
       state_(StreamTiming(false)),
       lag_ns_(kLagNs) {
-  rt_offset_us_ = static_cast<std::int64_t>(pa_rtclock_now()) - clock_.MonotonicNs() / 1000;
+  rt_offset_us_ = static_cast<std::int64_t>(pa_rtclock_now()) - clock_.MonotonicNs() / kNsPerMicrosecond;
 }
 
 bool PulseSpeaker::ConnectContext() {
@@ -171,7 +172,7 @@ bool PulseSpeaker::ConnectContext() {
       return false;
     }
   }
-  ArmTimer(end_timer_, Now() + static_cast<std::int64_t>(kConnectWaitUs) * 1000,
+  ArmTimer(end_timer_, Now() + static_cast<std::int64_t>(kConnectWaitUs) * kNsPerMicrosecond,
            &PulseSpeaker::EndWaitCallback);
   for (;;) {
     const pa_context_state_t state = pa_context_get_state(context_);
@@ -213,7 +214,7 @@ PulseSpeaker::~PulseSpeaker() {
       ending_ = true;
       const bool had_stream = stream_ != nullptr;
       Carry(state_.OnEnd(wave_.EndSample()));
-      ArmTimer(end_timer_, Now() + static_cast<std::int64_t>(kEndWaitUs) * 1000,
+      ArmTimer(end_timer_, Now() + static_cast<std::int64_t>(kEndWaitUs) * kNsPerMicrosecond,
                &PulseSpeaker::EndWaitCallback);
       // A stream closed without a drain (the server had not begun to play
       // it, or had not opened it) leaves nothing to wait for; a question
@@ -287,7 +288,7 @@ int PulseSpeaker::PollCallback(pollfd* ufds, unsigned long nfds, int timeout_ms,
   const std::span<pollfd> theirs(ufds, nfds);
   if (!speaker->sleep_) {
     // Connecting and the end wait on the server alone.
-    return PollCount(theirs, timeout_ms < 0 ? kNsPerSecond * 3600 : timeout_ms * 1'000'000LL);
+    return PollCount(theirs, timeout_ms < 0 ? kNsPerSecond * 3600 : timeout_ms * kNsPerMillisecond);
   }
   // The platform's sleep: its descriptors first, then the server's, for
   // whichever comes sooner of its deadline and the loop's next timer.
@@ -303,7 +304,7 @@ int PulseSpeaker::PollCallback(pollfd* ufds, unsigned long nfds, int timeout_ms,
     for (std::size_t i = sleep.fds.size(); i < all.size(); ++i) all[i].events &= ~POLLIN;
   }
   std::int64_t ns = std::max<std::int64_t>(sleep.until_ns - speaker->Now(), 0);
-  if (timeout_ms >= 0) ns = std::min<std::int64_t>(ns, timeout_ms * 1'000'000LL);
+  if (timeout_ms >= 0) ns = std::min<std::int64_t>(ns, timeout_ms * kNsPerMillisecond);
   const int ready = PollCount(all, ns);
   const int saved_errno = errno;
   int server_ready = 0;
@@ -494,7 +495,7 @@ void PulseSpeaker::WriteAheadIfQuiet() {
 }
 
 void PulseSpeaker::ArmTimer(pa_time_event*& event, std::int64_t at_ns, pa_time_event_cb_t callback) {
-  const auto at_us = static_cast<pa_usec_t>(rt_offset_us_ + (at_ns + 999) / 1000);
+  const auto at_us = static_cast<pa_usec_t>(rt_offset_us_ + (at_ns + kNsPerMicrosecond - 1) / kNsPerMicrosecond);
   if (event == nullptr) {
     event = pa_context_rttime_new(context_, at_us, callback, this);
   } else {

@@ -1,6 +1,7 @@
 // Anchoring the sound device's blocks to the monotonic clock.
 #include "platform/desktop/audio/stream_clock.h"
 
+#include "base/time_units.h"
 #include "console/sound/sample_time.h"
 #include "console/sound/tone_queue.h"
 
@@ -10,7 +11,7 @@ StreamClock::StreamClock(int rate, int block_frames, std::int64_t lag_ns)
     : rate_(rate), block_frames_(block_frames), lag_ns_(lag_ns) {}
 
 std::int64_t StreamClock::LagFor(int rate, int block_frames) {
-  return 2 * static_cast<std::int64_t>(block_frames) * kNsPerSecond / rate + 5'000'000;
+  return 2 * static_cast<std::int64_t>(block_frames) * kNsPerSecond / rate + 5 * kNsPerMillisecond;
 }
 
 std::int64_t StreamClock::Place(std::int64_t now_ns, int frames) {

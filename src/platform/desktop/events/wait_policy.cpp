@@ -3,24 +3,26 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/time_units.h"
+
 namespace velm {
 
 namespace {
 
 // The last stretch before a deadline that SDL's whole-millisecond wait
 // would overshoot is slept precisely.
-constexpr std::int64_t kPreciseSleepNs = 2'000'000;
+constexpr std::int64_t kPreciseSleepNs = 2 * kNsPerMillisecond;
 
 // SDL's event wait cannot watch the signals: slices this long let one be
 // seen soon.
-constexpr std::int64_t kSdlSliceNs = 10'000'000;
+constexpr std::int64_t kSdlSliceNs = 10 * kNsPerMillisecond;
 
 }  // namespace
 
 WaitPolicy::Sleep WaitPolicy::NextSleep(std::int64_t remaining_ns) const {
   if (display_watched_) return {SleepKind::kWatchDisplay, remaining_ns};
-  const std::int64_t coarse = (remaining_ns - kPreciseSleepNs) / 1'000'000 * 1'000'000;
-  if (coarse < 1'000'000) return {SleepKind::kPreciseSleep, remaining_ns};
+  const std::int64_t coarse = (remaining_ns - kPreciseSleepNs) / kNsPerMillisecond * kNsPerMillisecond;
+  if (coarse < kNsPerMillisecond) return {SleepKind::kPreciseSleep, remaining_ns};
   return {SleepKind::kSdlWait, std::min(coarse, kSdlSliceNs)};
 }
 

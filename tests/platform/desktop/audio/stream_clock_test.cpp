@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "base/time_units.h"
 #include "console/sound/tone_queue.h"
 
 namespace velm {
@@ -63,7 +64,7 @@ TEST(StreamClock, ABlockAskedForNowHasEndedBeforeNowYetStartedLittleBefore) {
     const std::int64_t end_ns = (first + block) * kNsPerSecond / kRate;
     const std::int64_t start_ns = first * kNsPerSecond / kRate;
     EXPECT_LE(end_ns + block_ns, now) << block;  // ended, a block before the device plays it
-    EXPECT_GE(start_ns, now - 3 * block_ns - 10'000'000) << block;
+    EXPECT_GE(start_ns, now - 3 * block_ns - 10 * kNsPerMillisecond) << block;
   }
 }
 
@@ -72,7 +73,7 @@ TEST(StreamClock, SteadyBlocksFollowEachOtherFromTheFirstAnchor) {
   std::vector<std::int64_t> times;
   const std::int64_t start = 3 * kNsPerSecond;
   for (int k = 0; k < 500; ++k) {
-    const std::int64_t jitter = (k % 7 - 3) * 1'000'000;  // +-3 ms
+    const std::int64_t jitter = (k % 7 - 3) * kNsPerMillisecond;  // +-3 ms
     times.push_back(start + k * kBlockNs + jitter);
   }
   const std::vector<Placed> placed = PlaceAll(clock, times);
@@ -123,7 +124,7 @@ TEST(StreamClock, ADeviceClockRunningApartIsPulledBackWithinABlock) {
 
 TEST(StreamClock, BlocksBeforeTheGridsZeroLieBeforeSampleZero) {
   StreamClock clock(kRate, kBlock, StreamClock::LagFor(kRate, kBlock));
-  const std::int64_t first = clock.Place(1'000'000, kBlock);  // 1 ms after the platform began
+  const std::int64_t first = clock.Place(kNsPerMillisecond, kBlock);  // 1 ms after the platform began
   EXPECT_LT(first, 0);
   // The lag is two blocks (42.67 ms) and 5 ms: the block starts 46.67 ms
   // before zero, 2239.99 samples, so at sample -2240.
