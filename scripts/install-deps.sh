@@ -39,6 +39,9 @@ test_packages=(
   # The desktops people run, headless: sway (and grim, its screenshots),
   # mutter and GNOME Shell.
   sway grim mutter gnome-shell
+  # dbus-launch, which most desktops bring: with it libdbus starts a session
+  # bus for any X display that has none, and the tests must pass beside it.
+  dbus-x11
 )
 
 # The browser's page: Emscripten (with its clang, binaryen and Node) and the

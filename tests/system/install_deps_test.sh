@@ -55,7 +55,7 @@ install_line=$(grep '^install ' "$work/build.log")
 for p in cmake g++ libsdl2-dev libpng-dev libgif-dev zlib1g-dev console-setup-linux; do
   grep -qw -- "$p" <<<"$install_line" || fail "the build set-up does not install $p: $install_line"
 done
-for p in xvfb xdotool faketime pulseaudio lintian libgtest-dev imagemagick emscripten; do
+for p in xvfb xdotool faketime pulseaudio lintian libgtest-dev imagemagick emscripten dbus-x11; do
   grep -qw -- "$p" <<<"$install_line" && fail "the build set-up installs the test package $p"
 done
 [ -s "$work/build.npm" ] && fail "the build set-up runs npm: $(cat "$work/build.npm")"
@@ -64,7 +64,7 @@ run test --test
 [ "$status" -eq 0 ] || fail "install-deps.sh --test failed: $(cat "$work/test.out")"
 install_line=$(grep '^install ' "$work/test.log")
 for p in cmake libsdl2-dev console-setup-linux xvfb xdotool faketime pulseaudio lintian libgtest-dev \
-         emscripten chromium-headless-shell; do
+         dbus-x11 emscripten chromium-headless-shell; do
   grep -qw -- "$p" <<<"$install_line" || fail "the test set-up does not install $p: $install_line"
 done
 grep -qx 'ci --no-audit --no-fund' "$work/test.npm" ||
