@@ -2,6 +2,7 @@
 // console font, builds the desktop platform and runs the program on them.
 // "--help" or "--version" as the whole command line prints the usage or the
 // version instead; "--ask" asks for the command tail in the window first.
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -41,6 +42,12 @@ constexpr const char* kUsage =
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A write to a connection whose other end has gone (the X server's
+  // socket as the server ends, a pipe as stderr) fails with EPIPE, which
+  // the writer reports (for the display: Xlib's I/O error, which the
+  // platform turns into its "lost the display" line and status 1), instead
+  // of ending the program by the signal.
+  std::signal(SIGPIPE, SIG_IGN);
   std::string tail;
   for (int i = 1; i < argc; ++i) {
     if (i > 1) tail += ' ';

@@ -10,7 +10,11 @@
 #     time; the idle clock; 1.3 s into the alarm): velm ends at once, not at
 #     its next step (within 3 s, while the alarm's end is 5 s away), with
 #     exit status 1 and one line of its own that says the display was lost,
-#     not Xlib's message.
+#     not Xlib's message;
+#   - the display's connection no longer read once the clock runs, left
+#     open (lib/x_proxy.py stop-reading): velm sees no hang-up, and its next
+#     request meets a socket whose reader has gone, as a write does that
+#     races a server's end; velm ends the same way, never by SIGPIPE.
 # How soon velm gives up or ends is measured by bench/latency.sh.
 # Usage: tests/system/display_test.sh BUILD_DIR
 set -uo pipefail
@@ -85,6 +89,27 @@ lost() {
   echo "$name: ended $elapsed_ms ms after the server's $signal: $(cat "$work/stderr-$name.txt")"
 }
 
+# unread NAME: the display stops reading velm's requests once the clock
+# shows the time.
+unread() {
+  local name=$1
+  start_xvfb
+  echo "$xvfb_pid" >"$work/xvfb-$name.pid"
+  start_x_proxy stop-reading "$name"
+  echo "$proxy_pid" >"$work/proxy-$name.pid"
+  velm_env=(DISPLAY="$proxy_display")
+  start_velm "$name"
+  wait_trace "$name" 15 || fail "$name: the clock did not start"
+  act_and_wait 10 kill -USR1 "$proxy_pid"
+  [ "$status" -ne 141 ] || fail "$name: SIGPIPE ended velm when its display stopped reading"
+  [ "$status" -eq 1 ] || fail "$name: exit status $status after the display stopped reading, not 1"
+  [ "$elapsed_ms" -le 3000 ] || fail "$name: took $elapsed_ms ms to end after the display stopped reading"
+  [ "$(wc -l <"$work/stderr-$name.txt")" -eq 1 ] || fail "$name: not one line on stderr"
+  grep -q "^velm: lost the display $proxy_display" "$work/stderr-$name.txt" ||
+    fail "$name: the line does not say that the display $proxy_display was lost"
+  echo "$name: ended $elapsed_ms ms after the display stopped reading: $(cat "$work/stderr-$name.txt")"
+}
+
 spawn_run unset no_display unset
 reserve_display
 spawn_run noserver no_display noserver DISPLAY=$reserved_display
@@ -96,5 +121,6 @@ for signal in TERM KILL; do
     spawn_run "$signal-$when" lost "$signal-$when" "$signal" "$when"
   done
 done
+spawn_run unread unread unread
 finish_runs || { echo "FAIL: display" >&2; exit 1; }
-echo "PASS: no display, explicit headless drivers, a display lost mid-run"
+echo "PASS: no display, explicit headless drivers, a display lost mid-run or no longer reading"

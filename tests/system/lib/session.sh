@@ -187,6 +187,25 @@ reserve_display() {
   fail "could not reserve a free display number"
 }
 
+# Starts lib/x_proxy.py in MODE ($1) in front of the X server $display, on a
+# display number reserved for it (so no X server and no other test can have
+# it), as NAME ($2); sets $proxy_display and $proxy_pid (a run in a
+# background subshell leaves it in a pid file for the clean-up).
+start_x_proxy() {
+  local ready=$work/proxy-ready-$2
+  reserve_display
+  python3 "$lib_dir/x_proxy.py" "$1" "/tmp/.X11-unix/X${reserved_display#:}" "/tmp/.X11-unix/X${display#:}" \
+    "$ready" >"$work/proxy-$2.log" 2>&1 &
+  proxy_pid=$!
+  remember "$proxy_pid"
+  for _ in $(seq 50); do
+    [ -e "$ready" ] && break
+    sleep 0.1
+  done
+  [ -e "$ready" ] || fail "the X proxy did not start: $(tail -3 "$work/proxy-$2.log")"
+  proxy_display=$reserved_display
+}
+
 # Starts openbox on $DISPLAY and waits until it manages the screen.
 start_wm() {
   HOME=$work openbox --sm-disable --config-file /dev/null >"$work/openbox.log" 2>&1 &
