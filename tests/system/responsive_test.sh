@@ -55,7 +55,8 @@ key_run() {
   ( while kill -0 "$velm_pid" 2>/dev/null; do rss_kib "$velm_pid"; sleep 0.1; done ) \
     >"$work/rss-$name.txt" 2>/dev/null &
   local before t0 t1
-  before=$(rss_kib "$velm_pid")
+  before=$(rss_kib "$velm_pid" 2>/dev/null)
+  [ -n "$before" ] || fail "$name: velm ended before the keys were sent"
   t0=$(now_ms)
   # shellcheck disable=SC2046
   xdotool key --window "$window" --delay 0 $(yes a | head -"$keys") 2>/dev/null

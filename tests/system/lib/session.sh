@@ -136,6 +136,9 @@ now_ms() { date +%s%3N; }
 
 # Starts Xvfb on a free display number with the given screen (default
 # 1280x1024x24) and sets $display and $xvfb_pid. DISPLAY is not changed.
+# Two tests may pick one number at the same moment: the display is taken
+# only when its lock file holds this Xvfb's pid, not when the server that
+# answers there is the other test's.
 start_xvfb() {
   local screen=${1:-1280x1024x24} n
   display=
@@ -150,11 +153,13 @@ start_xvfb() {
       kill -0 "$xvfb_pid" 2>/dev/null || break
       sleep 0.1
     done
-    if kill -0 "$xvfb_pid" 2>/dev/null && [ -e "/tmp/.X11-unix/X$n" ]; then
+    if kill -0 "$xvfb_pid" 2>/dev/null && [ -e "/tmp/.X11-unix/X$n" ] &&
+       [ "$(tr -d ' \n' <"/tmp/.X$n-lock" 2>/dev/null)" = "$xvfb_pid" ]; then
       display=":$n"
       remember "$xvfb_pid"
       return 0
     fi
+    kill "$xvfb_pid" 2>/dev/null
     wait "$xvfb_pid" 2>/dev/null
     xvfb_pid=
   done
@@ -305,11 +310,13 @@ wait_trace() {
 
 # Waits up to $2 seconds until run $1 is in the middle of a stall that only
 # the alarm makes: its trace has shown the time and then no frame for 1.3 s
-# (a running clock presents several frames a second). Use it instead of a
-# sleep that assumes the alarm has begun.
+# (a running clock presents several frames a second), and velm ($velm_pid)
+# is still running: a trace that stopped because velm ended is no stall.
+# Use it instead of a sleep that assumes the alarm has begun.
 wait_alarm_stall() {
   local trace=$work/trace-$1.txt lines last=-1 still=0
   for _ in $(seq $(( $2 * 20 ))); do
+    kill -0 "$velm_pid" 2>/dev/null || return 1
     lines=$(wc -l <"$trace" 2>/dev/null || echo 0)
     if [ "$lines" -eq "$last" ] && tail -1 "$trace" | grep -qE ' [0-9][0-9]:[0-9][0-9]:[0-9][0-9]$'; then
       still=$(( still + 1 ))
