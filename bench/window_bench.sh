@@ -225,29 +225,10 @@ then
   remember $!
   start_pulse wayland "module-pipe-sink file=$work/wayland-sink.fifo format=s16le rate=48000 channels=1 use_system_clock_for_timing=yes"
   sound_pids=("$pulse_pid")
-  runtime=$work/wayland-runtime
-  mkdir -m 700 "$runtime"
-  printf '[core]\nidle-time=0\n[shell]\npanel-position=none\nlocking=false\n[input-method]\npath=\n' \
-    >"$work/weston.ini"
-  XDG_RUNTIME_DIR=$runtime weston --backend=x11-backend.so --use-pixman --xwayland \
-    --socket=velm-bench --width=1344 --height=1008 --config="$work/weston.ini" \
-    >"$work/weston.log" 2>&1 &
-  weston_pid=$!
-  remember "$weston_pid"
-  for _ in $(seq 100); do
-    [ -S "$runtime/velm-bench" ] && break
-    sleep 0.1
-  done
-  # Xwayland's display is named once Weston listens for X clients.
-  xdisplay=
-  for _ in $(seq 50); do
-    xdisplay=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$work/weston.log" | head -1)
-    [ -n "$xdisplay" ] && break
-    sleep 0.1
-  done
-  if [ -S "$runtime/velm-bench" ] && [ -n "$xdisplay" ]; then
+  if start_weston velm-bench 1344 1008 1 0 --xwayland; then
+    xdisplay=$weston_xdisplay
     (
-      export "${pulse_env[@]}" XDG_RUNTIME_DIR=$runtime
+      export "${pulse_env[@]}" XDG_RUNTIME_DIR=$weston_runtime
       sleep 2
       measure idle -
       run_program "velm-QUIET" env DISPLAY= WAYLAND_DISPLAY=velm-bench "$build/velm" QUIET
@@ -256,7 +237,7 @@ then
       run_program "xclock" env DISPLAY="$xdisplay" WAYLAND_DISPLAY= xclock -update 1
     )
   else
-    echo "weston did not start: no Wayland rows ($(tail -2 "$work/weston.log"))"
+    echo "no Wayland rows: $weston_failure"
   fi
   kill "$weston_pid" "$pulse_pid" 2>/dev/null || true
   wait "$weston_pid" "$pulse_pid" 2>/dev/null || true

@@ -20,51 +20,11 @@ source "$(dirname "$0")/lib/session.sh"
 command -v weston >/dev/null || skip "weston is not installed (scripts/install-deps.sh), so Wayland is not tested"
 session_init "${1:-}" Xvfb xdotool import python3
 
-# Weston's background, a colour that is none of the screen's 16.
-background=336699
 # Screen rows that stay the same as the clock runs (the banner below the
 # clock), for comparing two screenshots.
 static_rows=150-349
 start_xvfb 1600x1200x24
 export DISPLAY=$display
-
-runtime=$work/wayland
-mkdir -m 700 "$runtime"
-
-# start_weston NAME WIDTH HEIGHT SCALE IDLE [ARG...]: a Weston whose output
-# is WIDTH x HEIGHT pixels at SCALE, blanking it after IDLE seconds without
-# input (0: never); its socket is NAME, its pid $weston_pid, its output
-# window on the X server $output, its size $output_size.
-start_weston() {
-  local name=$1 width=$2 height=$3 scale=$4 idle=$5
-  shift 5
-  cat >"$work/weston-$name.ini" <<INI
-[core]
-idle-time=$idle
-[shell]
-background-color=0xff$background
-panel-position=none
-locking=false
-[input-method]
-path=
-INI
-  XDG_RUNTIME_DIR=$runtime weston --backend=x11-backend.so --use-pixman "$@" --socket="$name" \
-    --width=$((width / scale)) --height=$((height / scale)) --scale="$scale" \
-    --config="$work/weston-$name.ini" >"$work/weston-$name.log" 2>&1 &
-  weston_pid=$!
-  remember "$weston_pid"
-  for _ in $(seq 100); do
-    [ -S "$runtime/$name" ] && break
-    sleep 0.1
-  done
-  [ -S "$runtime/$name" ] || fail "weston did not start: $(tail -3 "$work/weston-$name.log")"
-  output=$(timeout 10 xdotool search --sync --pid "$weston_pid" --class '^Weston Compositor$' | head -1)
-  [ -n "$output" ] || fail "weston's output window did not appear on the X server"
-  output_size=${width}x$height
-  # Weston draws its cursor where the pointer last was on its output: in the
-  # output's bottom-right corner it stays off the clock's window.
-  xdotool mousemove $((width - 6)) $((height - 6))
-}
 
 # shot NAME: Weston's output as $work/NAME.ppm; $box: the window on it, the
 # rows and columns with much more than the background in them (Weston's
@@ -72,7 +32,7 @@ INI
 shot() {
   import -window root -crop "$output_size+0+0" +repage -depth 8 "ppm:$work/$1.ppm" 2>/dev/null ||
     fail "import could not take a screenshot"
-  box=$(python3 - "$lib_dir" "$work/$1.ppm" "$background" <<'PY'
+  box=$(python3 - "$lib_dir" "$work/$1.ppm" "$weston_background" <<'PY'
 import sys
 sys.path.insert(0, sys.argv[1])
 import picture
@@ -113,7 +73,8 @@ PY
 xwayland=()
 command -v Xwayland >/dev/null && xwayland=(--xwayland)
 # An output wider than 4:3, so that a maximized window has bars.
-start_weston velm-test 1400 1008 1 0 "${xwayland[@]}"
+start_weston velm-test 1400 1008 1 0 "${xwayland[@]}" || fail "$weston_failure"
+runtime=$weston_runtime
 
 velm_env=(DISPLAY= "XDG_RUNTIME_DIR=$runtime" WAYLAND_DISPLAY=velm-test)
 
@@ -193,8 +154,7 @@ signal_and_wait TERM 5
 if [ ${#xwayland[@]} -eq 0 ]; then
   echo "Xwayland is not installed (package xwayland): the clock under Xwayland is not tested"
 else
-  xdisplay=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$work/weston-velm-test.log" | head -1)
-  [ -n "$xdisplay" ] || fail "weston did not start Xwayland: $(tail -3 "$work/weston-velm-test.log")"
+  xdisplay=$weston_xdisplay
   velm_env=(DISPLAY="$xdisplay" WAYLAND_DISPLAY= "XDG_RUNTIME_DIR=$runtime")
   start_velm xwayland
   wait_trace xwayland 20 || fail "xwayland: no frame with the time within 20 s"
@@ -228,7 +188,7 @@ fi
 # output is blanked and shown again, the clock is there and still runs.
 kill "$weston_pid" 2>/dev/null
 wait "$weston_pid" 2>/dev/null
-start_weston velm-scaled 1400 1008 2 3
+start_weston velm-scaled 1400 1008 2 3 || fail "$weston_failure"
 velm_env=(DISPLAY= "XDG_RUNTIME_DIR=$runtime" WAYLAND_DISPLAY=velm-scaled)
 start_velm scaled
 wait_trace scaled 15 || fail "scale 2: no frame with the time within 15 s"

@@ -523,6 +523,71 @@ CONF
   return 1
 }
 
+# start_weston NAME WIDTH HEIGHT [SCALE [IDLE [ARG...]]]: a private Weston on
+# its X11 backend (pixman) inside $DISPLAY, which gives it a seat and an
+# output window to screenshot. Its socket is NAME in $weston_runtime (a
+# folder of the test's own, for XDG_RUNTIME_DIR); its output is WIDTH x
+# HEIGHT pixels at SCALE (default 1) and blanks after IDLE seconds without
+# input (default 0: never), with the background $weston_background (a colour
+# none of the screen's 16 is), no panel, no lock and no input method; ARG...
+# goes to Weston as well (--xwayland). Sets $weston_pid, $output (the output
+# window on the X server) and $output_size, and with --xwayland
+# $weston_xdisplay, Xwayland's display. The pointer is left in the output's
+# bottom-right corner, where Weston draws its cursor off the clock's window.
+# Returns 1, with the reason in $weston_failure, when Weston did not start.
+weston_background=336699
+start_weston() {
+  local name=$1 width=$2 height=$3 scale=${4:-1} idle=${5:-0} arg xwayland=no
+  shift $(( $# < 5 ? $# : 5 ))
+  for arg in "$@"; do [ "$arg" = --xwayland ] && xwayland=yes; done
+  weston_runtime=$work/wayland
+  mkdir -p -m 700 "$weston_runtime"
+  cat >"$work/weston-$name.ini" <<INI
+[core]
+idle-time=$idle
+[shell]
+background-color=0xff$weston_background
+panel-position=none
+locking=false
+[input-method]
+path=
+INI
+  XDG_RUNTIME_DIR=$weston_runtime weston --backend=x11-backend.so --use-pixman "$@" --socket="$name" \
+    --width=$((width / scale)) --height=$((height / scale)) --scale="$scale" \
+    --config="$work/weston-$name.ini" >"$work/weston-$name.log" 2>&1 &
+  weston_pid=$!
+  remember "$weston_pid"
+  for _ in $(seq 100); do
+    [ -S "$weston_runtime/$name" ] && break
+    sleep 0.1
+  done
+  if [ ! -S "$weston_runtime/$name" ]; then
+    weston_failure="weston did not start: $(tail -3 "$work/weston-$name.log")"
+    return 1
+  fi
+  output=$(timeout 10 xdotool search --sync --pid "$weston_pid" --class '^Weston Compositor$' | head -1)
+  if [ -z "$output" ]; then
+    weston_failure="weston's output window did not appear on the X server"
+    return 1
+  fi
+  output_size=${width}x$height
+  xdotool mousemove $((width - 6)) $((height - 6))
+  weston_xdisplay=
+  if [ "$xwayland" = yes ]; then
+    # Xwayland's display is named once Weston listens for X clients.
+    for _ in $(seq 50); do
+      weston_xdisplay=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$work/weston-$name.log" | head -1)
+      [ -n "$weston_xdisplay" ] && break
+      sleep 0.1
+    done
+    if [ -z "$weston_xdisplay" ]; then
+      weston_failure="weston did not start Xwayland: $(tail -3 "$work/weston-$name.log")"
+      return 1
+    fi
+  fi
+  return 0
+}
+
 # Takes out of run NAME's ($1) stderr the one line in which velm says that
 # the alarm could not be shown as a desktop notification, which it writes
 # where the test gives it no session bus; a test of something else then
