@@ -3,8 +3,9 @@
 # Uses sudo when not run as root.
 #   scripts/install-deps.sh         what building and running need (make build,
 #                                   make run, make install, make package)
-#   scripts/install-deps.sh --test  that, and what the tests and benchmarks
-#                                   need (make test, make test-tsan, bench/)
+#   scripts/install-deps.sh --test  that, and what the tests, the format check
+#                                   and the benchmarks need (make test, make
+#                                   test-tsan, make format-check, bench/)
 #   scripts/install-deps.sh --web   what the browser's page needs to build and
 #                                   be served (make web, make web-run)
 # --test includes --web: the page's tests build it and drive it in headless
@@ -33,6 +34,7 @@ test_packages=(
   x11-apps                                  # xclock, the benchmark's yardstick
   pipewire pipewire-pulse wireplumber       # the sound test's second server
   time                                      # /usr/bin/time, peak memory in the benchmarks
+  clang-format                              # the C++ files' format (make format-check)
   # Wayland (weston, xwayland), the screensaver (xset, libXss) and the alarm's
   # notification (a private bus and a notification server in Python).
   weston xwayland x11-xserver-utils libxss1 dbus-daemon python3-dbus python3-gi
