@@ -9,7 +9,7 @@ set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$repo/build}
 days=${2:-8}
-cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S "$repo" --preset release -B "$build" >/dev/null
 cmake --build "$build" -j "$(nproc)" --target soak >/dev/null
 status=0
 for alarm in 07:30 07:00; do

@@ -5,16 +5,17 @@
 # layer is used without being declared (cmake/check_layers.cmake, run as the
 # target velm_layers).
 #
-#   velm_layer(KEY [DIR folder] [USES layer...] [LINKS target...]
+#   velm_layer(KEY [DIR folder] [LIBRARY name] [USES layer...] [LINKS target...]
 #              [PRIVATE_LINKS target...] [ENTRY file [ENTRY_USES layer...]]
 #              [WEB [NATIVE_ONLY file...] | WEB_ONLY])
 #
 # KEY is the folder under src/ ("console/screen") and the way headers of the
 # layer are included ("console/screen/screen.h"); DIR overrides the folder
 # (tools/velm_record, whose headers are "velm_record/NAME.h"). The library is
-# velm_KEY with "/" as "_". USES is what may be included directly; what a used
-# layer may include is allowed too, so that a header's own includes never
-# count against its user. ENTRY is a program's main file, kept out of the
+# velm_KEY with "/" as "_", or LIBRARY where that reads badly (velm-record's
+# is velm_record_tool, beside the record layer's velm_record). USES is what
+# may be included directly; what a used layer may include is allowed too, so
+# that a header's own includes never count against its user. ENTRY is a program's main file, kept out of the
 # library; ENTRY_USES are the layers only that file may name.
 #
 # WEB marks a layer that the browser's page is built from too. When the
@@ -30,12 +31,16 @@ file(WRITE ${VELM_LAYER_TABLE} "# Written by cmake/layers.cmake: the layers and 
 set_property(GLOBAL PROPERTY VELM_LAYERS "")
 
 function(velm_layer key)
-  cmake_parse_arguments(L "WEB;WEB_ONLY" "DIR;ENTRY" "USES;LINKS;PRIVATE_LINKS;ENTRY_USES;NATIVE_ONLY"
-                        ${ARGN})
+  cmake_parse_arguments(L "WEB;WEB_ONLY" "DIR;LIBRARY;ENTRY"
+                        "USES;LINKS;PRIVATE_LINKS;ENTRY_USES;NATIVE_ONLY" ${ARGN})
   if(NOT L_DIR)
     set(L_DIR src/${key})
   endif()
   string(REPLACE "/" "_" name "velm_${key}")
+  if(L_LIBRARY)
+    set(name ${L_LIBRARY})
+  endif()
+  set_property(GLOBAL PROPERTY VELM_LIBRARY_${key} ${name})
   # What the layer may include: itself, what it uses, and what they may.
   set(allowed ${key})
   foreach(used ${L_USES})
@@ -91,7 +96,7 @@ function(velm_layer key)
     set(scope INTERFACE)
   endif()
   foreach(used ${L_USES})
-    string(REPLACE "/" "_" used_name "velm_${used}")
+    get_property(used_name GLOBAL PROPERTY VELM_LIBRARY_${used})
     target_link_libraries(${name} ${scope} ${used_name})
   endforeach()
   target_link_libraries(${name} ${scope} ${L_LINKS})

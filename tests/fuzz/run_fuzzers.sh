@@ -66,14 +66,10 @@ else
   for src in "$repo"/tests/fuzz/fuzz_*.cpp; do harnesses+=("$(basename "$src" .cpp)"); done
 fi
 
-# Coverage and sanitizers on every library, the libFuzzer driver only on the
-# harness programs (tests/fuzz/CMakeLists.txt adds -fsanitize=fuzzer there).
-flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined"
-flags+=" -fsanitize-coverage-ignorelist=$repo/tests/fuzz/coverage_ignorelist.txt"
-flags+=" -fno-omit-frame-pointer -Wno-unknown-warning-option"
-cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER="$cxx" \
-  -DVELM_FUZZ=ON -DCMAKE_CXX_FLAGS="$flags" \
-  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >"$build/configure.log" 2>&1 ||
+# The fuzz preset (CMakePresets.json), with the clang found above: coverage
+# and sanitizers on every library, the libFuzzer driver only on the harness
+# programs (tests/fuzz/CMakeLists.txt adds -fsanitize=fuzzer there).
+cmake -S "$repo" --preset fuzz -B "$build" -DCMAKE_CXX_COMPILER="$cxx" >"$build/configure.log" 2>&1 ||
   { cat "$build/configure.log"; exit 1; }
 cmake --build "$build" -j "$(nproc)" --target "${harnesses[@]}" >"$build/build.log" 2>&1 ||
   { tail -50 "$build/build.log"; exit 1; }

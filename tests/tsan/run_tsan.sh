@@ -26,9 +26,8 @@ build=$(cd "$build" && pwd)
 logs=$build/tsan-logs
 
 desktop_tests=$(cd "$repo/tests/platform/desktop" && for d in */; do echo "test_platform_desktop_${d%/}"; done)
-cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Debug \
-  -DCMAKE_CXX_FLAGS="-fsanitize=thread -fno-omit-frame-pointer -O1" \
-  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" >"$logs/configure.log" 2>&1 ||
+# The tsan preset (CMakePresets.json): a debug build with -fsanitize=thread.
+cmake -S "$repo" --preset tsan -B "$build" >"$logs/configure.log" 2>&1 ||
   { cat "$logs/configure.log"; exit 1; }
 cmake --build "$build" -j "${JOBS:-6}" --target test_console test_console_sound $desktop_tests velm >"$logs/build.log" 2>&1 ||
   { tail -50 "$logs/build.log"; exit 1; }
