@@ -1,3 +1,5 @@
+// The text helpers: the number a text begins with, a number's text, and the
+// command tail's upper-casing.
 #include "base/text.h"
 
 #include <cmath>

@@ -1,3 +1,5 @@
+// The main loop's update of the clock: the second hand, then the hour and
+// minute hands for the time just read.
 #include "clock/clock_display.h"
 
 #include "base/text.h"

@@ -1,3 +1,7 @@
+// The console's services over its platform: the command tail in code page
+// 437, presenting the screen and taking keys at every poll and wait, the wait
+// for the next turn of the time of day, the tone player's checks and waits,
+// and the end of the program.
 #include "console/console.h"
 
 #include <algorithm>

@@ -3,10 +3,10 @@
 // Everything that touches the outside world goes through one Platform: the
 // wall clock, a monotonic clock, waiting, input, showing the screen, the
 // speaker and the end of the run. Each place the program runs has its own
-// implementation in src/platform/: the desktop's SDL2 window
-// (platform/desktop) and the deterministic virtual platform behind
-// velm-record (platform/virtual), whose clocks move only when the program
-// waits.
+// implementation in src/platform/: the desktop's window and sound
+// (platform/desktop), the browser's page (platform/web), and the
+// deterministic virtual platform behind velm-record and the tests
+// (platform/virtual), whose clocks move only when the program waits.
 //
 // All calls come from the program's single thread.
 #pragma once

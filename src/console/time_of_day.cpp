@@ -1,3 +1,5 @@
+// The time of day's text from a reading of the wall clock, the moment it next
+// turns, and the reading with hundredths that traces show.
 #include "console/time_of_day.h"
 
 #include <cstdio>

@@ -1,3 +1,5 @@
+// Whether the way from one reading of the time of day to the next passed over
+// the alarm's times, taken as the nearest to what the monotonic clock says.
 #include "driver/alarm_step.h"
 
 #include <algorithm>

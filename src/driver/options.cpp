@@ -1,3 +1,5 @@
+// Reading the command line: the requests for help, the version and the
+// question, and the options of the command tail.
 #include "driver/options.h"
 
 #include "base/text.h"

@@ -1,3 +1,6 @@
+// The program's start-up show, its main loop (a pass at each new second: the
+// hands, the alarm, the tick, the readouts, the hourly chime) and its two
+// ends, by a key or after the alarm with QUIT.
 #include "driver/program.h"
 
 #include <utility>

@@ -1,3 +1,5 @@
+// The question for the command tail: its two rows, the typed answer and its
+// cursor, and the keys that edit, give or drop it.
 #include "driver/question.h"
 
 #include "base/errors.h"

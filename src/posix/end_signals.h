@@ -5,10 +5,12 @@
 // Instead of handlers (whose flag would have to be a global), the signals
 // are blocked in the program's thread before any other thread starts, so
 // every thread inherits the mask and a signal stays pending for the process
-// until Arrived() or Take() takes it. The program notices it at its next
-// event poll, which comes within 100 ms since no wait is longer. A signal
-// that the program was started to ignore (nohup, or SIGINT for a job that a
-// script put in the background) is left ignored.
+// until Arrived() or Take() takes it. fd() polls readable while one is
+// pending, so a wait that watches it (the desktop's one ppoll, an output of
+// velm-record's waiting for a pipe) wakes as the signal comes; the program
+// takes it at its next event pump. A signal that the program was started to
+// ignore (nohup, or SIGINT for a job that a script put in the background) is
+// left ignored.
 #pragma once
 
 #include <csignal>

@@ -1,3 +1,4 @@
+// Checking printed text against the console font's glyph bits, pixel by pixel.
 #include "support/screen_text.h"
 
 #include <cstdint>

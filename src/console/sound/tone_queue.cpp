@@ -1,3 +1,6 @@
+// The tone timer's grid in nanoseconds and samples, tone lengths in grid
+// units, and the queue's rules: when a tone starts, when a request waits and
+// until when.
 #include "console/sound/tone_queue.h"
 
 #include <algorithm>
