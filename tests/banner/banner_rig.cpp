@@ -23,6 +23,8 @@ char CharOf(int colour) {
   return colour != 0 && c == '.' ? '?' : c;
 }
 
+// The pictures, kept one row a line.
+// clang-format off
 Picture ComputerPicture() {
   return {
       ".........................................",
@@ -104,6 +106,7 @@ Picture BellPicture() {
       "ggggggggggggggggggggggggggggggggggggggggg",
   };
 }
+// clang-format on
 
 int PictureAt(const Picture& picture, int x, int y) {
   if (y < 0 || y >= static_cast<int>(picture.size())) return 0;

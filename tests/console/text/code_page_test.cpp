@@ -48,6 +48,8 @@ TEST(CodePage437, Utf8ToCp437) {
     std::string utf8;
     std::string cp437;
   };
+  // Kept as laid out: a split literal ends a hex escape ("\xE2\x98" "A").
+  // clang-format off
   const Case cases[] = {
       {"", ""},
       {"07:30 quit", "07:30 quit"},
@@ -74,6 +76,7 @@ TEST(CodePage437, Utf8ToCp437) {
       {"é\xC3", "\x82?"},
       {"\xF8\x88\x80\x80\x80", "?????"},  // no such lead byte
   };
+  // clang-format on
   for (const Case& c : cases) {
     EXPECT_EQ(Utf8ToCp437(c.utf8), c.cp437) << "input of " << c.utf8.size() << " bytes";
   }
