@@ -20,6 +20,46 @@ bool MayUseSoundServer(const std::string& audio_driver) {
 
 }  // namespace
 
+// What the platform asks of either speaker.
+class ChosenSpeaker::Output : public PollSleeper {
+ public:
+  // Tones arrive in order of start and never overlap (Platform::QueueTone).
+  virtual void Queue(const Tone& tone) = 0;
+  virtual void SilenceFrom(std::int64_t at) = 0;
+  // SDL reports that the output device `which` was removed.
+  virtual void OnDeviceRemoved(std::uint32_t which) { (void)which; }
+  [[nodiscard]] virtual bool ServedInSleeps() const { return false; }
+};
+
+namespace {
+
+// The speaker on the sound server, served in the platform's sleeps.
+class PulseOutput final : public ChosenSpeaker::Output {
+ public:
+  explicit PulseOutput(std::unique_ptr<PulseSpeaker> speaker) : speaker_(std::move(speaker)) {}
+  void Queue(const Tone& tone) override { speaker_->Queue(tone); }
+  void SilenceFrom(std::int64_t at) override { speaker_->SilenceFrom(at); }
+  bool Sleep(std::span<pollfd> fds, std::int64_t timeout_ns) override { return speaker_->Sleep(fds, timeout_ns); }
+  [[nodiscard]] bool ServedInSleeps() const override { return true; }
+
+ private:
+  std::unique_ptr<PulseSpeaker> speaker_;
+};
+
+// The speaker on SDL's audio, which renders on a thread of its own.
+class SdlOutput final : public ChosenSpeaker::Output {
+ public:
+  explicit SdlOutput(std::unique_ptr<SdlSpeaker> speaker) : speaker_(std::move(speaker)) {}
+  void Queue(const Tone& tone) override { speaker_->Queue(tone); }
+  void SilenceFrom(std::int64_t at) override { speaker_->SilenceFrom(at); }
+  void OnDeviceRemoved(std::uint32_t which) override { speaker_->OnDeviceRemoved(which); }
+
+ private:
+  std::unique_ptr<SdlSpeaker> speaker_;
+};
+
+}  // namespace
+
 std::string SoundServerFailure(const std::string& pulse_server, const std::string& reason) {
   if (pulse_server.empty()) return "no sound server answered (" + reason + ")";
   return "the sound server at " + pulse_server + " (PULSE_SERVER) did not answer (" + reason + ")";
@@ -38,26 +78,31 @@ ChosenSpeaker::ChosenSpeaker(const PosixClock& clock, int volume_percent, std::s
       audio_driver_(std::move(audio_driver)),
       pulse_server_(std::move(pulse_server)) {}
 
+ChosenSpeaker::~ChosenSpeaker() = default;
+
 void ChosenSpeaker::Start() {
   if (started_) return;
   started_ = true;
   std::string server_failure;
   if (MayUseSoundServer(audio_driver_)) {
     std::string why_not;
-    speaker_ = PulseSpeaker::Connect(clock_, volume_percent_, why_not);
-    if (!speaker_) server_failure = SoundServerFailure(pulse_server_, why_not);
+    if (std::unique_ptr<PulseSpeaker> pulse = PulseSpeaker::Connect(clock_, volume_percent_, why_not)) {
+      speaker_ = std::make_unique<PulseOutput>(std::move(pulse));
+    } else {
+      server_failure = SoundServerFailure(pulse_server_, why_not);
+    }
   }
   if (!speaker_) {
-    auto sdl = std::make_unique<SdlSpeaker>(clock_, volume_percent_, server_failure);
+    auto sdl = std::make_unique<SdlSpeaker>(clock_, volume_percent_);
     for (const Tone& tone : early_) sdl->Queue(tone);
-    sdl->Start();
-    // A server the user named is reported even when SDL's audio plays.
-    if (sdl->sounding() && !server_failure.empty() && !pulse_server_.empty()) {
-      const char* driver = SDL_GetCurrentAudioDriver();
+    if (const std::string failure = sdl->Start(); !failure.empty()) {
+      std::fprintf(stderr, "%s\n", NoSoundLine(server_failure, failure).c_str());
+    } else if (!server_failure.empty() && !pulse_server_.empty()) {
+      // A server the user named is reported even when SDL's audio plays.
       std::fprintf(stderr, "velm: %s; the sound goes through SDL's audio (%s)\n", server_failure.c_str(),
-                   driver != nullptr ? driver : "unknown driver");
+                   sdl->driver().c_str());
     }
-    speaker_ = std::move(sdl);
+    speaker_ = std::make_unique<SdlOutput>(std::move(sdl));
   } else {
     for (const Tone& tone : early_) speaker_->Queue(tone);
   }
@@ -90,5 +135,7 @@ bool ChosenSpeaker::Sleep(std::span<pollfd> fds, std::int64_t timeout_ns) {
 void ChosenSpeaker::OnDeviceRemoved(std::uint32_t which) {
   if (speaker_) speaker_->OnDeviceRemoved(which);
 }
+
+bool ChosenSpeaker::ServedInSleeps() const { return speaker_ && speaker_->ServedInSleeps(); }
 
 }  // namespace velm

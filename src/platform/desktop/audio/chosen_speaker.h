@@ -1,5 +1,5 @@
-// The speaker as the SDL platform sees it, and the choice of the one that
-// serves this machine.
+// The speaker as the desktop platform sees it, and the choice of the one
+// that serves this machine.
 //
 // On a sound server that libpulse reaches (PulseAudio, or PipeWire's pulse
 // server) the speaker talks to it directly and holds a stream only while
@@ -24,20 +24,6 @@
 
 namespace velm {
 
-class Speaker : public PollSleeper {
- public:
-  virtual ~Speaker() = default;
-  // Tones arrive in order of start and never overlap (Platform::QueueTone).
-  virtual void Queue(const Tone& tone) = 0;
-  virtual void SilenceFrom(std::int64_t at) = 0;
-  // SDL reports that the output device `which` was removed.
-  virtual void OnDeviceRemoved(std::uint32_t which) { (void)which; }
-  // True when the speaker is served by the platform's sleeps (Sleep), which
-  // must then go through it, and come often enough for its timers: it has
-  // no thread of its own.
-  [[nodiscard]] virtual bool ServedInSleeps() const { return false; }
-};
-
 // "the sound server at unix:/run/x (PULSE_SERVER) did not answer (Connection
 // refused)", or without `pulse_server` (null or empty) "no sound server
 // answered (...)".
@@ -53,6 +39,9 @@ class ChosenSpeaker : public PollSleeper {
   // value and `pulse_server` PULSE_SERVER's ("" when unset).
   ChosenSpeaker(const PosixClock& clock, int volume_percent, std::string audio_driver,
                 std::string pulse_server);
+  ~ChosenSpeaker() override;
+  ChosenSpeaker(const ChosenSpeaker&) = delete;
+  ChosenSpeaker& operator=(const ChosenSpeaker&) = delete;
 
   // Chooses and opens the speaker (once; later calls do nothing) and hands
   // it the tones queued so far.
@@ -61,10 +50,17 @@ class ChosenSpeaker : public PollSleeper {
   void Queue(const Tone& tone);
   void SilenceFrom(std::int64_t at);
   void OnDeviceRemoved(std::uint32_t which);
-  // The chosen speaker's sleep (Speaker::Sleep), PollFor's before the
-  // choice.
+  // The chosen speaker's sleep, PollFor's before the choice and without a
+  // speaker that needs one.
   bool Sleep(std::span<pollfd> fds, std::int64_t timeout_ns) override;
-  [[nodiscard]] bool ServedInSleeps() const { return speaker_ && speaker_->ServedInSleeps(); }
+  // True when the speaker is served by the platform's sleeps (Sleep), which
+  // must then go through it, and come often enough for its timers: it has
+  // no thread of its own.
+  [[nodiscard]] bool ServedInSleeps() const;
+
+  // Either speaker behind the one interface the platform uses (defined
+  // with the choice).
+  class Output;
 
  private:
   const PosixClock& clock_;
@@ -73,7 +69,7 @@ class ChosenSpeaker : public PollSleeper {
   std::string pulse_server_;
   bool started_ = false;
   std::vector<Tone> early_;  // queued before Start
-  std::unique_ptr<Speaker> speaker_;
+  std::unique_ptr<Output> speaker_;
 };
 
 }  // namespace velm

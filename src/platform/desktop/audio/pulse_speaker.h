@@ -43,12 +43,12 @@
 
 #include "console/sound/server_stream.h"
 #include "console/sound/square_wave.h"
-#include "platform/desktop/audio/chosen_speaker.h"
+#include "posix/poll_wait.h"
 #include "posix/posix_clock.h"
 
 namespace velm {
 
-class PulseSpeaker : public Speaker {
+class PulseSpeaker : public PollSleeper {
  public:
   // Connects to the sound server that libpulse finds (PULSE_SERVER, the
   // user's runtime folder); nullptr, without a word, when none answers,
@@ -61,10 +61,11 @@ class PulseSpeaker : public Speaker {
   PulseSpeaker(const PulseSpeaker&) = delete;
   PulseSpeaker& operator=(const PulseSpeaker&) = delete;
 
-  void Queue(const Tone& tone) override;
-  void SilenceFrom(std::int64_t at) override;
+  // Tones arrive in order of start and never overlap (Platform::QueueTone).
+  void Queue(const Tone& tone);
+  void SilenceFrom(std::int64_t at);
+  // The platform's sleep, in which the server is served.
   bool Sleep(std::span<pollfd> fds, std::int64_t timeout_ns) override;
-  [[nodiscard]] bool ServedInSleeps() const override { return true; }
 
  private:
   bool ConnectContext();

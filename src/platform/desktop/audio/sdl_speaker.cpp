@@ -30,15 +30,12 @@ constexpr auto kFadeWait = std::chrono::milliseconds(250);
 
 }  // namespace
 
-SdlSpeaker::SdlSpeaker(const PosixClock& clock, int volume_percent, std::string tried_before)
-    : tried_before_(std::move(tried_before)),
-      clock_(clock),
+SdlSpeaker::SdlSpeaker(const PosixClock& clock, int volume_percent)
+    : clock_(clock),
       wave_(kSampleRate, volume_percent),
       stream_(kSampleRate, kBlockFrames, StreamClock::LagFor(kSampleRate, kBlockFrames)) {}
 
-void SdlSpeaker::Start() {
-  if (started_) return;
-  started_ = true;
+std::string SdlSpeaker::Start() {
   std::string failure;
   {
     QuietStderr quiet;
@@ -66,11 +63,16 @@ void SdlSpeaker::Start() {
     }
   }
   if (device_ == 0) {
-    std::fprintf(stderr, "%s\n", NoSoundLine(tried_before_, failure.empty() ? "unknown reason" : failure).c_str());
     Close();
-    return;
+    return failure.empty() ? "unknown reason" : failure;
   }
   SDL_PauseAudioDevice(device_, 0);
+  return "";
+}
+
+std::string SdlSpeaker::driver() const {
+  const char* driver = SDL_GetCurrentAudioDriver();
+  return driver != nullptr ? driver : "unknown driver";
 }
 
 SdlSpeaker::~SdlSpeaker() {

@@ -6,8 +6,8 @@
 // when tones start or how long PlayTone waits: that is the tone queue's, on
 // the monotonic clock, so a missing, stalled or removed device changes only
 // what is heard. Without a device (none opens, or SDL's dummy driver was
-// chosen) the speaker says so in one line on stderr and stays silent; so it
-// does when the device goes away. Before the device is closed, what it plays
+// chosen) the speaker stays silent, and Start says why; when the device
+// goes away it says so in one line on stderr and goes on silently. Before the device is closed, what it plays
 // is faded to silence, so that the end never cuts a tone off with a click; a
 // device that has stalled (its sound server stopped answering) is not
 // closed, since SDL would wait for it for ever, but left to the process's end.
@@ -26,38 +26,37 @@
 
 #include "console/sound/square_wave.h"
 #include "console/sound/tone_queue.h"
-#include "platform/desktop/audio/chosen_speaker.h"
 #include "platform/desktop/audio/stream_clock.h"
 #include "posix/posix_clock.h"
 
 namespace velm {
 
-class SdlSpeaker : public Speaker {
+class SdlSpeaker {
  public:
   // `clock` gives the monotonic time that the grid counts from; it must
   // outlive the speaker. Tones may be queued at once; they sound once Start
   // has opened the device.
-  // `tried_before` says what failed before SDL's audio was tried (see
-  // NoSoundLine), for the line said when it fails too.
-  SdlSpeaker(const PosixClock& clock, int volume_percent, std::string tried_before = {});
-  ~SdlSpeaker() override;
+  SdlSpeaker(const PosixClock& clock, int volume_percent);
+  ~SdlSpeaker();
   SdlSpeaker(const SdlSpeaker&) = delete;
   SdlSpeaker& operator=(const SdlSpeaker&) = delete;
 
-  // Opens the sound device (once; later calls do nothing). Opening takes
-  // some milliseconds, so the platform does it after the first frame is on
-  // the screen; tones queued before are still heard whole, since the first
-  // block is rendered from the stream's lag before the opening.
-  void Start();
+  // Opens the sound device; called once. Opening takes some milliseconds,
+  // so the platform does it after the first frame is on the screen; tones
+  // queued before are still heard whole, since the first block is rendered
+  // from the stream's lag before the opening. Returns why no device plays
+  // ("" when one does).
+  std::string Start();
 
-  void Queue(const Tone& tone) override;
-  void SilenceFrom(std::int64_t at) override;
+  void Queue(const Tone& tone);
+  void SilenceFrom(std::int64_t at);
 
   // An output device was removed: if it is this speaker's, closes it with
   // one line on stderr and goes on silently.
-  void OnDeviceRemoved(std::uint32_t which) override;
+  void OnDeviceRemoved(std::uint32_t which);
 
-  [[nodiscard]] bool sounding() const { return device_ != 0; }
+  // The name of SDL's audio driver that plays.
+  [[nodiscard]] std::string driver() const;
 
  private:
   static void SDLCALL Callback(void* self, Uint8* stream, int length);
@@ -69,7 +68,6 @@ class SdlSpeaker : public Speaker {
   void FadeOut();
   void Close();
 
-  std::string tried_before_;
   const PosixClock& clock_;
   std::mutex mutex_;  // guards wave_, stream_ and blocks_ between the program and the audio thread
   std::condition_variable block_done_;  // signalled after a block while fading_ is set
@@ -80,7 +78,6 @@ class SdlSpeaker : public Speaker {
   bool stalled_ = false;  // the device took no block while the end's fade waited
   SDL_AudioDeviceID device_ = 0;
   bool subsystem_ = false;
-  bool started_ = false;
 };
 
 }  // namespace velm
