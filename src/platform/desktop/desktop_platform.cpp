@@ -17,7 +17,7 @@
 
 #include "base/time_units.h"
 #include "console/sound/square_wave.h"
-#include "platform/desktop/audio/chosen_speaker.h"
+#include "platform/desktop/chosen_speaker.h"
 #include "platform/desktop/events/display_link.h"
 #include "platform/desktop/events/sdl_keys.h"
 #include "platform/desktop/events/wait_policy.h"

@@ -1,6 +1,6 @@
 // Opening SDL audio, the callback that renders the square wave, and the
 // device going away.
-#include "platform/desktop/audio/sdl_speaker.h"
+#include "platform/desktop/sdl/sdl_speaker.h"
 
 #include <algorithm>
 #include <chrono>

@@ -41,7 +41,7 @@
 #include <string>
 #include <vector>
 
-#include "console/sound/server_stream.h"
+#include "platform/desktop/pulse/server_stream.h"
 #include "console/sound/square_wave.h"
 #include "posix/poll_wait.h"
 #include "posix/posix_clock.h"

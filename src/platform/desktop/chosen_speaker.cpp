@@ -1,12 +1,12 @@
 // Choosing the speaker when the sound starts.
-#include "platform/desktop/audio/chosen_speaker.h"
+#include "platform/desktop/chosen_speaker.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <utility>
 
-#include "platform/desktop/audio/pulse_speaker.h"
-#include "platform/desktop/audio/sdl_speaker.h"
+#include "platform/desktop/pulse/pulse_speaker.h"
+#include "platform/desktop/sdl/sdl_speaker.h"
 
 namespace velm {
 

@@ -1,5 +1,5 @@
 // The sound server stream's states and what each event makes of them.
-#include "console/sound/server_stream.h"
+#include "platform/desktop/pulse/server_stream.h"
 
 #include <algorithm>
 

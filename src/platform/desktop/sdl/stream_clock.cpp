@@ -1,5 +1,5 @@
 // Anchoring the sound device's blocks to the monotonic clock.
-#include "platform/desktop/audio/stream_clock.h"
+#include "platform/desktop/sdl/stream_clock.h"
 
 #include "base/time_units.h"
 #include "console/sound/sample_time.h"

@@ -1,7 +1,7 @@
 // The sound server stream's decisions: when a stream opens, where its sound
 // lands once the server starts it, how it is fed, drained and closed, and
 // what a tone queued while draining, a lost stream and the end do.
-#include "console/sound/server_stream.h"
+#include "platform/desktop/pulse/server_stream.h"
 
 #include <gtest/gtest.h>
 

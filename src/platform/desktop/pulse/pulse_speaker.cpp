@@ -1,5 +1,5 @@
 // Connecting to the sound server and carrying out the stream's steps.
-#include "platform/desktop/audio/pulse_speaker.h"
+#include "platform/desktop/pulse/pulse_speaker.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -26,7 +26,7 @@
 
 #include "console/sound/square_wave.h"
 #include "console/sound/tone_queue.h"
-#include "platform/desktop/audio/stream_clock.h"
+#include "platform/desktop/sdl/stream_clock.h"
 #include "posix/posix_clock.h"
 
 namespace velm {

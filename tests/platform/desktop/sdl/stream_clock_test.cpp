@@ -2,7 +2,7 @@
 // follow one another, never reach the present (so a tone queued before its
 // start is rendered whole), and re-anchor when the device drifts by more
 // than a block.
-#include "platform/desktop/audio/stream_clock.h"
+#include "platform/desktop/sdl/stream_clock.h"
 
 #include <gtest/gtest.h>
 
