@@ -22,6 +22,7 @@ find_program(VELM_NODE NAMES node nodejs REQUIRED)
 set(page_script ${CMAKE_SOURCE_DIR}/src/platform/web/page_script.js)
 set(page_script_checked ${CMAKE_BINARY_DIR}/generated/web/page_script.checked)
 add_custom_command(OUTPUT ${page_script_checked}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated/web
   COMMAND ${VELM_NODE} ${CMAKE_SOURCE_DIR}/cmake/check_page_script.mjs ${page_script}
           ${CMAKE_SOURCE_DIR}/src/web/index.html ${page_script_checked}
   DEPENDS ${page_script} ${CMAKE_SOURCE_DIR}/src/web/index.html
