@@ -23,10 +23,12 @@
 #include "platform/desktop/events/wait_policy.h"
 #include "platform/desktop/events/wayland_display_link.h"
 #include "platform/desktop/events/wayland_keys.h"
+#include "platform/desktop/events/x11_keys.h"
 #include "platform/desktop/notify/desktop_notifier.h"
 #include "platform/desktop/video/sdl_video.h"
 #include "platform/desktop/video/sdl_window.h"
 #include "platform/desktop/video/wayland_window.h"
+#include "platform/desktop/video/x11_window.h"
 #include "posix/clock_set_notice.h"
 #include "posix/end_signals.h"
 #include "posix/posix_clock.h"
@@ -86,6 +88,12 @@ class DesktopPlatform : public Platform {
       window_.emplace(settings.fullscreen);
       SDL_StopTextInput();
       for (Uint32 type : kIgnoredEvents) SDL_EventState(type, SDL_IGNORE);
+      // On X11 keys are read from X's own events, with the layout's
+      // characters (x11_keys.h); SDL's key events are left for the others.
+      if (X11WindowOf(window_->handle())) {
+        keys_from_x11_ = true;
+        SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+      }
       link_ = DisplayLink::Of(window_->handle(), session.wayland_display);
     }
     policy_.emplace(link_ != nullptr);
@@ -185,7 +193,13 @@ class DesktopPlatform : public Platform {
           if (window_ && event.window.windowID == window_->id()) window_->OnWindowEvent(event.window);
           break;
         case SDL_KEYDOWN:
+          if (keys_from_x11_) break;
           if (auto key = KeyFromSdl(event.key.keysym)) keys.Push(*key);
+          break;
+        case SDL_SYSWMEVENT:
+          if (event.syswm.msg != nullptr) {
+            if (auto key = KeyFromX11(*event.syswm.msg)) keys.Push(*key);
+          }
           break;
         case SDL_AUDIODEVICEREMOVED:
           if (speaker_ && event.adevice.iscapture == 0) speaker_->OnDeviceRemoved(event.adevice.which);
@@ -298,6 +312,7 @@ class DesktopPlatform : public Platform {
   ClockSetNotice clock_set_;
   DesktopNotifier notifier_;
   bool end_requested_ = false;
+  bool keys_from_x11_ = false;
 };
 
 }  // namespace
