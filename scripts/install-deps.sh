@@ -38,9 +38,10 @@ test_packages=(
   # Wayland (weston, xwayland), the screensaver (xset, libXss) and the alarm's
   # notification (a private bus and a notification server in Python).
   weston xwayland x11-xserver-utils libxss1 dbus-daemon python3-dbus python3-gi
-  # The desktops people run, headless: sway (and grim, its screenshots),
+  # The desktops people run, headless: sway (with grim, its screenshots),
   # mutter and GNOME Shell.
   sway grim mutter gnome-shell
+  wtype                                     # a virtual keyboard with a keymap of its own
   # dbus-launch, which most desktops bring: with it libdbus starts a session
   # bus for any X display that has none, and the tests must pass beside it.
   dbus-x11

@@ -19,6 +19,7 @@
 #include "console/sound/square_wave.h"
 #include "platform/desktop/chosen_speaker.h"
 #include "platform/desktop/events/display_link.h"
+#include "platform/desktop/events/keysym_keys.h"
 #include "platform/desktop/events/sdl_keys.h"
 #include "platform/desktop/events/wait_policy.h"
 #include "platform/desktop/events/wayland_display_link.h"
@@ -247,7 +248,11 @@ class DesktopPlatform : public Platform {
     std::vector<WaylandWindow::KeyPress> presses;
     if (wayland_->Pump(presses)) end_requested_ = true;
     for (const WaylandWindow::KeyPress& press : presses) {
-      if (auto key = KeyFromWayland(press.code, press.modifiers)) keys.Push(*key);
+      // By the keysym the compositor's keymap gives; by where the key
+      // sits only while no keymap has come.
+      const std::optional<Key> key = press.keysym != 0 ? KeyFromKeysym(press.keysym, press.modifiers)
+                                                       : KeyFromWayland(press.code, press.modifiers);
+      if (key) keys.Push(*key);
     }
   }
 

@@ -492,7 +492,10 @@ struct WaylandWindow::State {
       mods.caps_lock = on(XKB_MOD_NAME_CAPS);
       mods.num_lock = on(XKB_MOD_NAME_NUM);
     }
-    s->keys->push_back({key, mods});
+    // xkbcommon numbers keys as X does, 8 above the input codes.
+    const xkb_keysym_t keysym =
+        s->key_state != nullptr ? xkb_state_key_get_one_sym(s->key_state, key + 8) : XKB_KEY_NoSymbol;
+    s->keys->push_back({key, keysym, mods});
   }
   static void Modifiers(void* data, wl_keyboard*, std::uint32_t, std::uint32_t depressed,
                         std::uint32_t latched, std::uint32_t locked, std::uint32_t group) {

@@ -17,7 +17,8 @@
 // Decorations are the compositor's where it offers them (xdg-decoration);
 // where it draws none the window has none. The screensaver is held off
 // while the window is fullscreen (idle-inhibit), as on X11. Keys come with
-// the modifiers xkbcommon reads from the compositor's keymap; the desktop's
+// the keysyms and modifiers xkbcommon reads from the keymap the compositor
+// sends (a virtual keyboard's own, say); the desktop's
 // icon for the window is the one its desktop file names (the app id
 // "velm"), as Wayland has it.
 //
@@ -42,9 +43,12 @@ namespace velm {
 class WaylandWindow {
  public:
   // A key pressed in the window: its Linux input code (as evdev numbers
-  // keys) and the modifiers and locks then in force.
+  // keys), the keysym the compositor's keymap gives it with the level
+  // chosen (0 while no keymap has come), and the modifiers and locks then
+  // in force.
   struct KeyPress {
     std::uint32_t code;
+    std::uint32_t keysym;
     KeyModifiers modifiers;
   };
 

@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# The clock on sway: one headless sway (lib/desktops.sh) with a 1280 x 1024
+# output and its Xwayland, velm run as the desktop's user.
+#   - With both displays there, the window is velm's own on Wayland (sway
+#     draws its title bar: its tree shows an xdg-shell window with a normal
+#     border); tiled, it fills its tile at 4:3, crisp and in place
+#     (lib/picture.py, on grim's screenshot).
+#   - Keys from a virtual keyboard that sends a keymap of its own (wtype):
+#     "07:30 quit" and Enter typed at `velm --ask` start the clock with that
+#     tail, so that at 07:30 (libfaketime) the alarm sounds and QUIT ends the
+#     program with status 0. Read by where they sit, wtype's keys are others.
+#   - Fullscreen, the window keeps the screen on (inhibit_idle in the tree).
+# Usage: tests/system/sway_test.sh BUILD_DIR
+set -uo pipefail
+# shellcheck source=lib/session.sh
+source "$(dirname "$0")/lib/session.sh"
+command -v sway >/dev/null || skip "sway is not installed (scripts/install-deps.sh --test), so sway is not tested"
+session_init "${1:-}" grim wtype convert setpriv dbus-daemon python3
+# shellcheck source=lib/desktops.sh
+source "$lib_dir/desktops.sh"
+desktops_init
+start_sway velm
+export TZ=UTC
+
+# velm_node NAME: sway's tree node of velm's window as JSON in
+# $work/node-NAME.json (up to 15 s); fails when there is none.
+velm_node() {
+  for _ in $(seq 150); do
+    sway_msg -t get_tree 2>/dev/null | python3 -c '
+import json, sys
+pid = int(sys.argv[1])
+def walk(n):
+    if n.get("pid") == pid:
+        print(json.dumps(n)); sys.exit(0)
+    for c in n.get("nodes", []) + n.get("floating_nodes", []):
+        walk(c)
+walk(json.load(sys.stdin))
+sys.exit(1)' "$velm_pid" >"$work/node-$1.json" && return 0
+    kill -0 "$velm_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  fail "$1: velm's window is not in sway's tree"
+}
+
+# node_field NAME EXPRESSION: a Python expression over the node `n`.
+node_field() { python3 -c 'import json, sys; n = json.load(open(sys.argv[1])); print(eval(sys.argv[2]))' "$work/node-$1.json" "$2"; }
+
+# --- The window: native, decorated, its tile filled ---------------------------
+start_velm_on tiled
+wait_trace tiled 20 || fail "tiled: no frame with the time within 20 s"
+velm_node tiled
+shell=$(node_field tiled 'n.get("shell")')
+border=$(node_field tiled 'n.get("border")')
+[ "$shell" = xdg_shell ] || fail "tiled: the window is not velm's own on Wayland (shell $shell)"
+[ "$border" = normal ] || fail "tiled: sway draws no title bar for the window (border $border)"
+# The window's own pixels: window_rect lies inside rect, below the title bar.
+geometry=$(node_field tiled '"%d,%d %dx%d" % (n["rect"]["x"] + n["window_rect"]["x"], n["rect"]["y"] + n["window_rect"]["y"], n["window_rect"]["width"], n["window_rect"]["height"])')
+sleep 1.5
+as_desktop_user grim -g "$geometry" "$desktop_dir/tiled.png" && mv "$desktop_dir/tiled.png" "$work/tiled.png" || fail "tiled: grim could not take a screenshot"
+convert "$work/tiled.png" -depth 8 "ppm:$work/tiled.ppm"
+echo "tiled: $shell, border $border, at $geometry"
+python3 "$lib_dir/picture.py" "$work/tiled.ppm" || fail "tiled: the picture in its tile (above)"
+signal_and_wait TERM 5
+[ "$status" -eq 0 ] || fail "tiled: SIGTERM ended velm with status $status"
+
+# --- Keys from a keymap of the keyboard's own -----------------------------------
+velm_env=(DISPLAY=)
+faketime_env "$work/offset-keys"
+set_fake_time "$work/offset-keys" "07:29:45" >/dev/null
+start_velm_on keys --ask
+velm_node keys
+sleep 1
+# One virtual keyboard for the whole tail: sway may drop the first press of
+# a new one (before its keymap is the seat's), which a Shift pressed and
+# let go first takes.
+as_desktop_user wtype -M shift -m shift -d 30 "07:30 quit" -k Return || fail "keys: wtype could not type"
+wait_trace keys 20 || fail "keys: the clock did not start after Enter at the question"
+wait_exit 60 || fail "keys: velm did not end after the alarm: wtype's keys did not reach the clock as typed"
+[ "$status" -eq 0 ] || fail "keys: velm ended with status $status, not 0"
+echo "keys: wtype's tail set the alarm and QUIT"
+
+# --- Fullscreen keeps the screen on -------------------------------------------
+velm_env=(VELM_FULLSCREEN=1)
+start_velm_on fullscreen
+wait_trace fullscreen 20 || fail "fullscreen: no frame with the time within 20 s"
+velm_node fullscreen
+[ "$(node_field fullscreen 'n.get("fullscreen_mode")')" = 1 ] || fail "fullscreen: the window is not fullscreen"
+[ "$(node_field fullscreen 'n.get("inhibit_idle")')" = True ] || fail "fullscreen: the window does not keep the screen on"
+signal_and_wait TERM 5
+[ "$status" -eq 0 ] || fail "fullscreen: SIGTERM ended velm with status $status"
+
+echo "PASS: sway: the native window with sway's title bar fills its tile at 4:3, takes wtype's keys, keeps the screen on fullscreen"
