@@ -24,6 +24,7 @@
 #include "platform/desktop/events/wait_policy.h"
 #include "platform/desktop/events/wayland_display_link.h"
 #include "platform/desktop/events/wayland_keys.h"
+#include "platform/desktop/events/x11_display_link.h"
 #include "platform/desktop/events/x11_keys.h"
 #include "platform/desktop/notify/desktop_notifier.h"
 #include "platform/desktop/video/sdl_video.h"
@@ -95,7 +96,10 @@ class DesktopPlatform : public Platform {
         keys_from_x11_ = true;
         SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
       }
-      link_ = DisplayLink::Of(window_->handle(), session.wayland_display);
+      // The connection behind SDL's window, if SDL drives an X server or a
+      // Wayland compositor; under any other driver SDL's own wait serves.
+      link_ = X11DisplayLink::Of(window_->handle());
+      if (!link_) link_ = WaylandDisplayLink::Of(window_->handle(), session.wayland_display);
     }
     policy_.emplace(link_ != nullptr);
     speaker_.emplace(clock_, settings.volume_percent, session.audio_driver, session.pulse_server);

@@ -1,20 +1,12 @@
-// The wait shared by both displays, and the choice of the link for SDL's
-// window.
+// The wait shared by both displays.
 #include "platform/desktop/events/display_link.h"
 
 #include <algorithm>
 #include <array>
 
 #include "posix/poll_wait.h"
-#include "platform/desktop/events/wayland_display_link.h"
-#include "platform/desktop/events/x11_display_link.h"
 
 namespace velm {
-
-std::unique_ptr<DisplayLink> DisplayLink::Of(SDL_Window* window, const std::string& wayland_display) {
-  if (auto x11 = X11DisplayLink::Of(window)) return x11;
-  return WaylandDisplayLink::Of(window, wayland_display);
-}
 
 bool DisplayLink::Lost() const { return PeerHungUp(fd_); }
 

@@ -34,11 +34,6 @@ class DisplayLink {
   DisplayLink(const DisplayLink&) = delete;
   DisplayLink& operator=(const DisplayLink&) = delete;
 
-  // The connection behind `window`, or nullptr when SDL drives another kind
-  // of display. `wayland_display` is WAYLAND_DISPLAY's value, for messages.
-  [[nodiscard]] static std::unique_ptr<DisplayLink> Of(SDL_Window* window,
-                                                       const std::string& wayland_display);
-
   // True once the server has closed the connection (it was killed, or the
   // session ended). Never blocks.
   [[nodiscard]] bool Lost() const;
