@@ -1,5 +1,5 @@
 // The SDL platform's decisions on sleeping and pumping.
-#include "platform/desktop/events/wait_policy.h"
+#include "platform/desktop/window/wait_policy.h"
 #include "support/time_units.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // Finding the Wayland connection, SDL's or the platform's own window's.
-#include "platform/desktop/events/wayland_display_link.h"
+#include "platform/desktop/wayland/wayland_display_link.h"
 
 #include <SDL_syswm.h>
 

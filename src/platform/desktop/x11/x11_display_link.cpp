@@ -1,11 +1,11 @@
 // Finding the X connection through SDL's window information. Only Xlib's
 // macros are used (they read the Display structure), so nothing here links
 // against Xlib: SDL loads it.
-#include "platform/desktop/events/x11_display_link.h"
+#include "platform/desktop/x11/x11_display_link.h"
 
 #include <SDL_syswm.h>
 
-#include "platform/desktop/video/x11_window.h"
+#include "platform/desktop/x11/x11_window.h"
 
 namespace velm {
 

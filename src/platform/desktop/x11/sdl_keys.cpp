@@ -1,6 +1,6 @@
 // SDL scancodes are USB HID usage codes: the translation table's positions
 // are used as they come, checked here against SDL's names.
-#include "platform/desktop/events/sdl_keys.h"
+#include "platform/desktop/x11/sdl_keys.h"
 
 #include "console/input/key_translation.h"
 

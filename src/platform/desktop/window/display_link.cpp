@@ -1,5 +1,5 @@
 // The wait shared by both displays.
-#include "platform/desktop/events/display_link.h"
+#include "platform/desktop/window/display_link.h"
 
 #include <algorithm>
 #include <array>

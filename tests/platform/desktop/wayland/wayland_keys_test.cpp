@@ -1,6 +1,6 @@
 // Keys as a Wayland compositor numbers them reach the console as the same
 // keys pressed on a PC keyboard.
-#include "platform/desktop/events/wayland_keys.h"
+#include "platform/desktop/wayland/wayland_keys.h"
 
 #include <gtest/gtest.h>
 #include <linux/input-event-codes.h>

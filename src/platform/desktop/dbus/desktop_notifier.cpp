@@ -1,6 +1,6 @@
 // The Notify call of the freedesktop Notifications interface, made with
 // libdbus's blocking calls under a short timeout.
-#include "platform/desktop/notify/desktop_notifier.h"
+#include "platform/desktop/dbus/desktop_notifier.h"
 
 #include <dbus/dbus.h>
 #include <sys/stat.h>

@@ -1,5 +1,5 @@
 // Choosing SDL's video driver and turning "no display" into one clear line.
-#include "platform/desktop/video/sdl_video.h"
+#include "platform/desktop/x11/sdl_video.h"
 
 #include <SDL.h>
 #include <X11/Xlib.h>

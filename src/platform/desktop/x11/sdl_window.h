@@ -26,7 +26,7 @@
 #include "console/screen/framebuffer.h"
 #include "console/screen/geometry.h"
 #include "platform/common/scaler.h"
-#include "platform/desktop/video/x11_sender.h"
+#include "platform/desktop/x11/x11_sender.h"
 
 namespace velm {
 

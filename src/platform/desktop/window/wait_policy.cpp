@@ -1,4 +1,4 @@
-#include "platform/desktop/events/wait_policy.h"
+#include "platform/desktop/window/wait_policy.h"
 
 #include <algorithm>
 #include <utility>

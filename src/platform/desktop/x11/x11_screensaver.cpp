@@ -1,7 +1,7 @@
 // libXss is the one SDL has loaded; nothing here links it.
-#include "platform/desktop/video/x11_screensaver.h"
+#include "platform/desktop/x11/x11_screensaver.h"
 
-#include "platform/desktop/video/x11_window.h"
+#include "platform/desktop/x11/x11_window.h"
 
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/Xlib.h>

@@ -1,7 +1,7 @@
 // Keys by the keysyms a layout gives them reach the console as what they
 // are: the layout's characters, and the named keys wherever a keymap puts
 // them.
-#include "platform/desktop/events/keysym_keys.h"
+#include "platform/desktop/window/keysym_keys.h"
 
 #include <gtest/gtest.h>
 #include <xkbcommon/xkbcommon-keysyms.h>

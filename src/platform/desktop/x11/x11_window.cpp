@@ -1,6 +1,6 @@
 // The X11 handles behind an SDL window, and what is asked of its server
 // directly.
-#include "platform/desktop/video/x11_window.h"
+#include "platform/desktop/x11/x11_window.h"
 
 #include <SDL_syswm.h>
 

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "platform/desktop/events/display_link.h"
+#include "platform/desktop/window/display_link.h"
 
 namespace velm {
 

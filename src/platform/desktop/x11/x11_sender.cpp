@@ -1,7 +1,7 @@
 // XPutImage of the window surface's pixels, on SDL's own X connection.
-#include "platform/desktop/video/x11_sender.h"
+#include "platform/desktop/x11/x11_sender.h"
 
-#include "platform/desktop/video/x11_window.h"
+#include "platform/desktop/x11/x11_window.h"
 
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/Xlib.h>

@@ -1,5 +1,5 @@
 // Opening the window, keeping its surface and drawing the scaled screen.
-#include "platform/desktop/video/sdl_window.h"
+#include "platform/desktop/x11/sdl_window.h"
 
 #include <algorithm>
 #include <span>
@@ -9,8 +9,8 @@
 #include "console/platform_error.h"
 #include "console/screen/palette.h"
 #include "platform/common/changed_areas.h"
-#include "platform/desktop/video/x11_screensaver.h"
-#include "platform/desktop/video/x11_window.h"
+#include "platform/desktop/x11/x11_screensaver.h"
+#include "platform/desktop/x11/x11_window.h"
 
 namespace velm {
 

@@ -1,6 +1,6 @@
 // The Wayland window: the registry, the toplevel's configure, the buffers
 // and their damage, the keyboard.
-#include "platform/desktop/video/wayland_window.h"
+#include "platform/desktop/wayland/wayland_window.h"
 
 #include <poll.h>
 #include <sys/mman.h>

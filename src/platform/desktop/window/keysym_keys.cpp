@@ -1,6 +1,6 @@
 // The keysyms of the keys the console had that are not characters, and the
 // characters a layout gives, turned into the console's keys.
-#include "platform/desktop/events/keysym_keys.h"
+#include "platform/desktop/window/keysym_keys.h"
 
 #include <xkbcommon/xkbcommon.h>
 

@@ -1,9 +1,9 @@
 // X's own translation of a key press (XLookupString), then the keysym's.
-#include "platform/desktop/events/x11_keys.h"
+#include "platform/desktop/x11/x11_keys.h"
 
 #include <SDL_syswm.h>
 
-#include "platform/desktop/events/keysym_keys.h"
+#include "platform/desktop/window/keysym_keys.h"
 
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/Xlib.h>

@@ -1,7 +1,7 @@
 // Wayland numbers keys by their Linux input codes (linux/input-event-codes.h,
 // the positions on a PC keyboard); the console's table knows them by their
 // USB HID usage codes. This is the one between them.
-#include "platform/desktop/events/wayland_keys.h"
+#include "platform/desktop/wayland/wayland_keys.h"
 
 #include <linux/input-event-codes.h>
 
