@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "console/screen/palette.h"
-#include "platform/common/changed_areas.h"
+#include "platform/scaled_view/changed_areas.h"
 #include "platform/web/page_script.h"
 
 namespace velm {

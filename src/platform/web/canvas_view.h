@@ -10,7 +10,7 @@
 
 #include "console/screen/framebuffer.h"
 #include "console/screen/geometry.h"
-#include "platform/common/scaler.h"
+#include "platform/scaled_view/scaler.h"
 
 namespace velm {
 

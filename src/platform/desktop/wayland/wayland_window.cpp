@@ -23,7 +23,7 @@
 
 #include "console/platform_error.h"
 #include "console/screen/palette.h"
-#include "platform/common/changed_areas.h"
+#include "platform/scaled_view/changed_areas.h"
 
 namespace velm {
 

@@ -34,7 +34,7 @@
 #include "console/input/key_translation.h"
 #include "console/screen/framebuffer.h"
 #include "console/screen/geometry.h"
-#include "platform/common/scaler.h"
+#include "platform/scaled_view/scaler.h"
 
 struct wl_display;
 

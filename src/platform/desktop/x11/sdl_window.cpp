@@ -8,7 +8,7 @@
 
 #include "console/platform_error.h"
 #include "console/screen/palette.h"
-#include "platform/common/changed_areas.h"
+#include "platform/scaled_view/changed_areas.h"
 #include "platform/desktop/x11/x11_screensaver.h"
 #include "platform/desktop/x11/x11_window.h"
 

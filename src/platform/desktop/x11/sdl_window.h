@@ -25,7 +25,7 @@
 #include "console/platform.h"
 #include "console/screen/framebuffer.h"
 #include "console/screen/geometry.h"
-#include "platform/common/scaler.h"
+#include "platform/scaled_view/scaler.h"
 #include "platform/desktop/x11/x11_sender.h"
 
 namespace velm {

@@ -1,6 +1,6 @@
 // Comparing two frames tile by tile and joining the changed tiles into
 // rectangles.
-#include "platform/common/changed_areas.h"
+#include "platform/scaled_view/changed_areas.h"
 
 #include <algorithm>
 #include <cstring>

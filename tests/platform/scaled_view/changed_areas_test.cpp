@@ -1,7 +1,7 @@
 // Where two frames differ, as the rectangles a present sends: every changed
 // pixel is covered, nothing outside the given area is, and the clock's
 // second hand and readouts come out as separate rectangles.
-#include "platform/common/changed_areas.h"
+#include "platform/scaled_view/changed_areas.h"
 
 #include <gtest/gtest.h>
 

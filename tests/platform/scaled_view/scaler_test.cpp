@@ -2,7 +2,7 @@
 // tables (every screen row and column equally wide, at most one blended
 // pixel per boundary), and drawing, where a partial redraw of the changed
 // area must give exactly the pixels of a full redraw.
-#include "platform/common/scaler.h"
+#include "platform/scaled_view/scaler.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The letterbox, the area-weighted scale tables and the drawing of the
 // scaled screen into 32-bit pixels.
-#include "platform/common/scaler.h"
+#include "platform/scaled_view/scaler.h"
 
 #include <algorithm>
 
