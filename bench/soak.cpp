@@ -43,8 +43,8 @@
 #include "console/text/font.h"
 #include "console/time_of_day.h"
 #include "driver/program.h"
-#include "driver/settings.h"
 #include "platform/virtual/virtual_platform.h"
+#include "startup/settings.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 # target velm_layers).
 #
 #   velm_layer(KEY [DIR folder] [LIBRARY name] [USES layer...] [LINKS target...]
-#              [PRIVATE_LINKS target...] [ENTRY file [ENTRY_USES layer...]]
+#              [PRIVATE_LINKS target...] [ENTRY file]
 #              [WEB [NATIVE_ONLY file...] | WEB_ONLY])
 #
 # KEY is the folder under src/ ("console/screen") and the way headers of the
@@ -15,8 +15,9 @@
 # velm_KEY with "/" as "_", or LIBRARY where that reads badly (velm-record's
 # is velm_record_tool, beside the record layer's velm_record). USES is what
 # may be included directly; what a used layer may include is allowed too, so
-# that a header's own includes never count against its user. ENTRY is a program's main file, kept out of the
-# library; ENTRY_USES are the layers only that file may name.
+# that a header's own includes never count against its user. ENTRY is a
+# program's main file, kept out of the library; it may include what its
+# layer may.
 #
 # WEB marks a layer that the browser's page is built from too. When the
 # compiler is Emscripten's (the `make web` build), only those layers become
@@ -31,8 +32,8 @@ file(WRITE ${VELM_LAYER_TABLE} "# Written by cmake/layers.cmake: the layers and 
 set_property(GLOBAL PROPERTY VELM_LAYERS "")
 
 function(velm_layer key)
-  cmake_parse_arguments(L "WEB;WEB_ONLY" "DIR;LIBRARY;ENTRY"
-                        "USES;LINKS;PRIVATE_LINKS;ENTRY_USES;NATIVE_ONLY" ${ARGN})
+  cmake_parse_arguments(L "WEB;WEB_ONLY" "DIR;LIBRARY;ENTRY" "USES;LINKS;PRIVATE_LINKS;NATIVE_ONLY"
+                        ${ARGN})
   if(NOT L_DIR)
     set(L_DIR src/${key})
   endif()
@@ -55,19 +56,10 @@ function(velm_layer key)
   set_property(GLOBAL APPEND PROPERTY VELM_LAYERS ${key})
 
   # The table, for the include check, in every build.
-  set(entry_allowed ${allowed})
-  foreach(used ${L_ENTRY_USES})
-    get_property(below GLOBAL PROPERTY VELM_ALLOWED_${used})
-    list(APPEND entry_allowed ${below})
-  endforeach()
-  list(REMOVE_DUPLICATES entry_allowed)
   file(APPEND ${VELM_LAYER_TABLE}
        "list(APPEND layers \"${key}\")\n"
        "set(dir_${key} \"${L_DIR}\")\n"
        "set(allowed_${key} \"${allowed}\")\n")
-  if(L_ENTRY)
-    file(APPEND ${VELM_LAYER_TABLE} "set(entry_allowed_${L_DIR}/${L_ENTRY} \"${entry_allowed}\")\n")
-  endif()
 
   if(L_WEB_ONLY)
     set(L_WEB ON)

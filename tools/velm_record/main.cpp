@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/settings.h"
+#include "startup/settings.h"
 #include "velm_record/recorder.h"
 
 int main(int argc, char** argv) {

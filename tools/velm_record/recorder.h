@@ -18,7 +18,7 @@
 #include "console/screen/geometry.h"
 #include "console/sound/tone_queue.h"
 #include "console/text/font.h"
-#include "driver/settings.h"
+#include "startup/settings.h"
 #include "velm_record/record_options.h"
 
 namespace velm {

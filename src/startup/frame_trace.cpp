@@ -1,6 +1,6 @@
 // The frame trace file: opened without waiting, written without blocking
 // and without SIGPIPE, each failure said once.
-#include "driver/frame_trace.h"
+#include "startup/frame_trace.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -2,7 +2,7 @@
 // a plain file; a FIFO without a reader, a reader that has gone, a full
 // device and a folder each said once with the reason, the clock never held
 // up or ended.
-#include "driver/frame_trace.h"
+#include "startup/frame_trace.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>

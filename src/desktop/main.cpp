@@ -12,14 +12,14 @@
 #include "base/errors.h"
 #include "console/console.h"
 #include "console/text/font.h"
-#include "driver/alarm_warning.h"
-#include "driver/font_hint.h"
-#include "driver/frame_trace.h"
 #include "driver/options.h"
 #include "driver/program.h"
 #include "driver/question.h"
-#include "driver/settings.h"
 #include "platform/desktop/desktop_platform.h"
+#include "startup/alarm_warning.h"
+#include "startup/font_hint.h"
+#include "startup/frame_trace.h"
+#include "startup/settings.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The line said before the clock starts about an alarm that can never
 // sound, or that is compared on fewer characters than were given.
-#include "driver/alarm_warning.h"
+#include "startup/alarm_warning.h"
 
 #include <gtest/gtest.h>
 

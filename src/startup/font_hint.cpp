@@ -1,6 +1,6 @@
 // The font's two lines: the failure with its package hint, and the count
 // of the shown characters it has no glyph for.
-#include "driver/font_hint.h"
+#include "startup/font_hint.h"
 
 #include <array>
 #include <bitset>

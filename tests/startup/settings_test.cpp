@@ -1,6 +1,6 @@
 // The settings, read from a table in place of the environment: each
 // variable's values, the defaults, and the one line for a refused value.
-#include "driver/settings.h"
+#include "startup/settings.h"
 
 #include <gtest/gtest.h>
 

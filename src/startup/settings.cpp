@@ -1,6 +1,6 @@
 // Reading the settings: each variable once, its value checked, a refused
 // value said in one line.
-#include "driver/settings.h"
+#include "startup/settings.h"
 
 #include <algorithm>
 #include <array>

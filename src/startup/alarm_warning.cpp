@@ -1,6 +1,6 @@
 // Which times of day an alarm text matches, and the line that tells of one
 // that matches none or is cut short.
-#include "driver/alarm_warning.h"
+#include "startup/alarm_warning.h"
 
 #include <optional>
 #include <string_view>

@@ -1,6 +1,6 @@
 // The lines velm prints about its font: when it cannot be loaded, and when
 // it lacks glyphs for characters the program shows.
-#include "driver/font_hint.h"
+#include "startup/font_hint.h"
 
 #include <gtest/gtest.h>
 
