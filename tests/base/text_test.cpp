@@ -1,4 +1,5 @@
-// LeadingNumber, NumberText and the text slices.
+// LeadingNumber, NumberText, the command tail's upper-casing and the text
+// slices.
 #include "base/text.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +24,40 @@ TEST(Text, NumberTextHasALeadingBlankOrMinus) {
   EXPECT_EQ(NumberText(12), " 12");
   EXPECT_EQ(NumberText(-5), "-5");
   EXPECT_EQ(NumberText(360), " 360");
+}
+
+// a-z become A-Z and every other byte stays: the range's ends and the
+// characters beside them ('`' before a, '{' after z, '@' before A, '[' after
+// Z), the capitals, and bytes above 127, among them the letters' codes plus
+// 128 ('a' + 128 is 0xE1, 'z' + 128 is 0xFA) and those a Latin-1 upper-casing
+// would change (0xE0 to 0xFE).
+TEST(Text, UpperCasingTurnsAToZAndKeepsEveryOtherByte) {
+  struct Case {
+    std::string text;
+    std::string upper;
+  };
+  const Case cases[] = {
+      {"a", "A"},
+      {"z", "Z"},
+      {"y", "Y"},
+      {"`", "`"},
+      {"{", "{"},
+      {"@", "@"},
+      {"[", "["},
+      {"`az{", "`AZ{"},
+      {"@AZ[", "@AZ["},
+      {"abcdefghijklmnopqrstuvwxyz", "ABCDEFGHIJKLMNOPQRSTUVWXYZ"},
+      {"ABCDEFGHIJKLMNOPQRSTUVWXYZ", "ABCDEFGHIJKLMNOPQRSTUVWXYZ"},
+      {"\xe1\xfa\xe0\xfb\xe9\xfe\xff\x80\x81", "\xe1\xfa\xe0\xfb\xe9\xfe\xff\x80\x81"},
+      {"z\xfa" "Z\xda" "a\xe1", "Z\xfa" "Z\xda" "A\xe1"},  // a letter and its code plus 128
+      {"  quiet z", "QUIET Z"},  // leading blanks go, the others stay
+      {" \tz", "\tZ"},          // only blanks lead
+      {"   ", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(UpperCasedWithoutLeadingBlanks(c.text), c.upper) << '"' << c.text << '"';
+  }
 }
 
 TEST(Text, Slices) {

@@ -24,6 +24,7 @@ TEST(Console, CommandTailIsUpperCasedWithoutLeadingBlanksUpToCarriageReturn) {
   for (const Case& c : {Case{"  07:30 quit  ", "07:30 QUIT  "}, {"", ""}, {"   ", ""},
                         {"ab\rcd", "AB"}, {std::string("x\0y", 3), "X"},
                         {"\xc3\xa9t\xc3\xa9", "\x82T\x82"},  // é is 0x82 in code page 437
+                        {"`az{ @AZ[ yz", "`AZ{ @AZ[ YZ"},  // a to z and nothing beside them
                         {"\xff", "?"}}) {
     Rig rig({}, c.line);
     EXPECT_EQ(rig.console.CommandTail(), c.tail);
