@@ -27,7 +27,9 @@ using test::IsTick;
 using test::VirtualRun;
 
 constexpr std::size_t kBannerTones = 27;
-constexpr std::size_t kChimeTones = 12;
+// The chime's tones (a strike, the body, ten strikes), as the listener of
+// heard.h knows the chime.
+constexpr std::size_t kChimeTones = Heard::kChimeTones;
 
 // The tones after the banner and the start chime, with their time of day.
 struct Ticks {
