@@ -3,12 +3,11 @@
 // what midnight shows, and the forms of the alarm that work.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <fstream>
-#include <memory>
 #include <sstream>
 #include <string>
+
+#include "support/program_run.h"
 
 namespace velm {
 namespace {
@@ -91,14 +90,9 @@ TEST(Manual, TheManPageAndTheReadmeTellWhatTheClockDoesByDesign) {
 }
 
 TEST(Manual, TheUsageShowsTheFormsOfTheAlarmThatWork) {
-  const char* bin = std::getenv("VELM_BIN_DIR");
-  if (bin == nullptr || *bin == '\0') GTEST_SKIP() << "VELM_BIN_DIR is not set (run through ctest)";
-  const std::string command = std::string(bin) + "/velm --help";
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-  ASSERT_TRUE(pipe);
-  std::string usage;
-  char buffer[256];
-  while (std::fgets(buffer, sizeof buffer, pipe.get()) != nullptr) usage += buffer;
+  const test::ProgramOutcome help = test::RunProgram("velm", {"--help"});
+  EXPECT_EQ(help.status, 0) << help.err;
+  const std::string& usage = help.out;
   for (const char* form : {"07:30  sounds through that minute", "07:3   from 07:30 to 07:39", "07:    through the hour",
                            "24-hour", "\"velm 07:30 QUIT\", not \"velm QUIT 07:30\""}) {
     EXPECT_NE(usage.find(form), std::string::npos) << form << " in:\n" << usage;

@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <memory>
 #include <string>
+#include <vector>
+
+#include "support/program_run.h"
 
 namespace velm {
 namespace {
@@ -60,17 +60,12 @@ TEST(AlarmWarning, TableOfTails) {
 
 // velm says it before anything else, also where it cannot start.
 TEST(AlarmWarning, VelmSaysItOnStderrBeforeItStarts) {
-  const char* bin = std::getenv("VELM_BIN_DIR");
-  if (bin == nullptr || *bin == '\0') GTEST_SKIP() << "VELM_BIN_DIR is not set (run through ctest)";
-  const std::string command =
-      "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER= " + std::string(bin) + "/velm 7:30 QUIT 2>&1 >/dev/null";
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-  ASSERT_TRUE(pipe);
-  char line[512] = {};
-  ASSERT_NE(std::fgets(line, sizeof line, pipe.get()), nullptr);
-  EXPECT_EQ(std::string(line),
+  const test::ProgramOutcome o = test::RunProgram("velm", {"7:30", "QUIT"});
+  const std::vector<std::string> lines = test::LinesOf(o.err);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front(),
             "velm: the alarm \"7:30 \" can never sound: no time of day hh:mm:ss begins with it (hours have two "
-            "digits, as in \"07:30\")\n");
+            "digits, as in \"07:30\")");
 }
 
 }  // namespace

@@ -1,16 +1,11 @@
-// The velm-record program itself, run as a separate process (the build
-// folder comes from VELM_BIN_DIR): exit statuses, the line on stdout, the
-// messages on stderr, byte-identical files from two runs, and no file left
-// behind where one cannot be written.
+// The velm-record program itself, run as a separate process: exit
+// statuses, the line on stdout, the messages on stderr, byte-identical files
+// from two runs, and no file left behind where one cannot be written.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <grp.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -22,19 +17,15 @@
 #include <thread>
 
 #include "support/odd_tails.h"
+#include "support/program_run.h"
 #include "support/scratch_folder.h"
 #include "velm_record/record_options.h"
-
-extern char** environ;
 
 namespace velm {
 namespace {
 
-struct Outcome {
-  int status = -1;  // exit status; -1 when it did not exit normally
-  std::string out;
-  std::string err;
-};
+using test::ProgramOutcome;
+using Outcome = ProgramOutcome;
 
 std::string ReadText(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -50,110 +41,26 @@ struct Stdout {
 class VelmRecordBinary : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* bin = std::getenv("VELM_BIN_DIR");
-    if (bin == nullptr || *bin == '\0') GTEST_SKIP() << "VELM_BIN_DIR is not set (run through ctest)";
-    program_ = std::filesystem::path(bin) / "velm-record";
-    ASSERT_TRUE(std::filesystem::exists(program_)) << program_;
+    ASSERT_TRUE(std::filesystem::exists(test::BuiltProgram("velm-record"))) << test::BuiltProgram("velm-record");
   }
 
-  // Starts velm-record with `args` exactly as given (no shell) in the
-  // scratch folder, with `env` added to the environment ("NAME=value").
-  pid_t Start(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
-              const Stdout& to = {}) {
-    std::vector<std::string> environment = env;
-    for (char** e = environ; *e != nullptr; ++e) {
-      const std::string entry = *e;
-      bool replaced = false;
-      for (const std::string& mine : env) replaced |= entry.substr(0, entry.find('=') + 1) == mine.substr(0, mine.find('=') + 1);
-      if (!replaced) environment.push_back(entry);
-    }
-    std::vector<char*> envp;
-    for (std::string& e : environment) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> argv_text = {program_.string()};
-    argv_text.insert(argv_text.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : argv_text) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    const std::string out_path = to.path.empty() ? (folder_ / ".stdout").string() : to.path;
-    const std::string err_path = (folder_ / ".stderr").string();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    int pipe_fds[2] = {-1, -1};
-    if (to.closed_pipe) {
-      EXPECT_EQ(::pipe2(pipe_fds, O_CLOEXEC), 0);
-      ::close(pipe_fds[0]);
-      posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
-    } else {
-      posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    }
-    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const std::string cwd = std::filesystem::current_path();
-    std::filesystem::current_path(folder_);
-    pid_t pid = 0;
-    int spawned = 0;
-    if (run_as_) {
-      // Root's own permissions pass every check; the user's are those of
-      // `run_as_`, taken in the child before the program starts.
-      const int out_fd = to.closed_pipe ? pipe_fds[1] : ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-      const int err_fd = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-      const uid_t user = *run_as_;
-      pid = ::fork();
-      if (pid == 0) {
-        if (::dup2(out_fd, 1) < 0 || ::dup2(err_fd, 2) < 0 || ::setgroups(0, nullptr) != 0 ||
-            ::setresgid(user, user, user) != 0 || ::setresuid(user, user, user) != 0) {
-          ::_exit(126);
-        }
-        ::execve(argv[0], argv.data(), envp.data());
-        ::_exit(127);
-      }
-      spawned = pid < 0 ? errno : 0;
-      if (!to.closed_pipe) ::close(out_fd);
-      ::close(err_fd);
-    } else {
-      spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    }
-    std::filesystem::current_path(cwd);
-    posix_spawn_file_actions_destroy(&actions);
-    if (pipe_fds[1] >= 0) ::close(pipe_fds[1]);
-    if (spawned != 0) {
-      ADD_FAILURE() << "cannot start " << program_;
-      return -1;
-    }
-    return pid;
-  }
-
-  // Waits for a started velm-record; `status` is its exit status, or -1
-  // when a signal ended it.
-  Outcome Wait(pid_t pid) {
-    Outcome outcome;
-    if (pid < 0) return outcome;
-    // A guard against a hang, so the test fails rather than stalls.
-    int wait_status = 0;
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (::waitpid(pid, &wait_status, WNOHANG) == 0) {
-      if (std::chrono::steady_clock::now() > give_up) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, &wait_status, 0);
-        ADD_FAILURE() << "velm-record did not finish";
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    if (WIFEXITED(wait_status)) outcome.status = WEXITSTATUS(wait_status);
-    const auto out_path = folder_ / ".stdout";
-    const auto err_path = folder_ / ".stderr";
-    outcome.out = ReadText(out_path);
-    outcome.err = ReadText(err_path);
-    std::filesystem::remove(out_path);
-    std::filesystem::remove(err_path);
-    return outcome;
+  // velm-record with `args` exactly as given, run in the scratch folder,
+  // with `env` added to the environment ("NAME=value").
+  [[nodiscard]] test::ProgramCall CallFor(const std::vector<std::string>& args,
+                                          const std::vector<std::string>& env = {}, const Stdout& to = {}) const {
+    test::ProgramCall call;
+    call.args = args;
+    call.env = env;
+    call.folder = folder_;
+    call.stdout_path = to.path;
+    call.stdout_closed_pipe = to.closed_pipe;
+    call.user = run_as_;
+    return call;
   }
 
   Outcome Run(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
               const Stdout& to = {}) {
-    return Wait(Start(args, env, to));
+    return test::RunProgram("velm-record", CallFor(args, env, to));
   }
 
   // The files in the scratch folder (hidden ones aside).
@@ -545,7 +452,7 @@ TEST_F(VelmRecordBinary, ASignalLeavesEveryPathAsItWas) {
     SCOPED_TRACE(name);
     std::ofstream(folder_ / "speaker.wav") << "old";
     std::ofstream(folder_ / "tones.csv") << "old";
-    const pid_t pid = Start({"--until", "+40000", "--wav", "speaker.wav", "--tones", "tones.csv"});
+    test::ProgramRun run("velm-record", CallFor({"--until", "+40000", "--wav", "speaker.wav", "--tones", "tones.csv"}));
     // Until the WAV's temporary file holds some megabytes.
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     bool growing = false;
@@ -558,8 +465,8 @@ TEST_F(VelmRecordBinary, ASignalLeavesEveryPathAsItWas) {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     EXPECT_TRUE(growing) << "the WAV was not being written";
-    ::kill(pid, signal);
-    const Outcome o = Wait(pid);
+    ::kill(run.pid(), signal);
+    const Outcome o = run.Wait();
     EXPECT_EQ(o.status, 128 + signal) << o.err;
     EXPECT_EQ(o.err, "velm-record: interrupted by SIG" + name + "\n");
     EXPECT_EQ(Files(), (std::vector<std::string>{"speaker.wav", "tones.csv"}));
@@ -567,7 +474,7 @@ TEST_F(VelmRecordBinary, ASignalLeavesEveryPathAsItWas) {
     EXPECT_EQ(ReadText(folder_ / "tones.csv"), "old");
   }
   ASSERT_EQ(::mkfifo((folder_ / "nobody.gif").c_str(), 0600), 0);
-  const pid_t pid = Start({"--tones", "tones.csv", "--gif", "nobody.gif"});
+  test::ProgramRun run("velm-record", CallFor({"--tones", "tones.csv", "--gif", "nobody.gif"}));
   // The outputs are opened in order: once the tone log's temporary file is
   // there and the program sleeps, it waits for the FIFO's reader.
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -577,14 +484,14 @@ TEST_F(VelmRecordBinary, ASignalLeavesEveryPathAsItWas) {
     for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
       tones_open |= entry.path().filename().string().starts_with("tones.csv.tmp-");
     }
-    const std::string stat = ReadText("/proc/" + std::to_string(pid) + "/stat");
+    const std::string stat = ReadText("/proc/" + std::to_string(run.pid()) + "/stat");
     const std::size_t name_end = stat.rfind(')');
     waiting = tones_open && name_end != std::string::npos && stat.substr(name_end + 2, 1) == "S";
     if (!waiting) std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   EXPECT_TRUE(waiting) << "velm-record did not come to wait for the FIFO's reader";
-  ::kill(pid, SIGTERM);
-  const Outcome o = Wait(pid);
+  ::kill(run.pid(), SIGTERM);
+  const Outcome o = run.Wait();
   EXPECT_EQ(o.status, 128 + SIGTERM) << o.err;
   EXPECT_EQ(Files(), (std::vector<std::string>{"nobody.gif", "speaker.wav", "tones.csv"}));
   EXPECT_EQ(ReadText(folder_ / "tones.csv"), "old");
