@@ -283,7 +283,9 @@ signal_and_wait() {
 act_and_wait() {
   local t0 t1 watchdog limit=$1
   shift
-  ( sleep "$limit"; kill -KILL "$velm_pid" 2>/dev/null ) &
+  # The watchdog takes its sleep with it when it is stopped, so that no
+  # process outlives the test.
+  ( sleep "$limit" & trap 'kill $! 2>/dev/null; exit 0' TERM; wait $!; kill -KILL "$velm_pid" 2>/dev/null ) &
   watchdog=$!
   t0=$(date +%s%N)
   "$@"
