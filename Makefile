@@ -15,8 +15,8 @@ JOBS       ?= $(shell nproc)
 PREFIX     ?= /usr/local
 DESTDIR    ?=
 
-.PHONY: all deps test-deps web-deps configure build run test test-release test-sanitize test-tsan \
-	test-web bench clean install uninstall docs package web web-run format format-check FORCE
+.PHONY: all deps test-deps web-deps configure build run test test-release test-in-session \
+	test-sanitize test-tsan test-web bench clean install uninstall docs package web web-run format format-check FORCE
 # One apt-get at a time; the builds themselves run in parallel (JOBS).
 .NOTPARALLEL:
 
@@ -81,6 +81,14 @@ test-release: $(STAMPS)/test build
 	bash -c 'set -o pipefail; ctest --preset release --test-dir $(BUILD) -j $(JOBS) | tee $(BUILD)/ctest-summary.txt'
 	@! grep -q '(Skipped)' $(BUILD)/ctest-summary.txt || \
 	  echo "make test: some tests were SKIPPED on this machine (listed above); they were not tested"
+
+# The release build's tests again, from inside a made-up person's desktop
+# session (their X display, Wayland compositor, session bus and sound server,
+# with dbus-launch installed): they pass as on a bare machine and leave that
+# session as they found it (tests/system/lib/desktop_session.sh). CI runs it
+# after `make test`.
+test-in-session: $(STAMPS)/test build
+	bash tests/system/lib/desktop_session.sh $(BUILD) ctest --preset release --test-dir $(BUILD) -j $(JOBS)
 
 # The unit and scenario tests again under AddressSanitizer and
 # UndefinedBehaviorSanitizer (the window tests run once, in the release build).

@@ -63,7 +63,6 @@ lost() {
   local name=$1 signal=$2 when=$3
   start_xvfb
   local server=$xvfb_pid
-  echo "$server" >"$work/xvfb-$name.pid"
   velm_env=(DISPLAY="$display")
   fake_time_from "$name" "today 07:00:45"
   if [ "$when" = alarm ]; then start_velm "$name" 07:00; else start_velm "$name"; fi
@@ -94,9 +93,7 @@ lost() {
 unread() {
   local name=$1
   start_xvfb
-  echo "$xvfb_pid" >"$work/xvfb-$name.pid"
   start_x_proxy stop-reading "$name"
-  echo "$proxy_pid" >"$work/proxy-$name.pid"
   velm_env=(DISPLAY="$proxy_display")
   start_velm "$name"
   wait_trace "$name" 15 || fail "$name: the clock did not start"

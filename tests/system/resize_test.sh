@@ -49,7 +49,6 @@ check_shot() {
 plain_run() {
   start_xvfb 1600x1200x24
   export DISPLAY=$display
-  echo "$xvfb_pid" >"$work/xvfb-plain.pid"
   start_velm plain
   find_window || fail "plain: no window"
   wait_trace plain 15 || fail "plain: the clock did not start"
@@ -76,7 +75,6 @@ plain_run() {
 large_run() {
   start_xvfb 3840x2160x24
   export DISPLAY=$display
-  echo "$xvfb_pid" >"$work/xvfb-large.pid"
   start_wm
   # Fullscreen from the start.
   velm_env=(VELM_FULLSCREEN=1)
@@ -122,7 +120,6 @@ bare_run() {
   for screen in 1280x1024 1024x768 400x300; do
     start_xvfb "${screen}x24"
     export DISPLAY=$display
-    echo "$xvfb_pid" >"$work/xvfb-bare.pid"
     if [ "$screen" = 400x300 ]; then velm_env=(); else velm_env=(VELM_FULLSCREEN=1); fi
     start_velm "bare-$screen"
     find_window || fail "bare $screen: no window"

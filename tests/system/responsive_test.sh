@@ -35,7 +35,6 @@ check_one_alarm() {
 ping_run() {
   start_xvfb
   export DISPLAY=$display
-  echo "$xvfb_pid" >"$work/xvfb-ping.pid"
   start_alarm_run ping
   local result
   result=$(python3 "$lib_dir/x_probe.py" ping "$window" 9) || fail "ping: the probe failed"

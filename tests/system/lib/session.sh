@@ -20,7 +20,6 @@ session_init() {
   velm=$build/velm
   work=$(mktemp -d)
   session_environment
-  started_pids=()
   run_pids=()
   run_names=()
   reserved_paths=()
@@ -65,26 +64,40 @@ session_cleanup() {
   for p in "$work"/*.pid; do
     [ -e "$p" ] && kill -KILL "$(cat "$p")" 2>/dev/null
   done
-  # Newest first: velm runs and probes before the servers they talk to.
-  for (( i=${#started_pids[@]}-1; i>=0; i-- )); do
-    kill "${started_pids[i]}" 2>/dev/null
-  done
+  # Every process remembered, also by a background subshell, newest first:
+  # velm runs and probes before the servers they talk to.
+  local remembered=()
+  mapfile -t remembered < <(ls "$work/started" 2>/dev/null | sort -r | sed 's/^[0-9]*-//')
+  for p in "${remembered[@]}"; do kill "$p" 2>/dev/null; done
   # A server that does not end on SIGTERM within two seconds is killed.
   for _ in $(seq 20); do
     local alive=0
-    for p in "${started_pids[@]}"; do kill -0 "$p" 2>/dev/null && alive=1; done
+    for p in "${remembered[@]}"; do kill -0 "$p" 2>/dev/null && alive=1; done
     [ "$alive" -eq 0 ] && break
     sleep 0.1
   done
-  for p in "${started_pids[@]}"; do kill -KILL "$p" 2>/dev/null; done
+  for p in "${remembered[@]}"; do kill -KILL "$p" 2>/dev/null; done
   wait 2>/dev/null
+  # An X server killed (by the test or above) leaves its lock and socket:
+  # they go once no live process holds the lock.
+  for p in "$work"/x-displays/*; do
+    [ -e "$p" ] || continue
+    i=${p##*/}
+    if ! kill -0 "$(tr -d ' \n' <"/tmp/.X$i-lock" 2>/dev/null)" 2>/dev/null; then
+      rm -f "/tmp/.X$i-lock" "/tmp/.X11-unix/X$i"
+    fi
+  done
   for p in "${reserved_paths[@]}"; do rm -f "$p"; done
   if [ -n "${KEEP_WORK:-}" ]; then echo "kept $work" >&2; else rm -rf "$work"; fi
   return 0
 }
 
-# Remembers a background process for the clean-up.
-remember() { started_pids+=("$1"); }
+# Remembers a background process for the clean-up, in a file, so that one a
+# background subshell started is ended too.
+remember() {
+  mkdir -p "$work/started"
+  : >"$work/started/$(date +%s%N)-$1"
+}
 
 # Runs "$@" in a background subshell as run NAME, its report going to
 # $work/result-NAME.txt; finish_runs waits for all of them.
@@ -145,7 +158,12 @@ start_xvfb() {
   xvfb_pid=
   for _ in $(seq 20); do
     n=$(( 100 + RANDOM % 800 ))
-    { [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; } && continue
+    # A lock whose process has gone is stale: the X server takes it over.
+    if [ -e "/tmp/.X$n-lock" ]; then
+      kill -0 "$(tr -d ' \n' <"/tmp/.X$n-lock" 2>/dev/null)" 2>/dev/null && continue
+    elif [ -e "/tmp/.X11-unix/X$n" ]; then
+      continue
+    fi
     Xvfb ":$n" -screen 0 "$screen" -nolisten tcp -noreset >>"$work/xvfb.log" 2>&1 &
     xvfb_pid=$!
     for _ in $(seq 50); do
@@ -157,6 +175,8 @@ start_xvfb() {
        [ "$(tr -d ' \n' <"/tmp/.X$n-lock" 2>/dev/null)" = "$xvfb_pid" ]; then
       display=":$n"
       remember "$xvfb_pid"
+      mkdir -p "$work/x-displays"
+      : >"$work/x-displays/$n"
       return 0
     fi
     kill "$xvfb_pid" 2>/dev/null
