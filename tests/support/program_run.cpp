@@ -2,14 +2,14 @@
 // folder of its own, and waiting for it under a guard against a hang.
 #include "support/program_run.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <chrono>
@@ -29,8 +29,8 @@ namespace {
 // was started from, and every setting of velm's, SDL's and the sound
 // servers' (a test names the ones it means).
 bool IsSessionOrSetting(std::string_view name) {
-  for (std::string_view exact : {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "DBUS_SESSION_BUS_ADDRESS",
-                                 "XDG_RUNTIME_DIR", "AUDIODEV"}) {
+  for (std::string_view exact : {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET",
+                                 "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR", "AUDIODEV"}) {
     if (name == exact) return true;
   }
   for (std::string_view prefix : {"VELM_", "SDL_", "PULSE_", "PIPEWIRE_"}) {
@@ -70,7 +70,9 @@ constexpr auto kHangGuard = std::chrono::seconds(120);
 
 }  // namespace
 
-std::filesystem::path BuiltProgram(std::string_view name) { return std::filesystem::path(VELM_BIN_DIR) / name; }
+std::filesystem::path BuiltProgram(std::string_view name) {
+  return std::filesystem::path(VELM_BIN_DIR) / name;
+}
 
 ProgramRun::ProgramRun(std::string_view name, const ProgramCall& call) {
   const std::filesystem::path program = BuiltProgram(name);
@@ -78,7 +80,8 @@ ProgramRun::ProgramRun(std::string_view name, const ProgramCall& call) {
     ADD_FAILURE() << program << " is not built";
     return;
   }
-  std::string pattern = (std::filesystem::temp_directory_path() / "velm-program-run-XXXXXX").string();
+  std::string pattern =
+      (std::filesystem::temp_directory_path() / "velm-program-run-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) {
     ADD_FAILURE() << "cannot make a folder for the output: " << pattern;
     return;
@@ -100,11 +103,13 @@ ProgramRun::ProgramRun(std::string_view name, const ProgramCall& call) {
     }
     stdout_captured_ = false;
   } else {
-    const std::string out_path = call.stdout_path.empty() ? (capture_ / "stdout").string() : call.stdout_path;
+    const std::string out_path =
+        call.stdout_path.empty() ? (capture_ / "stdout").string() : call.stdout_path;
     stdout_captured_ = call.stdout_path.empty();
     out_fd = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   }
-  const int err_fd = ::open((capture_ / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int err_fd =
+      ::open((capture_ / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   const std::string folder = call.folder.string();
   if (in_fd >= 0 && out_fd >= 0 && err_fd >= 0) {
     pid_ = ::fork();
@@ -114,8 +119,9 @@ ProgramRun::ProgramRun(std::string_view name, const ProgramCall& call) {
           (!folder.empty() && ::chdir(folder.c_str()) != 0)) {
         ::_exit(126);
       }
-      if (call.user && (::setgroups(0, nullptr) != 0 || ::setresgid(*call.user, *call.user, *call.user) != 0 ||
-                        ::setresuid(*call.user, *call.user, *call.user) != 0)) {
+      if (call.user &&
+          (::setgroups(0, nullptr) != 0 || ::setresgid(*call.user, *call.user, *call.user) != 0 ||
+           ::setresuid(*call.user, *call.user, *call.user) != 0)) {
         ::_exit(126);
       }
       ::execve(argv[0], argv.data(), envp.data());
@@ -159,9 +165,12 @@ ProgramOutcome ProgramRun::Wait() {
   return outcome;
 }
 
-ProgramOutcome RunProgram(std::string_view name, const ProgramCall& call) { return ProgramRun(name, call).Wait(); }
+ProgramOutcome RunProgram(std::string_view name, const ProgramCall& call) {
+  return ProgramRun(name, call).Wait();
+}
 
-ProgramOutcome RunProgram(std::string_view name, std::vector<std::string> args, std::vector<std::string> env) {
+ProgramOutcome RunProgram(std::string_view name, std::vector<std::string> args,
+                          std::vector<std::string> env) {
   ProgramCall call;
   call.args = std::move(args);
   call.env = std::move(env);

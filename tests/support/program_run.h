@@ -21,11 +21,11 @@ namespace velm::test {
 // How a program is run.
 struct ProgramCall {
   std::vector<std::string> args;
-  std::vector<std::string> env;  // "NAME=value", each replacing NAME's value
-  std::filesystem::path folder;  // the working folder; empty: this process's
-  std::string stdout_path;       // a file or device stdout is opened on; empty: captured
+  std::vector<std::string> env;     // "NAME=value", each replacing NAME's value
+  std::filesystem::path folder;     // the working folder; empty: this process's
+  std::string stdout_path;          // a file or device stdout is opened on; empty: captured
   bool stdout_closed_pipe = false;  // stdout is a pipe whose reading end is already closed
-  std::optional<uid_t> user;     // the user it runs as (root's tests drop to another)
+  std::optional<uid_t> user;        // the user it runs as (root's tests drop to another)
 };
 
 struct ProgramOutcome {
