@@ -10,6 +10,10 @@
 #     Alarm", with the alarm text in its body and critical urgency (byte 2);
 #     velm's window, covered by another window that has the focus, asks for
 #     attention (_NET_WM_STATE_DEMANDS_ATTENTION); nothing on stderr;
+#   - a second alarm (the wall clock stepped back before the alarm's minute
+#     once the first is over) replaces the first's notification: its
+#     Notify names the id the server gave the first, so that a clock that
+#     runs for days shows one notification, not one for each day;
 #   - with a bus but no server, and with no bus at all: one line on stderr
 #     that says why, and the clock goes on past the alarm's minute.
 # Each run then ends with SIGTERM and exit status 0.
@@ -142,8 +146,44 @@ PY
   echo "$name: ok"
 }
 
+# replace_run: two alarms, the second's notification replaces the first's.
+replace_run() {
+  local name=replace file=$work/offset-replace.txt
+  mkdir -m 700 -p "$work/runtime-$name"
+  velm_env=(TZ=UTC "XDG_RUNTIME_DIR=$work/runtime-$name")
+  start_bus "$name"
+  velm_env+=("DBUS_SESSION_BUS_ADDRESS=$bus_address")
+  DBUS_SESSION_BUS_ADDRESS=$bus_address "$system_python" "$lib_dir/notify_server.py" \
+    "$work/notes-$name.txt" "$work/ready-$name" >"$work/server-$name.log" 2>&1 &
+  echo $! >"$work/server-$name.pid"
+  for _ in $(seq 150); do [ -e "$work/ready-$name" ] && break; sleep 0.1; done
+  [ -e "$work/ready-$name" ] || fail "$name: the notification server did not start: $(cat "$work/server-$name.log")"
+  set_fake_time "$file" "2027-01-15 07:01:42" >/dev/null
+  faketime_env "$file"
+  start_velm "$name" 07:01
+  wait_trace "$name" 40 ' 07:02:0[2-9]$' || fail "$name: the clock did not go on past the first alarm"
+  # 15 s to the next alarm: far enough from the first's last pass to be
+  # another alarm.
+  sleep_to_phase 0.15 0.35
+  set_fake_time "$file" "2027-01-15 07:00:45" >/dev/null
+  wait_trace "$name" 40 ' 07:01:0[5-9]$' || fail "$name: the second alarm did not sound"
+  signal_and_wait TERM 5
+  [ "$status" -eq 0 ] || fail "$name: SIGTERM ended velm with status $status"
+  python3 - "$work/notes-$name.txt" <<'PY' || fail "$name: the notifications (above)"
+import json, sys
+notes = [json.loads(line) for line in open(sys.argv[1])]
+print("notifications: %s" % [(n["id"], n["replaces_id"]) for n in notes])
+assert len(notes) == 2, "%d notifications for two alarms" % len(notes)
+assert notes[0]["replaces_id"] == 0, "the first alarm's notification replaces %d" % notes[0]["replaces_id"]
+assert notes[1]["replaces_id"] == notes[0]["id"], \
+    "the second alarm's notification replaces %d, not the first's %d" % (notes[1]["replaces_id"], notes[0]["id"])
+PY
+  echo "$name: ok"
+}
+
 spawn_run server alarm_run server yes yes
+spawn_run replace replace_run
 spawn_run noserver alarm_run noserver no yes
 spawn_run nobus alarm_run nobus no no
 finish_runs || { echo "FAIL: the alarm's notification" >&2; exit 1; }
-echo "PASS: one critical notification per alarm, the window asks for attention, no bus or server costs one line"
+echo "PASS: one critical notification per alarm, which replaces the one before, the window asks for attention, no bus or server costs one line"

@@ -1,7 +1,8 @@
 """A desktop notification server for the system tests: owns
 org.freedesktop.Notifications on the session bus that
 DBUS_SESSION_BUS_ADDRESS names and writes each Notify call it gets as one
-JSON line (app_name, summary, body, urgency, expire_timeout) to OUTPUT.
+JSON line (app_name, summary, body, urgency, expire_timeout, replaces_id,
+and the id it answers with: 1, 2, ... in turn) to OUTPUT.
 Touches READY once it owns the name.
 
   notify_server.py OUTPUT READY
@@ -30,7 +31,8 @@ class Server(dbus.service.Object):
         record = {"app_name": str(app_name), "app_icon": str(app_icon), "summary": str(summary),
                   "body": str(body), "urgency": None if urgency is None else int(urgency),
                   "urgency_type": type(urgency).__name__,
-                  "expire_timeout": int(expire_timeout)}
+                  "expire_timeout": int(expire_timeout), "replaces_id": int(replaces_id),
+                  "id": self.last_id}
         with open(self.output, "a") as f:
             f.write(json.dumps(record) + "\n")
         return self.last_id

@@ -54,23 +54,26 @@ std::string SessionBusAddress(const std::string& exported, const std::string& ru
 }
 
 // Sends `call` and waits for its answer; returns the error's text, or "".
-std::string Call(DBusConnection* connection, DBusMessage* call) {
+// The answer, when one came, is left in `answer`.
+std::string Call(DBusConnection* connection, DBusMessage* call, Message* answer = nullptr) {
   Error error;
   Message reply(dbus_connection_send_with_reply_and_block(connection, call,
                                                           DesktopNotifier::kAnswerTimeoutMs, &error.e));
   // Whatever else came in meanwhile (the bus's greeting signals) is dropped.
   while (DBusMessage* other = dbus_connection_pop_message(connection)) dbus_message_unref(other);
-  return reply ? std::string() : error.Text();
+  if (!reply) return error.Text();
+  if (answer != nullptr) *answer = std::move(reply);
+  return "";
 }
 
-bool AppendNotifyArguments(DBusMessage* message, std::string_view summary, std::string_view body) {
+bool AppendNotifyArguments(DBusMessage* message, std::string_view summary, std::string_view body,
+                           dbus_uint32_t replaces) {
   const std::string summary_text(summary);
   const std::string body_text(body);
   const char* app = kAppName;
   const char* icon = kAppName;
   const char* summary_c = summary_text.c_str();
   const char* body_c = body_text.c_str();
-  const dbus_uint32_t replaces = 0;
   const dbus_int32_t expiry = kServerDefaultExpiry;
   DBusMessageIter args;
   dbus_message_iter_init_append(message, &args);
@@ -138,8 +141,16 @@ std::string DesktopNotifier::Notify(std::string_view summary, std::string_view b
     if (std::string problem = Connect(); !problem.empty()) return problem;
   }
   Message call(dbus_message_new_method_call(kService, kPath, kService, "Notify"));
-  if (!call || !AppendNotifyArguments(call.get(), summary, body)) return "out of memory";
-  return Call(connection_.get(), call.get());
+  if (!call || !AppendNotifyArguments(call.get(), summary, body, shown_id_)) return "out of memory";
+  Message answer;
+  std::string problem = Call(connection_.get(), call.get(), &answer);
+  // The server's id for the notification, which the next one replaces
+  // (a late answer leaves the one before's: the next may then show beside it).
+  dbus_uint32_t id = 0;
+  if (answer && dbus_message_get_args(answer.get(), nullptr, DBUS_TYPE_UINT32, &id, DBUS_TYPE_INVALID)) {
+    shown_id_ = id;
+  }
+  return problem;
 }
 
 }  // namespace velm

@@ -9,6 +9,7 @@
 // opened at the first notification and kept for the next.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -30,8 +31,10 @@ class DesktopNotifier {
   DesktopNotifier& operator=(const DesktopNotifier&) = delete;
 
   // Shows `summary` and `body` (UTF-8) as an urgent notification from the
-  // program. Returns an empty text when the server took it, else why it was
-  // not shown, in a few words.
+  // program, in place of the one it showed before, if the server still
+  // shows that (its replaces_id): a clock that runs for days has one
+  // notification up, not one for each alarm. Returns an empty text when the
+  // server took it, else why it was not shown, in a few words.
   std::string Notify(std::string_view summary, std::string_view body);
 
  private:
@@ -44,6 +47,7 @@ class DesktopNotifier {
   std::string bus_address_;
   std::string runtime_dir_;
   std::unique_ptr<DBusConnection, Closer> connection_;
+  std::uint32_t shown_id_ = 0;  // the server's id of the last one shown; 0: none
 };
 
 }  // namespace velm
