@@ -4,7 +4,8 @@
 #   - With both displays there, the window is velm's own on Wayland (sway
 #     draws its title bar: its tree shows an xdg-shell window with a normal
 #     border); tiled, it fills its tile at 4:3, crisp and in place
-#     (lib/picture.py, on grim's screenshot).
+#     (lib/picture.py, on grim's screenshot), with two buffers of its size
+#     at most.
 #   - Keys from a virtual keyboard that sends a keymap of its own (wtype):
 #     "07:30 quit" and Enter typed at `velm --ask` start the clock with that
 #     tail, so that at 07:30 (libfaketime) the alarm sounds and QUIT ends the
@@ -46,7 +47,10 @@ sys.exit(1)' "$velm_pid" >"$work/node-$1.json" && return 0
 node_field() { python3 -c 'import json, sys; n = json.load(open(sys.argv[1])); print(eval(sys.argv[2]))' "$work/node-$1.json" "$2"; }
 
 # --- The window: native, decorated, its tile filled ---------------------------
+# (with the client's side of the protocol logged, to count its buffers)
+velm_env=(WAYLAND_DEBUG=client)
 start_velm_on tiled
+velm_env=()
 wait_trace tiled 20 || fail "tiled: no frame with the time within 20 s"
 velm_node tiled
 shell=$(node_field tiled 'n.get("shell")')
@@ -62,6 +66,12 @@ echo "tiled: $shell, border $border, at $geometry"
 python3 "$lib_dir/picture.py" "$work/tiled.ppm" || fail "tiled: the picture in its tile (above)"
 signal_and_wait TERM 5
 [ "$status" -eq 0 ] || fail "tiled: SIGTERM ended velm with status $status"
+# sway keeps the buffer shown until the next is attached, so two buffers
+# of the tile's size serve: a third is memory the window does not need.
+tile_size=$(node_field tiled '"%d, %d" % (n["window_rect"]["width"], n["window_rect"]["height"])')
+buffers=$(grep -cE "create_buffer\(new id wl_buffer@[0-9]+, [0-9]+, $tile_size," "$work/stderr-tiled.txt")
+echo "tiled: $buffers buffers of the tile's size"
+[ "$buffers" -ge 1 ] && [ "$buffers" -le 2 ] || fail "tiled: $buffers buffers of the tile's size, not one or two"
 
 # --- Keys from a keymap of the keyboard's own -----------------------------------
 velm_env=(DISPLAY=)

@@ -53,7 +53,8 @@ TargetColours XrgbColours() {
 struct WaylandWindow::State {
   struct Buffer {
     wl_buffer* buffer = nullptr;
-    std::uint32_t* pixels = nullptr;
+    std::uint32_t* pixels = nullptr;  // its shared memory, mapped
+    std::size_t bytes = 0;
     bool busy = false;          // attached, not yet released by the compositor
     std::vector<Rect> stale;    // window areas changed since it was last drawn
   };
@@ -107,13 +108,12 @@ struct WaylandWindow::State {
   int height = 0;
   int scale = 1;  // buffer pixels a unit
 
-  int pool_fd = -1;
-  std::size_t pool_size = 0;
-  void* pool_memory = nullptr;
-  wl_shm_pool* pool = nullptr;
-  std::vector<Buffer> buffers;
+  std::vector<Buffer> buffers;  // made as they are needed, at most three
   int buffer_width = 0;
   int buffer_height = 0;
+  bool sized = false;  // buffer_width and buffer_height follow the window
+  wl_callback* frame = nullptr;  // the last commit's frame, until it is shown
+  bool frame_pending = false;
 
   Framebuffer shown;
   Scaler scaler;
@@ -159,50 +159,45 @@ struct WaylandWindow::State {
   void DropBuffers() {
     for (Buffer& b : buffers) {
       if (b.buffer != nullptr) wl_buffer_destroy(b.buffer);
+      if (b.pixels != nullptr) munmap(b.pixels, b.bytes);
     }
     buffers.clear();
-    if (pool != nullptr) wl_shm_pool_destroy(pool);
-    pool = nullptr;
-    if (pool_memory != nullptr) munmap(pool_memory, pool_size);
-    pool_memory = nullptr;
-    if (pool_fd >= 0) close(pool_fd);
-    pool_fd = -1;
-    pool_size = 0;
   }
 
-  // Buffers for the current size and scale; `count` of them in one pool.
-  bool MakeBuffers(std::size_t count) {
-    DropBuffers();
+  // One more buffer of the current size and scale, in shared memory of its
+  // own, with everything in it stale; false when there is no memory for it.
+  bool AddBuffer() {
     const std::size_t stride = static_cast<std::size_t>(buffer_width) * 4;
-    const std::size_t one = stride * static_cast<std::size_t>(buffer_height);
-    pool_size = one * count;
-    pool_fd = memfd_create("velm-window", MFD_CLOEXEC);
-    if (pool_fd < 0 || ftruncate(pool_fd, static_cast<off_t>(pool_size)) != 0) {
-      DropBuffers();
+    const std::size_t bytes = stride * static_cast<std::size_t>(buffer_height);
+    const int fd = memfd_create("velm-window", MFD_CLOEXEC);
+    if (fd < 0) return false;
+    void* memory = MAP_FAILED;
+    if (ftruncate(fd, static_cast<off_t>(bytes)) == 0) {
+      memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    }
+    if (memory == MAP_FAILED) {
+      close(fd);
       return false;
     }
-    pool_memory = mmap(nullptr, pool_size, PROT_READ | PROT_WRITE, MAP_SHARED, pool_fd, 0);
-    if (pool_memory == MAP_FAILED) {
-      pool_memory = nullptr;
-      DropBuffers();
-      return false;
-    }
-    pool = wl_shm_create_pool(shm, pool_fd, static_cast<std::int32_t>(pool_size));
-    buffers.resize(count);
-    for (std::size_t i = 0; i < count; ++i) {
-      Buffer& b = buffers[i];
-      b.buffer = wl_shm_pool_create_buffer(pool, static_cast<std::int32_t>(one * i), buffer_width,
-                                           buffer_height, static_cast<std::int32_t>(stride),
-                                           WL_SHM_FORMAT_XRGB8888);
-      b.pixels = reinterpret_cast<std::uint32_t*>(static_cast<char*>(pool_memory) + one * i);
-      b.stale = {WholeWindow()};
-      wl_buffer_add_listener(b.buffer, &kBufferListener, this);
-    }
+    // The buffer keeps the memory; the pool and the descriptor are not
+    // needed once it is made.
+    wl_shm_pool* pool = wl_shm_create_pool(shm, fd, static_cast<std::int32_t>(bytes));
+    Buffer b;
+    b.buffer = wl_shm_pool_create_buffer(pool, 0, buffer_width, buffer_height,
+                                         static_cast<std::int32_t>(stride), WL_SHM_FORMAT_XRGB8888);
+    wl_shm_pool_destroy(pool);
+    close(fd);
+    b.pixels = static_cast<std::uint32_t*>(memory);
+    b.bytes = bytes;
+    b.stale = {WholeWindow()};
+    wl_buffer_add_listener(b.buffer, &kBufferListener, this);
+    buffers.push_back(std::move(b));
     return true;
   }
 
-  // A third buffer while the compositor holds both: the pool grows by one
-  // and every buffer is made anew (all of them then stale).
+  // A buffer the compositor does not hold: one already made, or a new one
+  // while there are fewer than three (most compositors let go of the one
+  // shown before the next present, so one is often all there is).
   bool FreeBufferIndex(std::size_t& index) {
     for (std::size_t i = 0; i < buffers.size(); ++i) {
       if (!buffers[i].busy) {
@@ -210,10 +205,8 @@ struct WaylandWindow::State {
         return true;
       }
     }
-    if (buffers.size() >= 3) return false;
-    if (!MakeBuffers(buffers.size() + 1)) return false;
-    index = 0;
-    redraw_all = true;
+    if (buffers.size() >= 3 || !AddBuffer()) return false;
+    index = buffers.size() - 1;
     return true;
   }
 
@@ -225,12 +218,13 @@ struct WaylandWindow::State {
     const int new_scale = OutputScale();
     const int bw = width * new_scale;
     const int bh = height * new_scale;
-    if (bw == buffer_width && bh == buffer_height && new_scale == scale && !buffers.empty()) return;
+    if (bw == buffer_width && bh == buffer_height && new_scale == scale && sized) return;
+    sized = true;
     scale = new_scale;
     buffer_width = bw;
     buffer_height = bh;
     scaler.Resize(bw, bh);
-    MakeBuffers(2);
+    DropBuffers();  // the next commit makes one of the new size
     wl_surface_set_buffer_scale(surface, scale);
     redraw_all = true;
   }
@@ -250,9 +244,14 @@ struct WaylandWindow::State {
 
   // Draws what is stale in a free buffer, attaches it and damages what has
   // changed since the last commit. Waits for a release when the compositor
-  // holds every buffer.
-  void Commit() {
-    if (!configured || buffers.empty()) return;
+  // holds every buffer, and, unless `answering_configure`, for the frame
+  // the last commit asked for to be shown: presents that come faster than
+  // the compositor shows them are gathered into the next commit, so that
+  // the compositor is never handed frames it will not show, nor the
+  // buffers to hold them.
+  void Commit(bool answering_configure = false) {
+    if (!configured || !sized) return;
+    if (frame_pending && !answering_configure) return;  // FrameDone commits it
     if (redraw_all) {
       for (Buffer& b : buffers) b.stale = {WholeWindow()};
       undamaged = {WholeWindow()};
@@ -261,10 +260,6 @@ struct WaylandWindow::State {
     if (undamaged.empty()) return;
     std::size_t index = 0;
     if (!FreeBufferIndex(index)) return;  // the release commits it
-    if (redraw_all) {  // the buffers were made anew
-      undamaged = {WholeWindow()};
-      redraw_all = false;
-    }
     Buffer& b = buffers[index];
     const PixelTarget target{b.pixels, buffer_width, buffer_width, buffer_height};
     for (const Rect& area : b.stale) {
@@ -281,6 +276,10 @@ struct WaylandWindow::State {
     }
     undamaged.clear();
     b.busy = true;
+    if (frame != nullptr) wl_callback_destroy(frame);
+    frame = wl_surface_frame(surface);
+    wl_callback_add_listener(frame, &kFrameListener, this);
+    frame_pending = true;
     wl_surface_commit(surface);
   }
 
@@ -424,7 +423,7 @@ struct WaylandWindow::State {
     s->Retarget();
     // Every configure is answered by a commit, even one that changes nothing.
     if (s->undamaged.empty() && !s->redraw_all) s->redraw_all = true;
-    s->Commit();
+    s->Commit(true);
   }
   static constexpr xdg_surface_listener kShellSurfaceListener = {&SurfaceConfigure};
 
@@ -436,6 +435,17 @@ struct WaylandWindow::State {
     s->Commit();  // a present that found every buffer held
   }
   static constexpr wl_buffer_listener kBufferListener = {&BufferRelease};
+
+  static void FrameDone(void* data, wl_callback* callback, std::uint32_t) {
+    auto* s = static_cast<State*>(data);
+    wl_callback_destroy(callback);
+    if (s->frame == callback) {
+      s->frame = nullptr;
+      s->frame_pending = false;
+      s->Commit();  // what was presented meanwhile
+    }
+  }
+  static constexpr wl_callback_listener kFrameListener = {&FrameDone};
 
   static void SeatCapabilities(void* data, wl_seat* seat, std::uint32_t caps) {
     auto* s = static_cast<State*>(data);
@@ -519,6 +529,7 @@ struct WaylandWindow::State {
   // --- The end ---------------------------------------------------------------
   void Destroy() {
     DropBuffers();
+    if (frame != nullptr) wl_callback_destroy(frame);
     if (token != nullptr) xdg_activation_token_v1_destroy(token);
     if (inhibitor != nullptr) zwp_idle_inhibitor_v1_destroy(inhibitor);
     if (decoration != nullptr) zxdg_toplevel_decoration_v1_destroy(decoration);

@@ -5,10 +5,12 @@
 //
 // Each present draws only the window pixels that show a changed part of the
 // screen, into a buffer the compositor has let go of, and damages only them,
-// so the compositor recomposites those alone. There are two buffers (the
-// compositor keeps the one shown until the next is attached): each remembers
-// what has changed since it was last drawn, and is brought up to date when
-// its turn comes. A third is made only while both are held.
+// so the compositor recomposites those alone. Buffers are made as they are
+// needed, for the size the window is shown at: one, and another only while
+// the compositor still holds it (it keeps the one shown until the next is
+// attached, and most let go of it well before), a third only while both
+// are held. Each remembers what has changed since it was last drawn, and is
+// brought up to date when its turn comes.
 //
 // The buffers are the window's size times the scale of the outputs it is
 // on (the largest), so that a scale of 2 stays crisp. The size comes from
