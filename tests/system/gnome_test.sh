@@ -4,6 +4,10 @@
 #   - Through Xwayland, GNOME maximises a window of nearly the monitor's
 #     size: velm's window is maximised, and its picture fills it at 4:3,
 #     crisp and in place (lib/picture.py), in each of two starts.
+#   - GNOME has no idle-inhibit protocol: velm's own window, fullscreen,
+#     keeps the screen on through the session bus (the ScreenSaver service's
+#     Inhibit, let go with UnInhibit as velm ends); not fullscreen, it asks
+#     nothing.
 # Usage: tests/system/gnome_test.sh BUILD_DIR
 set -uo pipefail
 # shellcheck source=lib/session.sh
@@ -49,4 +53,40 @@ for run in 1 2; do
   [ "$status" -eq 0 ] || fail "xwayland $run: SIGTERM ended velm with status $status"
 done
 
-echo "PASS: GNOME: through Xwayland the maximised window is filled at 4:3"
+# --- Fullscreen keeps the screen on through the session bus ------------------
+# GNOME has no idle-inhibit: velm's own window, fullscreen, asks the
+# ScreenSaver service on the session bus (lib/screensaver_server.py, on
+# GNOME's private bus) to keep the screen on and lets go as it ends; a
+# window that is not fullscreen asks nothing.
+saver_log=$desktop_dir/screensaver.txt
+as_desktop_user /usr/bin/python3 "$lib_dir/screensaver_server.py" "$saver_log" "$desktop_dir/saver-ready" \
+  >"$work/screensaver-server.log" 2>&1 &
+remember $!
+for _ in $(seq 150); do [ -e "$desktop_dir/saver-ready" ] && break; sleep 0.1; done
+[ -e "$desktop_dir/saver-ready" ] || fail "the ScreenSaver service did not start: $(cat "$work/screensaver-server.log")"
+for mode in windowed fullscreen; do
+  velm_env=(DISPLAY=)
+  [ "$mode" = fullscreen ] && velm_env+=(VELM_FULLSCREEN=1)
+  before=$(cat "$saver_log" 2>/dev/null | wc -l)
+  start_velm_on "saver-$mode"
+  wait_trace "saver-$mode" 20 || fail "saver, $mode: no frame with the time within 20 s"
+  sleep 1
+  tail -n +$((before + 1)) "$saver_log" 2>/dev/null >"$work/saver-$mode-running.txt"
+  signal_and_wait TERM 5
+  [ "$status" -eq 0 ] || fail "saver, $mode: SIGTERM ended velm with status $status"
+  sleep 0.5
+  tail -n +$((before + 1)) "$saver_log" 2>/dev/null >"$work/saver-$mode-ended.txt"
+  python3 - "$mode" "$work/saver-$mode-running.txt" "$work/saver-$mode-ended.txt" <<'PY' || fail "saver, $mode: the ScreenSaver calls (above)"
+import json, sys
+mode, running, ended = sys.argv[1], *[[json.loads(l) for l in open(p)] for p in sys.argv[2:]]
+print("%s: while running %s; after the end %s" % (mode, running, ended[len(running):]))
+if mode == "windowed":
+    assert ended == [], "a window that is not fullscreen kept the screen on"
+else:
+    assert [c["call"] for c in running] == ["Inhibit"], "no one Inhibit while fullscreen"
+    assert running[0]["application"] == "velm", running[0]
+    assert ended[1:] == [{"call": "UnInhibit", "cookie": running[0]["cookie"]}], "the screen was not let go at the end"
+PY
+done
+
+echo "PASS: GNOME: through Xwayland the maximised window is filled at 4:3; fullscreen keeps the screen on through the session bus"

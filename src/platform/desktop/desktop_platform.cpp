@@ -19,6 +19,7 @@
 #include "console/sound/square_wave.h"
 #include "platform/desktop/chosen_speaker.h"
 #include "platform/desktop/dbus/desktop_notifier.h"
+#include "platform/desktop/dbus/screensaver_inhibitor.h"
 #include "platform/desktop/wayland/wayland_display_link.h"
 #include "platform/desktop/wayland/wayland_keys.h"
 #include "platform/desktop/wayland/wayland_window.h"
@@ -74,7 +75,8 @@ std::optional<WaylandChoice> ChooseWayland(const DesktopSession& session, bool f
 class DesktopPlatform : public Platform {
  public:
   explicit DesktopPlatform(const DesktopSettings& settings)
-      : notifier_(settings.session.bus_address, settings.session.runtime_dir) {
+      : notifier_(settings.session.bus_address, settings.session.runtime_dir),
+        inhibitor_(settings.session.bus_address, settings.session.runtime_dir) {
     // Before SDL starts any thread, so that every thread blocks the signals.
     signals_.emplace();
     const DesktopSession& session = settings.session;
@@ -219,7 +221,10 @@ class DesktopPlatform : public Platform {
   void Present(const Framebuffer& frame, Rect changed) override {
     CheckDisplay();
     if (window_) window_->Show(frame, changed);
-    if (wayland_) wayland_->Show(frame, changed);
+    if (wayland_) {
+      wayland_->Show(frame, changed);
+      inhibitor_.KeepScreenOn(wayland_->WantsScreenKeptOn());
+    }
     policy_->Presented();
     // The sound device opens once the first frame is shown, not before it.
     if (speaker_) speaker_->Start();
@@ -251,6 +256,7 @@ class DesktopPlatform : public Platform {
   void PumpWayland(KeyBuffer& keys) {
     std::vector<WaylandWindow::KeyPress> presses;
     if (wayland_->Pump(presses)) end_requested_ = true;
+    inhibitor_.KeepScreenOn(wayland_->WantsScreenKeptOn());
     for (const WaylandWindow::KeyPress& press : presses) {
       // By the keysym the compositor's keymap gives; by where the key
       // sits only while no keymap has come.
@@ -302,6 +308,7 @@ class DesktopPlatform : public Platform {
   // gives the signals back.
   void Close() {
     if (policy_) policy_->StopWatching();
+    inhibitor_.KeepScreenOn(false);
     link_.reset();
     speaker_.reset();
     window_.reset();
@@ -320,6 +327,7 @@ class DesktopPlatform : public Platform {
   std::optional<WaitPolicy> policy_;
   ClockSetNotice clock_set_;
   DesktopNotifier notifier_;
+  ScreenSaverInhibitor inhibitor_;  // where the Wayland window needs it
   bool end_requested_ = false;
   bool keys_from_x11_ = false;
 };

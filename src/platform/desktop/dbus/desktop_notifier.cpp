@@ -2,8 +2,9 @@
 // libdbus's blocking calls under a short timeout.
 #include "platform/desktop/dbus/desktop_notifier.h"
 
+#include "platform/desktop/dbus/session_bus.h"
+
 #include <dbus/dbus.h>
-#include <sys/stat.h>
 
 #include <cstdint>
 #include <string>
@@ -40,18 +41,6 @@ struct MessageUnref {
   void operator()(DBusMessage* m) const { dbus_message_unref(m); }
 };
 using Message = std::unique_ptr<DBusMessage, MessageUnref>;
-
-// The session bus's address: the one the session exports, or the bus of a
-// systemd user session, which needs none exported. Never autolaunches a bus.
-std::string SessionBusAddress(const std::string& exported, const std::string& runtime_dir) {
-  if (!exported.empty()) return exported;
-  if (!runtime_dir.empty()) {
-    const std::string path = runtime_dir + "/bus";
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) return "unix:path=" + path;
-  }
-  return "";
-}
 
 // Sends `call` and waits for its answer; returns the error's text, or "".
 // The answer, when one came, is left in `answer`.
@@ -107,11 +96,6 @@ bool AppendNotifyArguments(DBusMessage* message, std::string_view summary, std::
 
 }  // namespace
 
-void DesktopNotifier::Closer::operator()(DBusConnection* connection) const {
-  dbus_connection_close(connection);
-  dbus_connection_unref(connection);
-}
-
 DesktopNotifier::DesktopNotifier(std::string bus_address, std::string runtime_dir)
     : bus_address_(std::move(bus_address)), runtime_dir_(std::move(runtime_dir)) {}
 DesktopNotifier::~DesktopNotifier() = default;
@@ -119,20 +103,9 @@ DesktopNotifier::~DesktopNotifier() = default;
 std::string DesktopNotifier::Connect() {
   const std::string address = SessionBusAddress(bus_address_, runtime_dir_);
   if (address.empty()) return "no session bus: DBUS_SESSION_BUS_ADDRESS is not set";
-  Error error;
-  connection_.reset(dbus_connection_open_private(address.c_str(), &error.e));
-  if (!connection_) return "cannot reach the session bus: " + error.Text();
-  dbus_connection_set_exit_on_disconnect(connection_.get(), FALSE);
-  // The bus takes messages from a connection only once it has said hello.
-  Message hello(dbus_message_new_method_call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS,
-                                             DBUS_INTERFACE_DBUS, "Hello"));
-  if (!hello) return "out of memory";
-  std::string problem = Call(connection_.get(), hello.get());
-  if (!problem.empty()) {
-    connection_.reset();
-    return "the session bus did not answer: " + problem;
-  }
-  return "";
+  std::string problem;
+  connection_ = OpenSessionBus(address, kAnswerTimeoutMs, problem);
+  return problem;
 }
 
 std::string DesktopNotifier::Notify(std::string_view summary, std::string_view body) {

@@ -14,7 +14,8 @@
 #include <string>
 #include <string_view>
 
-struct DBusConnection;
+#include "platform/desktop/dbus/session_bus.h"
+
 
 namespace velm {
 
@@ -38,15 +39,12 @@ class DesktopNotifier {
   std::string Notify(std::string_view summary, std::string_view body);
 
  private:
-  struct Closer {
-    void operator()(DBusConnection* connection) const;
-  };
   // Opens the connection and says hello; returns why not on failure.
   std::string Connect();
 
   std::string bus_address_;
   std::string runtime_dir_;
-  std::unique_ptr<DBusConnection, Closer> connection_;
+  BusConnection connection_;
   std::uint32_t shown_id_ = 0;  // the server's id of the last one shown; 0: none
 };
 

@@ -643,6 +643,10 @@ bool WaylandWindow::Pump(std::vector<KeyPress>& keys) {
   return s.close_requested;
 }
 
+bool WaylandWindow::WantsScreenKeptOn() const {
+  return state_ && state_->fullscreen && state_->inhibits == nullptr;
+}
+
 void WaylandWindow::RequestAttention() {
   if (!state_) return;
   State& s = *state_;

@@ -18,7 +18,8 @@
 // window, the largest whole multiple of 640 x 480 that fits the output.
 // Decorations are the compositor's where it offers them (xdg-decoration);
 // where it draws none the window has none. The screensaver is held off
-// while the window is fullscreen (idle-inhibit), as on X11. Keys come with
+// while the window is fullscreen (idle-inhibit, or where the compositor has
+// none, the platform's other means: WantsScreenKeptOn), as on X11. Keys come with
 // the keysyms and modifiers xkbcommon reads from the keymap the compositor
 // sends (a virtual keyboard's own, say); the desktop's
 // icon for the window is the one its desktop file names (the app id
@@ -78,6 +79,10 @@ class WaylandWindow {
   // has asked the window to close. Throws PlatformError when the
   // compositor has ended the connection for a fault of the program's.
   bool Pump(std::vector<KeyPress>& keys);
+
+  // Whether the screen is to be kept on by other means: the window is
+  // fullscreen and the compositor has no idle-inhibit to keep it on with.
+  [[nodiscard]] bool WantsScreenKeptOn() const;
 
   // Asks the compositor to draw the person's eye to the window, where it
   // has a way to (xdg-activation); nothing otherwise.
