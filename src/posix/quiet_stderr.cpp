@@ -11,19 +11,24 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace velm {
 
 namespace {
 
 // The memory file's name tells the exit handler that stderr is still kept
-// aside, and by which QuietStderr (the saved descriptor).
-std::string SinkName(int saved) { return "velm-quiet-stderr-" + std::to_string(saved); }
+// aside, and by which QuietStderr (its address): an exit handler never
+// unregisters, so one whose QuietStderr has ended must find out without
+// touching it.
+std::string SinkName(const void* quiet) {
+  return "velm-quiet-stderr-" + std::to_string(reinterpret_cast<std::uintptr_t>(quiet));
+}
 
-bool StderrIsSinkOf(int saved) {
+bool StderrIsSinkOf(const void* quiet) {
   char target[256] = {};
   const ssize_t n = ::readlink("/proc/self/fd/2", target, sizeof target - 1);
-  return n > 0 && std::string(target, static_cast<std::size_t>(n)).starts_with("/memfd:" + SinkName(saved) + " ");
+  return n > 0 && std::string(target, static_cast<std::size_t>(n)).starts_with("/memfd:" + SinkName(quiet) + " ");
 }
 
 // The last non-empty line of what was kept.
@@ -39,19 +44,20 @@ std::string LastLine(int fd) {
   return start == std::string::npos ? text : text.substr(start + 1);
 }
 
+}  // namespace
+
 // Runs at exit(): when a library ended the process while stderr was kept
-// aside by the QuietStderr whose saved descriptor is `arg`, stderr comes
-// back with a line saying why.
-void SayWhyAtExit(int status, void* arg) {
-  const auto saved = static_cast<int>(reinterpret_cast<std::intptr_t>(arg));
-  if (!StderrIsSinkOf(saved)) return;
+// aside by the QuietStderr at `self` (which exit() leaves standing, since it
+// unwinds nothing), stderr comes back with a line saying why.
+void QuietStderr::SayWhyAtExit(int status, void* self) {
+  if (!StderrIsSinkOf(self)) return;
+  const auto& quiet = *static_cast<const QuietStderr*>(self);
   std::fflush(stderr);
   const std::string kept = LastLine(STDERR_FILENO);
-  ::dup2(saved, STDERR_FILENO);
-  const char* display = std::getenv("DISPLAY");
-  if (kept.find("X server") != std::string::npos || kept.find("X connection") != std::string::npos) {
-    std::fprintf(stderr, "velm: lost the display %s while starting (its X server closed the connection)\n",
-                 display != nullptr ? display : "");
+  ::dup2(quiet.saved_, STDERR_FILENO);
+  const std::string line = quiet.explain_ ? quiet.explain_(kept) : std::string();
+  if (!line.empty()) {
+    std::fprintf(stderr, "velm: %s\n", line.c_str());
   } else {
     std::fprintf(stderr, "velm: ended with status %d while starting: %s\n", status,
                  kept.empty() ? "a library gave no reason" : kept.c_str());
@@ -59,19 +65,19 @@ void SayWhyAtExit(int status, void* arg) {
   std::fflush(stderr);
 }
 
-}  // namespace
-
-QuietStderr::QuietStderr() {
+QuietStderr::QuietStderr(Explain explain) : explain_(std::move(explain)) {
   std::fflush(stderr);
   saved_ = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
   if (saved_ < 0) return;
-  int sink = ::memfd_create(SinkName(saved_).c_str(), MFD_CLOEXEC);
+  // With a sink that is not the memory file (/dev/null), the exit handler
+  // finds stderr not kept, and keeps quiet.
+  int sink = ::memfd_create(SinkName(this).c_str(), MFD_CLOEXEC);
   if (sink < 0) sink = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
   if (sink >= 0) {
     ::dup2(sink, STDERR_FILENO);
     ::close(sink);
   }
-  ::on_exit(SayWhyAtExit, reinterpret_cast<void*>(static_cast<std::intptr_t>(saved_)));
+  ::on_exit(&QuietStderr::SayWhyAtExit, this);
 }
 
 QuietStderr::~QuietStderr() {

@@ -8,26 +8,37 @@
 // file) and dropped. Only for start-up, while the program has no other
 // thread.
 //
-// A library may also end the process from in there: Xlib exits with status
-// 1 when the X server closes the connection while SDL is starting. Then the
-// kept output would be lost with the reason, so an exit handler (registered
-// with the descriptor of the real stderr as its argument, so that nothing is
-// global) puts stderr back and says what happened in one line: "velm: lost
-// the display :N while starting (its X server closed the connection)", or
-// the last line the library printed.
+// A library may also end the process from in there (Xlib exits with status
+// 1 when the X server closes the connection while SDL is starting). Then the
+// kept output would be lost with the reason, so an exit handler puts stderr
+// back and says what happened in one line: "velm: " and what the caller's
+// `explain` makes of the last line the library printed, or else "velm: ended
+// with status N while starting: " and that line.
 #pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
 
 namespace velm {
 
 class QuietStderr {
  public:
-  QuietStderr();
+  // The line (without the program's name or its end) that says why the
+  // process ended, from the last line a library printed; empty when that
+  // means nothing to the caller.
+  using Explain = std::function<std::string(std::string_view last_line)>;
+
+  explicit QuietStderr(Explain explain = {});
   ~QuietStderr();
   QuietStderr(const QuietStderr&) = delete;
   QuietStderr& operator=(const QuietStderr&) = delete;
 
  private:
+  static void SayWhyAtExit(int status, void* self);
+
   int saved_ = -1;
+  Explain explain_;
 };
 
 }  // namespace velm

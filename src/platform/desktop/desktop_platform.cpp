@@ -1,53 +1,40 @@
-// The desktop platform: wires the clocks, the signals, the window, the keys and
-// the speaker behind the Platform interface, on the program's one thread.
-// On a sound server the speaker is served in the same sleeps as the display;
-// only SDL's audio, where it plays, renders sound on a thread of its own.
+// The desktop platform: wires the clocks, the signals, the window and the
+// speaker behind the Platform interface, on the program's one thread. The
+// window is chosen once, at the start (X11 through SDL, or velm's own on
+// Wayland); from then on the platform talks to it through DesktopWindow
+// alone. On a sound server the speaker is served in the same sleeps as the
+// display; only SDL's audio, where it plays, renders sound on a thread of
+// its own.
 #include "platform/desktop/desktop_platform.h"
-
-#include <SDL.h>
 
 #include <poll.h>
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
-#include <vector>
 
-#include "base/time_units.h"
-#include "console/sound/square_wave.h"
+#include "console/platform_error.h"
 #include "platform/desktop/chosen_speaker.h"
 #include "platform/desktop/dbus/desktop_notifier.h"
 #include "platform/desktop/dbus/screensaver_inhibitor.h"
-#include "platform/desktop/wayland/wayland_display_link.h"
-#include "platform/desktop/wayland/wayland_keys.h"
 #include "platform/desktop/wayland/wayland_window.h"
+#include "platform/desktop/window/desktop_window.h"
 #include "platform/desktop/window/display_link.h"
-#include "platform/desktop/window/keysym_keys.h"
 #include "platform/desktop/window/wait_policy.h"
-#include "platform/desktop/x11/sdl_keys.h"
-#include "platform/desktop/x11/sdl_video.h"
 #include "platform/desktop/x11/sdl_window.h"
-#include "platform/desktop/x11/x11_display_link.h"
-#include "platform/desktop/x11/x11_keys.h"
-#include "platform/desktop/x11/x11_window.h"
 #include "posix/clock_set_notice.h"
 #include "posix/end_signals.h"
+#include "posix/poll_wait.h"
 #include "posix/posix_clock.h"
 
 namespace velm {
 
 namespace {
-
-// Events the program never looks at; ignoring them keeps them from waking
-// the event wait.
-constexpr Uint32 kIgnoredEvents[] = {
-    SDL_KEYUP,           SDL_TEXTINPUT,          SDL_TEXTEDITING,     SDL_MOUSEMOTION,
-    SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP,      SDL_MOUSEWHEEL,      SDL_FINGERDOWN,
-    SDL_FINGERUP,        SDL_FINGERMOTION,       SDL_AUDIODEVICEADDED, SDL_KEYMAPCHANGED,
-    SDL_SYSWMEVENT,      SDL_CLIPBOARDUPDATE,    SDL_DROPFILE,        SDL_DROPTEXT,
-};
 
 // Where the window is velm's own on a Wayland compositor (wayland_window.h).
 // It costs the machine a fraction of a window through Xwayland (README,
@@ -72,6 +59,33 @@ std::optional<WaylandChoice> ChooseWayland(const DesktopSession& session, bool f
   return choice;
 }
 
+// The window for this session: velm's own on Wayland where ChooseWayland
+// says so, else SDL's (on X11, or on the driver SDL_VIDEODRIVER names).
+// Throws PlatformError when there is none to be had.
+std::unique_ptr<DesktopWindow> OpenWindow(const DesktopSettings& settings,
+                                          SdlWindow::AudioDeviceRemoved audio_device_removed) {
+  const DesktopSession& session = settings.session;
+  const std::optional<WaylandChoice> choice = ChooseWayland(session, settings.fullscreen);
+  if (choice) {
+    if (auto window = WaylandWindow::Open(choice->display, settings.fullscreen, choice->only_decorated)) {
+      return window;
+    }
+  }
+  try {
+    return std::make_unique<SdlWindow>(
+        SdlVideo::Displays{session.display, session.wayland_display, session.video_driver},
+        settings.fullscreen, std::move(audio_device_removed));
+  } catch (const PlatformError&) {
+    // An X display that does not answer leaves a compositor that draws no
+    // decorations as the one display there is: the window is velm's own,
+    // undecorated, as a fullscreen one is.
+    if (choice && choice->only_decorated) {
+      if (auto window = WaylandWindow::Open(choice->display, settings.fullscreen, false)) return window;
+    }
+    throw;
+  }
+}
+
 class DesktopPlatform : public Platform {
  public:
   explicit DesktopPlatform(const DesktopSettings& settings)
@@ -79,31 +93,11 @@ class DesktopPlatform : public Platform {
         inhibitor_(settings.session.bus_address, settings.session.runtime_dir) {
     // Before SDL starts any thread, so that every thread blocks the signals.
     signals_.emplace();
+    window_ = OpenWindow(settings, [this](std::uint32_t which) {
+      if (speaker_) speaker_->OnDeviceRemoved(which);
+    });
+    policy_.emplace(window_->link() != nullptr);
     const DesktopSession& session = settings.session;
-    if (const std::optional<WaylandChoice> choice = ChooseWayland(session, settings.fullscreen)) {
-      wayland_ = WaylandWindow::Open(choice->display, settings.fullscreen, choice->only_decorated);
-    }
-    if (wayland_) {
-      link_ = WaylandDisplayLink::For(wayland_->display(), wayland_->display_name().empty()
-                                                               ? "wayland-0"
-                                                               : wayland_->display_name());
-    } else {
-      video_.emplace(SdlVideo::Displays{session.display, session.wayland_display, session.video_driver});
-      window_.emplace(settings.fullscreen);
-      SDL_StopTextInput();
-      for (Uint32 type : kIgnoredEvents) SDL_EventState(type, SDL_IGNORE);
-      // On X11 keys are read from X's own events, with the layout's
-      // characters (x11_keys.h); SDL's key events are left for the others.
-      if (X11WindowOf(window_->handle())) {
-        keys_from_x11_ = true;
-        SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
-      }
-      // The connection behind SDL's window, if SDL drives an X server or a
-      // Wayland compositor; under any other driver SDL's own wait serves.
-      link_ = X11DisplayLink::Of(window_->handle());
-      if (!link_) link_ = WaylandDisplayLink::Of(window_->handle(), session.wayland_display);
-    }
-    policy_.emplace(link_ != nullptr);
     speaker_.emplace(clock_, settings.volume_percent, session.audio_driver, session.pulse_server);
   }
   ~DesktopPlatform() override { Close(); }
@@ -129,38 +123,26 @@ class DesktopPlatform : public Platform {
           // together, to the nanosecond; a hung-up server is seen here
           // before Xlib reads the end of the stream.
           // (A negative descriptor is left out of the poll: the notice rests.)
+          const DisplayLink& link = *window_->link();
           const int clock_fd =
               policy_->WatchesClockSet(clock_.MonotonicNs()) ? clock_set_.fd() : -1;
           std::array<pollfd, 2> others{{{SignalFd(), POLLIN, 0}, {clock_fd, POLLIN, 0}}};
-          const bool woken = link_->Wait(sleep.ns, others, Sleeper());
+          const bool woken = SleepOnDisplay(link, sleep.ns, others, Sleeper());
           policy_->Watched(woken);
           if (!woken) continue;  // the socket has not hung up either: that wakes it
           if ((others[1].revents & POLLIN) != 0) {
             if (clock_set_.Take()) {
               policy_->ClockWasSet(clock_.MonotonicNs());
-            } else if ((others[0].revents & POLLIN) == 0 && !link_->Wait(0)) {
+            } else if ((others[0].revents & POLLIN) == 0 && !SleepOnDisplay(link, 0, {}, nullptr)) {
               continue;  // the notice's timer fired without a set: nothing to see
             }
           }
           CheckDisplay();
           return;
         }
-        case WaitPolicy::SleepKind::kSdlWait:
+        case WaitPolicy::SleepKind::kWindowWait:
           if (signals_ && signals_->Pending()) return;
-          if (!video_) {
-            SleepUntil(deadline_ns);
-            return;
-          }
-          if (PollSleeper* sleeper = Sleeper()) {
-            // SDL's wait would leave the sound server unserved: the slice
-            // is slept on the server, and SDL's queue looked at after it.
-            std::array<pollfd, 1> signal{{{SignalFd(), POLLIN, 0}}};
-            if (sleeper->Sleep(signal, sleep.ns)) return;
-            SDL_PumpEvents();
-            if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE) return;
-            break;
-          }
-          if (SDL_WaitEventTimeout(nullptr, static_cast<int>(sleep.ns / kNsPerMillisecond)) == 1) return;
+          if (window_->WaitForEvents(sleep.ns, SignalFd(), Sleeper())) return;
           break;
         case WaitPolicy::SleepKind::kPreciseSleep:
           SleepUntil(deadline_ns);
@@ -175,56 +157,23 @@ class DesktopPlatform : public Platform {
         return end_requested_;
       case WaitPolicy::Pump::kIfInputWaits: {
         std::array<pollfd, 1> signal{{{SignalFd(), POLLIN, 0}}};
-        if (!link_->Wait(0, signal)) return end_requested_;
+        if (!SleepOnDisplay(*window_->link(), 0, signal, nullptr)) return end_requested_;
         break;
       }
       case WaitPolicy::Pump::kNow:
         break;
     }
     if (signals_ && signals_->Arrived()) end_requested_ = true;
-    if (wayland_) {
-      CheckDisplay();
-      PumpWayland(keys);
-    } else {
-      if (!video_) return end_requested_;
-      CheckDisplay();
-    }
-    SDL_Event event;
-    while (SDL_PollEvent(&event) == 1) {
-      switch (event.type) {
-        case SDL_QUIT:
-          end_requested_ = true;
-          break;
-        case SDL_WINDOWEVENT:
-          if (event.window.event == SDL_WINDOWEVENT_CLOSE) end_requested_ = true;
-          if (window_ && event.window.windowID == window_->id()) window_->OnWindowEvent(event.window);
-          break;
-        case SDL_KEYDOWN:
-          if (keys_from_x11_) break;
-          if (auto key = KeyFromSdl(event.key.keysym)) keys.Push(*key);
-          break;
-        case SDL_SYSWMEVENT:
-          if (event.syswm.msg != nullptr) {
-            if (auto key = KeyFromX11(*event.syswm.msg)) keys.Push(*key);
-          }
-          break;
-        case SDL_AUDIODEVICEREMOVED:
-          if (speaker_ && event.adevice.iscapture == 0) speaker_->OnDeviceRemoved(event.adevice.which);
-          break;
-        default:
-          break;
-      }
-    }
+    CheckDisplay();
+    if (window_->Pump(keys)) end_requested_ = true;
+    inhibitor_.KeepScreenOn(window_->WantsScreenKeptOn());
     return end_requested_;
   }
 
   void Present(const Framebuffer& frame, Rect changed) override {
     CheckDisplay();
-    if (window_) window_->Show(frame, changed);
-    if (wayland_) {
-      wayland_->Show(frame, changed);
-      inhibitor_.KeepScreenOn(wayland_->WantsScreenKeptOn());
-    }
+    window_->Show(frame, changed);
+    inhibitor_.KeepScreenOn(window_->WantsScreenKeptOn());
     policy_->Presented();
     // The sound device opens once the first frame is shown, not before it.
     if (speaker_) speaker_->Start();
@@ -237,49 +186,53 @@ class DesktopPlatform : public Platform {
     if (speaker_) speaker_->SilenceFrom(at);
   }
 
-  void SetIcon(const RgbaImage& icon) override {
-    // The Wayland window's icon is its desktop file's (its app id).
-    if (window_) window_->SetIcon(icon);
-  }
+  void SetIcon(const RgbaImage& icon) override { window_->SetIcon(icon); }
   std::string Notify(std::string_view summary, std::string_view body) override {
     return notifier_.Notify(summary, body);
   }
   // Asks the desktop to draw the person's eye to the window.
-  void RequestAttention() override {
-    if (window_) window_->RequestAttention();
-    if (wayland_) wayland_->RequestAttention();
-  }
+  void RequestAttention() override { window_->RequestAttention(); }
 
   void Shutdown() override { Close(); }
 
  private:
-  void PumpWayland(KeyBuffer& keys) {
-    std::vector<WaylandWindow::KeyPress> presses;
-    if (wayland_->Pump(presses)) end_requested_ = true;
-    inhibitor_.KeepScreenOn(wayland_->WantsScreenKeptOn());
-    for (const WaylandWindow::KeyPress& press : presses) {
-      // By the keysym the compositor's keymap gives; by where the key
-      // sits only while no keymap has come.
-      const std::optional<Key> key = press.keysym != 0 ? KeyFromKeysym(press.keysym, press.modifiers)
-                                                       : KeyFromWayland(press.code, press.modifiers);
-      if (key) keys.Push(*key);
-    }
+  // Sleeps up to `timeout_ns` (to the timer's slack, tens of microseconds)
+  // for the display to send something or for one of `others` to become
+  // readable (their revents say which; an fd of -1 is skipped). Returns at
+  // once when events already read wait to be pumped. False when the time
+  // ran out with nothing to read; with a timeout of 0, whether anything
+  // waits. The sleep is `sleeper`'s when one is given (the sound server's
+  // connection is served in it), PollFor's otherwise; a sleeper's own wake
+  // returns false, as a timeout does.
+  static bool SleepOnDisplay(const DisplayLink& link, std::int64_t timeout_ns,
+                             std::span<pollfd> others, PollSleeper* sleeper) {
+    for (pollfd& other : others) other.revents = 0;
+    if (!link.BeginSleep()) return true;
+    constexpr std::size_t kMaxOthers = 4;
+    std::array<pollfd, 1 + kMaxOthers> fds{};
+    fds[0] = link.Watched();
+    const std::size_t count = std::min(others.size(), kMaxOthers);
+    for (std::size_t i = 0; i < count; ++i) fds[1 + i] = {others[i].fd, POLLIN, 0};
+    const std::span<pollfd> watched(fds.data(), 1 + count);
+    const bool woken =
+        sleeper != nullptr ? sleeper->Sleep(watched, timeout_ns) : PollFor(watched, timeout_ns);
+    link.EndSleep();
+    for (std::size_t i = 0; i < count; ++i) others[i].revents = fds[1 + i].revents;
+    return woken;
   }
 
   // A display that has gone ends the program with one line (main prints
   // it) and exit status 1. From here on nothing may touch the display, so
-  // the window and SDL's video are abandoned, not closed; the sound device
-  // is still closed properly on the way out.
+  // the window is abandoned, not closed; the sound device is still closed
+  // properly on the way out.
   void CheckDisplay() {
-    if (!link_ || !link_->Lost()) return;
-    const std::string name = link_->name();
-    const std::string server = link_->server();
-    link_.reset();
+    const DisplayLink* link = window_ ? window_->link() : nullptr;
+    if (link == nullptr || !link->Lost()) return;
+    const std::string line =
+        "lost the display " + link->name() + " (its " + link->server() + " closed the connection)";
     policy_->StopWatching();
-    if (window_) window_->Abandon();
-    if (wayland_) wayland_->Abandon();
-    if (video_) video_->Abandon();
-    throw PlatformError("lost the display " + name + " (its " + server + " closed the connection)");
+    window_->Abandon();
+    throw PlatformError(line);
   }
 
   [[nodiscard]] int SignalFd() const { return signals_ ? signals_->fd() : -1; }
@@ -304,32 +257,25 @@ class DesktopPlatform : public Platform {
     }
   }
 
-  // Releases the sound device, the window and SDL, in that order, then
-  // gives the signals back.
+  // Releases the sound device, then the window (and SDL's video with it),
+  // then gives the signals back.
   void Close() {
     if (policy_) policy_->StopWatching();
     inhibitor_.KeepScreenOn(false);
-    link_.reset();
     speaker_.reset();
     window_.reset();
-    wayland_.reset();
-    video_.reset();
     signals_.reset();
   }
 
   PosixClock clock_;
   std::optional<EndSignals> signals_;
-  std::optional<SdlVideo> video_;
-  std::optional<SdlWindow> window_;
-  std::unique_ptr<WaylandWindow> wayland_;  // instead of SDL's video, on Wayland
-  std::unique_ptr<DisplayLink> link_;  // X11 or Wayland
+  std::unique_ptr<DesktopWindow> window_;
   std::optional<ChosenSpeaker> speaker_;
   std::optional<WaitPolicy> policy_;
   ClockSetNotice clock_set_;
   DesktopNotifier notifier_;
-  ScreenSaverInhibitor inhibitor_;  // where the Wayland window needs it
+  ScreenSaverInhibitor inhibitor_;  // for a window whose display has no way of its own
   bool end_requested_ = false;
-  bool keys_from_x11_ = false;
 };
 
 }  // namespace

@@ -1,5 +1,7 @@
-// The desktop platform: an SDL2 window, SDL audio, the keyboard, the machine's
-// clocks and the signals that end the program.
+// The desktop platform: a window (SDL's on X11, or velm's own on Wayland),
+// the speaker (a PulseAudio server's stream, or SDL's audio), the
+// desktop's notifications, the machine's clocks and the signals that end
+// the program.
 #pragma once
 
 #include <memory>

@@ -1,30 +1,24 @@
-// The connection to the display server under SDL's window (an X server, or
-// a Wayland compositor), watched directly.
+// The connection to the display server under a window (an X server, or a
+// Wayland compositor), watched directly.
 //
-// Instead of SDL's event wait, which can only sleep in whole milliseconds
-// and cannot watch the signals, the platform waits on the connection's
-// socket together with other descriptors (the ending signals, the clock's
-// notice), so that any of them wakes one long wait at once. Xlib also ends
-// the process with a message of its own the moment it reads the end of a
-// broken connection, and SDL gives no way to hear of it first; so before
-// each SDL call that may read from the socket (the event pump, the present)
-// the platform asks whether the server has hung up. Under any other video
-// driver there is no link and SDL's own wait serves.
+// Instead of a toolkit's event wait, which can only sleep in whole
+// milliseconds and cannot watch the signals, the platform sleeps on the
+// connection's socket together with other descriptors (the ending signals,
+// the clock's notice, the sound server's), so that any of them wakes one
+// long wait at once. Xlib also ends the process with a message of its own
+// the moment it reads the end of a broken connection, and SDL gives no way
+// to hear of it first; so before each call that may read from the socket
+// (the event pump, the present) the platform asks whether the server has
+// hung up.
 //
-// The sleep itself is shared (poll_wait.h); each display says only what
-// must happen around it (x11_display_link.h, wayland_display_link.h).
+// Each display says only what must happen around the sleep
+// (x11_display_link.h, wayland_display_link.h); the sleep is the platform's.
 #pragma once
 
-#include <SDL.h>
 #include <poll.h>
 
-#include <cstdint>
-#include <memory>
-#include <span>
 #include <string>
 #include <utility>
-
-#include "posix/poll_wait.h"
 
 namespace velm {
 
@@ -38,16 +32,15 @@ class DisplayLink {
   // session ended). Never blocks.
   [[nodiscard]] bool Lost() const;
 
-  // Waits up to `timeout_ns` (to the timer's slack, tens of microseconds)
-  // for the server to send something or for one of `others` to become
-  // readable (their revents say which; an fd of -1 is skipped). Returns at
-  // once when events already read wait to be pumped, or SDL's queue holds
-  // some. False when the time ran out with nothing to read; with a timeout
-  // of 0, whether anything waits. The sleep is `sleeper`'s when one is
-  // given (the sound server's connection is served in it), PollFor's
-  // otherwise; a sleeper's own wake returns false, as a timeout does.
-  bool Wait(std::int64_t timeout_ns, std::span<pollfd> others = {},
-            PollSleeper* sleeper = nullptr) const;
+  // The socket as a sleep watches it: for something to read, or a hang-up.
+  [[nodiscard]] pollfd Watched() const { return {fd_, POLLIN | POLLRDHUP, 0}; }
+
+  // Before a sleep on the socket: false when it must not begin, because
+  // events already read off the socket wait to be pumped (the pump must come
+  // first).
+  [[nodiscard]] virtual bool BeginSleep() const = 0;
+  // After a sleep that BeginSleep allowed.
+  virtual void EndSleep() const {}
 
   // The display's name, as DISPLAY or WAYLAND_DISPLAY gave it (":0",
   // "wayland-0").
@@ -57,12 +50,6 @@ class DisplayLink {
 
  protected:
   DisplayLink(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
-
-  // Before the sleep: false when the sleep must not begin, because events
-  // already read from the socket wait to be pumped.
-  virtual bool BeginSleep() const = 0;
-  // After a sleep that BeginSleep allowed.
-  virtual void EndSleep() const {}
 
  private:
   int fd_;

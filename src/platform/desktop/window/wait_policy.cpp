@@ -1,3 +1,5 @@
+// The wait policy's decisions: how long each sleep is, and whether a pump
+// may be skipped.
 #include "platform/desktop/window/wait_policy.h"
 
 #include <algorithm>
@@ -9,13 +11,13 @@ namespace velm {
 
 namespace {
 
-// The last stretch before a deadline that SDL's whole-millisecond wait
-// would overshoot is slept precisely.
+// The last stretch before a deadline that the window's whole-millisecond
+// wait would overshoot is slept precisely.
 constexpr std::int64_t kPreciseSleepNs = 2 * kNsPerMillisecond;
 
-// SDL's event wait cannot watch the signals: slices this long let one be
-// seen soon.
-constexpr std::int64_t kSdlSliceNs = 10 * kNsPerMillisecond;
+// The window's event wait cannot watch the signals: slices this long let one
+// be seen soon.
+constexpr std::int64_t kSliceNs = 10 * kNsPerMillisecond;
 
 }  // namespace
 
@@ -23,7 +25,7 @@ WaitPolicy::Sleep WaitPolicy::NextSleep(std::int64_t remaining_ns) const {
   if (display_watched_) return {SleepKind::kWatchDisplay, remaining_ns};
   const std::int64_t coarse = (remaining_ns - kPreciseSleepNs) / kNsPerMillisecond * kNsPerMillisecond;
   if (coarse < kNsPerMillisecond) return {SleepKind::kPreciseSleep, remaining_ns};
-  return {SleepKind::kSdlWait, std::min(coarse, kSdlSliceNs)};
+  return {SleepKind::kWindowWait, std::min(coarse, kSliceNs)};
 }
 
 WaitPolicy::Pump WaitPolicy::NextPump() {

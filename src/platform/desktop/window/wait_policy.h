@@ -1,16 +1,17 @@
-// When the SDL platform sleeps, for how long, and when it pumps SDL's
-// events: the decisions, apart from the calls that carry them out.
+// When the desktop platform sleeps, for how long, and when it pumps the
+// window's events: the decisions, apart from the calls that carry them out.
 //
 // A wait lasts until its deadline (the next turn of the time text, up to a
-// second away), unless input, a signal or a clock set ends it sooner. On
-// X11 the platform watches the display's socket itself and sleeps the whole
-// wait in one call; under any other display SDL's own event wait serves, in
-// short slices so that an ending signal is seen soon, with a precise sleep
-// for the last stretch that its whole milliseconds would overshoot.
+// second away), unless input, a signal or a clock set ends it sooner. Where
+// the window has a display link (X11, Wayland) the platform watches the
+// display's socket itself and sleeps the whole wait in one call; under any
+// other display the window's own event wait (SDL's) serves, in short slices
+// so that an ending signal is seen soon, with a precise sleep for the last
+// stretch that its whole milliseconds would overshoot.
 //
-// SDL's event pump costs a dozen system calls, so it is skipped when the
-// display cannot have sent anything: right after a wait that timed out, or
-// when a look at the socket finds nothing. A present may read events off
+// A pump of SDL's events costs a dozen system calls, so it is skipped when
+// the display cannot have sent anything: right after a wait that timed out,
+// or when a look at the socket finds nothing. A present may read events off
 // the socket into Xlib's queue, so a pump always follows one.
 //
 // The clock's notice ends a wait at once when the wall clock is set, but
@@ -29,7 +30,7 @@ class WaitPolicy {
  public:
   enum class SleepKind {
     kWatchDisplay,  // poll the display, the signals and the clock notice
-    kSdlWait,       // SDL_WaitEventTimeout for a slice, in whole ms
+    kWindowWait,    // the window's own event wait for a slice, in whole ms
     kPreciseSleep,  // a plain sleep to the deadline
   };
   struct Sleep {

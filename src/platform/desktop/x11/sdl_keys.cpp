@@ -2,6 +2,8 @@
 // are used as they come, checked here against SDL's names.
 #include "platform/desktop/x11/sdl_keys.h"
 
+#include <SDL.h>
+
 #include "console/input/key_translation.h"
 
 namespace velm {

@@ -1,11 +1,11 @@
 // SDL's key events as the console's key presses.
 #pragma once
 
-#include <SDL.h>
-
 #include <optional>
 
 #include "console/input/keyboard.h"
+
+struct SDL_Keysym;
 
 namespace velm {
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "console/platform_error.h"
 #include "posix/quiet_stderr.h"
@@ -42,7 +43,9 @@ std::string Reason(const SdlVideo::Displays& displays) {
 // pump, a present) reads the end of a broken connection. The platform looks
 // for a hung-up server before each such call, but the server can go between
 // that look and the read; this handler then says the program's own line for
-// a lost display and ends with its exit status. Xlib allows no return.
+// a lost display and ends with its exit status. Xlib allows no return, and
+// hands the handler nothing but the display, so the line goes straight to
+// stderr rather than through the platform's message sink.
 [[noreturn]] int SayLostX11Display(Display* display) {
   const char* name = DisplayString(display);
   std::fprintf(stderr, "velm: lost the display %s (its X server closed the connection)\n",
@@ -61,18 +64,23 @@ SdlVideo::SdlVideo(const Displays& displays) {
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   const std::string& explicit_driver = displays.video_driver;
   if (explicit_driver.empty()) {
-    std::string drivers;
-    if (!displays.x11.empty()) drivers += "x11,";
-    if (!displays.wayland.empty()) drivers += "wayland,";
-    // Neither: a text console or a remote shell. SDL_VIDEODRIVER=KMSDRM
-    // asks for the console's own display.
-    if (drivers.empty()) NoDisplay(Reason(displays));
-    drivers.pop_back();
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    // No X display: a text console or a remote shell (a Wayland display
+    // has velm's own window). SDL_VIDEODRIVER=KMSDRM asks for the console's
+    // own display.
+    if (displays.x11.empty()) NoDisplay(Reason(displays));
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
   }
   int failed = 0;
   {
-    const QuietStderr quiet;
+    // Xlib ends the process when the X server closes the connection while
+    // SDL is starting; its last word says so.
+    const QuietStderr quiet([&displays](std::string_view last_line) -> std::string {
+      if (last_line.find("X server") == std::string_view::npos &&
+          last_line.find("X connection") == std::string_view::npos) {
+        return {};
+      }
+      return "lost the display " + displays.x11 + " while starting (its X server closed the connection)";
+    });
     failed = SDL_Init(SDL_INIT_VIDEO);
   }
   if (failed != 0) {

@@ -1,11 +1,11 @@
-// SDL's video subsystem for the life of the platform, and the check that a
+// SDL's video subsystem for the life of SDL's window, and the check that a
 // real display was reached.
 //
-// Unless SDL_VIDEODRIVER names a driver, only the desktop drivers that the
-// environment points to are tried (X11 when DISPLAY is set, Wayland when
-// WAYLAND_DISPLAY is; neither means no display), so SDL never falls back to
-// its offscreen or dummy driver. No display is a PlatformError with one line
-// that names what is missing.
+// Unless SDL_VIDEODRIVER names a driver, only X11 is tried, when DISPLAY is
+// set (on a Wayland display the window is velm's own, and SDL is not
+// asked), so SDL never falls back to its offscreen or dummy driver. No
+// display is a PlatformError with one line that names what is missing (the
+// Wayland display too, when one was named and did not answer).
 #pragma once
 
 #include <string>

@@ -1,14 +1,20 @@
-// Opening the window, keeping its surface and drawing the scaled screen.
+// Opening the window, keeping its surface, drawing the scaled screen and
+// pumping SDL's events.
 #include "platform/desktop/x11/sdl_window.h"
 
+#include <SDL.h>
+
 #include <algorithm>
+#include <array>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "base/time_units.h"
 #include "console/platform_error.h"
-#include "console/screen/palette.h"
-#include "platform/scaled_view/changed_areas.h"
+#include "platform/desktop/x11/sdl_keys.h"
+#include "platform/desktop/x11/x11_keys.h"
 #include "platform/desktop/x11/x11_screensaver.h"
 #include "platform/desktop/x11/x11_window.h"
 
@@ -17,6 +23,15 @@ namespace velm {
 namespace {
 
 constexpr const char* kTitle = "VELM Clock & Alarm";
+
+// Events the program never looks at; ignoring them keeps them from waking
+// the event wait.
+constexpr Uint32 kIgnoredEvents[] = {
+    SDL_KEYUP,           SDL_TEXTINPUT,          SDL_TEXTEDITING,     SDL_MOUSEMOTION,
+    SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP,      SDL_MOUSEWHEEL,      SDL_FINGERDOWN,
+    SDL_FINGERUP,        SDL_FINGERMOTION,       SDL_AUDIODEVICEADDED, SDL_KEYMAPCHANGED,
+    SDL_SYSWMEVENT,      SDL_CLIPBOARDUPDATE,    SDL_DROPFILE,        SDL_DROPTEXT,
+};
 
 struct Size {
   int width = kShownWidth;
@@ -44,15 +59,10 @@ bool ScalerCanDraw(const SDL_PixelFormat& f) {
          (f.Amask == 0 || (f.Aloss == 0 && f.Ashift % 8 == 0));
 }
 
-TargetColours ColoursFor(const SDL_PixelFormat* format) {
-  TargetColours colours;
-  for (std::size_t i = 0; i < kPalette.size(); ++i) {
-    const std::uint32_t rgb = kPalette[i];
-    colours.palette[i] = SDL_MapRGB(format, static_cast<Uint8>(rgb >> 16),
-                                    static_cast<Uint8>(rgb >> 8), static_cast<Uint8>(rgb));
-  }
-  colours.black = SDL_MapRGB(format, 0, 0, 0);
-  return colours;
+// Where a format the scaler can draw keeps its channels; opaque as
+// SDL_MapRGB makes a colour.
+PixelLayout LayoutOf(const SDL_PixelFormat& f) {
+  return {f.Rshift, f.Gshift, f.Bshift, f.Amask};
 }
 
 SDL_Rect ToSdl(Rect r) { return {r.x1, r.y1, r.width(), r.height()}; }
@@ -74,7 +84,12 @@ bool CoversItsDisplay(SDL_Window* window) {
 
 }  // namespace
 
-SdlWindow::SdlWindow(bool fullscreen) {
+void SdlWindow::WindowCloser::operator()(SDL_Window* window) const { SDL_DestroyWindow(window); }
+void SdlWindow::SurfaceFreer::operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
+
+SdlWindow::SdlWindow(const SdlVideo::Displays& displays, bool fullscreen,
+                     AudioDeviceRemoved audio_device_removed)
+    : video_(displays), audio_device_removed_(std::move(audio_device_removed)) {
   const Size size = fullscreen ? Size{} : StartSize(0, 0);
   Uint32 flags = SDL_WINDOW_RESIZABLE;
   if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
@@ -100,10 +115,19 @@ SdlWindow::SdlWindow(bool fullscreen) {
       }
     }
   }
+  SDL_StopTextInput();
+  for (Uint32 type : kIgnoredEvents) SDL_EventState(type, SDL_IGNORE);
+  if (X11WindowOf(window_.get())) {
+    keys_from_x11_ = true;
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+  }
+  link_ = X11DisplayLink::Of(window_.get());
   ReadServerSize();
   FollowScreenSaver();
   RedrawAll();
 }
+
+SdlWindow::~SdlWindow() = default;
 
 void SdlWindow::CoverTheDisplay() {
   SDL_Rect display{};
@@ -116,17 +140,56 @@ void SdlWindow::CoverTheDisplay() {
 }
 
 void SdlWindow::Show(const Framebuffer& frame, Rect changed) {
-  const std::vector<Rect> parts = ChangedAreas(shown_, frame, changed);
-  shown_.CopyFrom(frame, changed);  // the rest is the same already
+  const std::vector<Rect> areas = view_.Take(frame, changed);
   if (!window_) return;
   if (Retarget()) {
     RedrawAll();
     return;
   }
-  std::vector<Rect> areas;
-  areas.reserve(parts.size());
-  for (const Rect& part : parts) areas.push_back(scaler_.WindowAreaOf(part));
   Draw(areas);
+}
+
+bool SdlWindow::Pump(KeyBuffer& keys) {
+  bool close = false;
+  SDL_Event event;
+  while (SDL_PollEvent(&event) == 1) {
+    switch (event.type) {
+      case SDL_QUIT:
+        close = true;
+        break;
+      case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE) close = true;
+        if (window_ && event.window.windowID == SDL_GetWindowID(window_.get())) OnWindowEvent(event.window);
+        break;
+      case SDL_KEYDOWN:
+        if (keys_from_x11_) break;
+        if (auto key = KeyFromSdl(event.key.keysym)) keys.Push(*key);
+        break;
+      case SDL_SYSWMEVENT:
+        if (event.syswm.msg != nullptr) {
+          if (auto key = KeyFromX11(*event.syswm.msg)) keys.Push(*key);
+        }
+        break;
+      case SDL_AUDIODEVICEREMOVED:
+        if (event.adevice.iscapture == 0 && audio_device_removed_) audio_device_removed_(event.adevice.which);
+        break;
+      default:
+        break;
+    }
+  }
+  return close;
+}
+
+bool SdlWindow::WaitForEvents(std::int64_t timeout_ns, int signal_fd, PollSleeper* sleeper) {
+  if (sleeper != nullptr) {
+    // SDL's wait would leave the sound server unserved: the slice is slept
+    // on the server, and SDL's queue looked at after it.
+    std::array<pollfd, 1> signal{{{signal_fd, POLLIN, 0}}};
+    if (sleeper->Sleep(signal, timeout_ns)) return true;
+    SDL_PumpEvents();
+    return SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE;
+  }
+  return SDL_WaitEventTimeout(nullptr, static_cast<int>(timeout_ns / kNsPerMillisecond)) == 1;
 }
 
 void SdlWindow::OnWindowEvent(const SDL_WindowEvent& event) {
@@ -172,10 +235,9 @@ void SdlWindow::RequestAttention() {
 }
 
 void SdlWindow::FollowScreenSaver() {
-  const bool fullscreen = CoversItsDisplay(window_.get());
-  if (saver_held_off_ == fullscreen) return;
-  saver_held_off_ = fullscreen;
-  if (fullscreen) {
+  const std::optional<bool> hold_off = screensaver_.Follow(CoversItsDisplay(window_.get()));
+  if (!hold_off) return;
+  if (*hold_off) {
     SDL_DisableScreenSaver();
   } else {
     SDL_EnableScreenSaver();
@@ -184,35 +246,37 @@ void SdlWindow::FollowScreenSaver() {
 }
 
 void SdlWindow::Abandon() {
+  link_.reset();
   if (sender_) sender_->Abandon();
   static_cast<void>(window_.release());
   surface_ = nullptr;
+  video_.Abandon();
 }
 
 bool SdlWindow::ReadServerSize() {
   if (!sender_) return false;
-  SDL_Point size{};
-  if (const std::optional<SDL_Point> on_server = sender_->SizeOnServer()) {
+  X11Sender::Size size;
+  if (const std::optional<X11Sender::Size> on_server = sender_->SizeOnServer()) {
     size = *on_server;
   } else {
-    SDL_GetWindowSize(window_.get(), &size.x, &size.y);
+    SDL_GetWindowSize(window_.get(), &size.width, &size.height);
   }
-  if (size.x == server_size_.x && size.y == server_size_.y) return false;
+  if (size.width == server_size_.width && size.height == server_size_.height) return false;
   server_size_ = size;
   return true;
 }
 
 bool SdlWindow::RetargetOwnPixels() {
-  if (own_ && own_->w == server_size_.x && own_->h == server_size_.y) return false;
-  own_.reset(SDL_CreateRGBSurfaceWithFormat(0, std::max(server_size_.x, 1),
-                                            std::max(server_size_.y, 1), 32,
+  if (own_ && own_->w == server_size_.width && own_->h == server_size_.height) return false;
+  own_.reset(SDL_CreateRGBSurfaceWithFormat(0, std::max(server_size_.width, 1),
+                                            std::max(server_size_.height, 1), 32,
                                             SDL_PIXELFORMAT_XRGB8888));
   surface_ = own_.get();
   if (surface_ == nullptr) return false;
   surface_format_ = surface_->format->format;
-  scaler_.Resize(surface_->w, surface_->h);
+  view_.Resize(surface_->w, surface_->h);
   shadow_.reset();
-  colours_ = ColoursFor(surface_->format);
+  view_.SetLayout(LayoutOf(*surface_->format));
   return true;
 }
 
@@ -223,27 +287,27 @@ bool SdlWindow::Retarget() {
     surface_ = nullptr;
     return false;
   }
-  if (surface == surface_ && surface->w == scaler_.window_width() &&
-      surface->h == scaler_.window_height() && surface->format->format == surface_format_) {
+  if (surface == surface_ && surface->w == view_.width() && surface->h == view_.height() &&
+      surface->format->format == surface_format_) {
     return false;
   }
   surface_ = surface;
   surface_format_ = surface->format->format;
-  scaler_.Resize(surface->w, surface->h);
+  view_.Resize(surface->w, surface->h);
   shadow_.reset();
   if (ScalerCanDraw(*surface->format)) {
-    colours_ = ColoursFor(surface->format);
+    view_.SetLayout(LayoutOf(*surface->format));
   } else {
     shadow_.reset(SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32,
                                                  SDL_PIXELFORMAT_XRGB8888));
-    if (shadow_) colours_ = ColoursFor(shadow_->format);
+    if (shadow_) view_.SetLayout(LayoutOf(*shadow_->format));
   }
   return true;
 }
 
 void SdlWindow::RedrawAll() {
   Retarget();
-  const Rect all{0, 0, scaler_.window_width() - 1, scaler_.window_height() - 1};
+  const Rect all = view_.whole();
   Draw(std::span(&all, 1));
 }
 
@@ -255,24 +319,26 @@ void SdlWindow::Draw(std::span<const Rect> areas) {
   if (lock && SDL_LockSurface(target) != 0) return;
   const PixelTarget pixels{static_cast<std::uint32_t*>(target->pixels), target->pitch / 4,
                            target->w, target->h};
-  std::vector<SDL_Rect> rects;
-  rects.reserve(areas.size());
+  std::vector<Rect> drawn;
+  drawn.reserve(areas.size());
   for (const Rect& area : areas) {
-    const Rect clipped =
-        area.intersected({0, 0, scaler_.window_width() - 1, scaler_.window_height() - 1});
+    const Rect clipped = area.intersected(view_.whole());
     if (clipped.empty()) continue;
-    scaler_.Draw(shown_, colours_, clipped, pixels);
-    rects.push_back(ToSdl(clipped));
+    view_.Draw(clipped, pixels);
+    drawn.push_back(clipped);
   }
   if (lock) SDL_UnlockSurface(target);
-  if (rects.empty()) return;
+  if (drawn.empty()) return;
+  std::vector<SDL_Rect> rects;
+  rects.reserve(drawn.size());
+  for (const Rect& area : drawn) rects.push_back(ToSdl(area));
   if (shadow_) {
     for (SDL_Rect& rect : rects) {
       SDL_Rect dest = rect;
       SDL_BlitSurface(shadow_.get(), &rect, surface_, &dest);
     }
   }
-  if (!own_ || !sender_->Send(*surface_, rects)) {
+  if (!own_ || !sender_->Send(*surface_, drawn)) {
     // One call for all of them: SDL sends each and then waits for the display once.
     SDL_UpdateWindowSurfaceRects(window_.get(), rects.data(), static_cast<int>(rects.size()));
   }

@@ -1,5 +1,5 @@
-// The window that shows the screen: "VELM Clock & Alarm", resizable, the
-// screen at 4:3 inside it with black bars (scaler.h).
+// The window on X11, through SDL: "VELM Clock & Alarm", resizable, the
+// screen at 4:3 inside it with black bars (scaled_view.h).
 //
 // Drawing is done in software, into pixels of the window's own on X11
 // (x11_sender.h) and into SDL's window surface elsewhere, and only the
@@ -7,17 +7,22 @@
 // to the display. A new size or an exposure redraws the whole window from
 // the last frame shown. On X11 the size drawn is the one the server gives
 // the window, read again at each of its events, so the picture fills what
-// the window manager gives, in whatever order its answers come.
+// the window manager gives, in whatever order its answers come. The window keeps the screensaver rule
+// (desktop_window.h); on an X server without a window manager, fullscreen
+// is the window over its whole display.
 //
-// The screensaver may blank the screen while the window is a window, and is
-// held off while it is fullscreen (asked for at start, made so by the
-// window manager, or simply covering its whole display): a clock left in a
-// corner all day should not keep the screen lit, one shown as a desk clock
-// should.
+// SDL's video is the window's (sdl_video.h), and so is SDL's event pump:
+// Pump takes the keys (sdl_keys.h), the request to close, size changes and
+// exposures, and hands on SDL's word that an audio device was removed. On
+// X11 keys are read from X's own events, with the layout's characters
+// (x11_keys.h); SDL's key events serve the other drivers. The
+// platform sleeps on the X connection (x11_display_link.h); under any other
+// driver SDL names explicitly (SDL_VIDEODRIVER) there is no link and SDL's
+// own event wait serves.
 #pragma once
 
-#include <SDL.h>
-
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -25,52 +30,57 @@
 #include "console/platform.h"
 #include "console/screen/framebuffer.h"
 #include "console/screen/geometry.h"
-#include "platform/scaled_view/scaler.h"
+#include "platform/desktop/window/desktop_window.h"
+#include "platform/desktop/x11/sdl_video.h"
+#include "platform/desktop/x11/x11_display_link.h"
 #include "platform/desktop/x11/x11_sender.h"
+#include "platform/scaled_view/scaled_view.h"
+
+struct SDL_Surface;
+struct SDL_Window;
+struct SDL_WindowEvent;
 
 namespace velm {
 
-class SdlWindow {
+class SdlWindow final : public DesktopWindow {
  public:
-  // Opens the window at the largest whole multiple of 640 x 480 that fits
-  // the usable desktop (on a smaller desktop, the largest 4:3 size that
-  // fits), or fullscreen (still 4:3), with or without a window manager.
-  // Throws PlatformError.
-  explicit SdlWindow(bool fullscreen);
+  // Told of an output device of SDL's audio that was removed, by its id.
+  using AudioDeviceRemoved = std::function<void(std::uint32_t which)>;
 
-  // Shows `frame`, of which only the pixels inside `changed` differ from the
-  // frame shown before.
-  void Show(const Framebuffer& frame, Rect changed);
+  // Starts SDL's video on the session's display (sdl_video.h) and opens
+  // the window at the largest whole multiple of 640 x 480 that fits the
+  // usable desktop (on a smaller desktop, the largest 4:3 size that fits),
+  // or fullscreen (still 4:3), with or without a window manager. Throws
+  // PlatformError.
+  SdlWindow(const SdlVideo::Displays& displays, bool fullscreen,
+            AudioDeviceRemoved audio_device_removed);
+  ~SdlWindow() override;
+  SdlWindow(const SdlWindow&) = delete;
+  SdlWindow& operator=(const SdlWindow&) = delete;
 
-  // A window event for this window (size change, exposure, fullscreen).
-  void OnWindowEvent(const SDL_WindowEvent& event);
-
-  // The picture the desktop shows for the window.
-  void SetIcon(const RgbaImage& icon);
-  // Asks the desktop to draw the person's eye to the window (a flashing
-  // taskbar entry, the urgency hint) until it has the focus; nothing when it
-  // has it already.
-  void RequestAttention();
-
-  [[nodiscard]] Uint32 id() const { return SDL_GetWindowID(window_.get()); }
-  [[nodiscard]] SDL_Window* handle() const { return window_.get(); }
-
-  // The display has gone: forgets the window without asking the display to
-  // destroy it (which would make Xlib end the process).
-  void Abandon();
+  void Show(const Framebuffer& frame, Rect changed) override;
+  bool Pump(KeyBuffer& keys) override;
+  void SetIcon(const RgbaImage& icon) override;
+  // A flashing taskbar entry, the urgency hint, until the window has the
+  // focus.
+  void RequestAttention() override;
+  [[nodiscard]] const DisplayLink* link() const override { return link_.get(); }
+  bool WaitForEvents(std::int64_t timeout_ns, int signal_fd, PollSleeper* sleeper) override;
+  void Abandon() override;
 
  private:
   struct WindowCloser {
-    void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
+    void operator()(SDL_Window* window) const;
   };
   struct SurfaceFreer {
-    void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+    void operator()(SDL_Surface* surface) const;
   };
 
-  // Fetches the surface to draw into; when it is new or has a new size,
-  // the scaler, the colours and the shadow surface follow and true is
-  // returned. The surface is null when the window has none (e.g. no
-  // pixels).
+  // A window event for this window (size change, exposure, fullscreen).
+  void OnWindowEvent(const SDL_WindowEvent& event);
+  // Fetches the surface to draw into; when it is new or has a new size, the
+  // view, its colours and the shadow surface follow and true is returned.
+  // The surface is null when the window has none (e.g. no pixels).
   bool Retarget();
   // The X11 window's pixels, as large as the window is on the server.
   bool RetargetOwnPixels();
@@ -80,25 +90,27 @@ class SdlWindow {
   // whole of its display.
   void CoverTheDisplay();
   void RedrawAll();
-  // Lets the screensaver blank the screen unless the window is fullscreen.
+  // Tells SDL (and the X server) what the screensaver rule says.
   void FollowScreenSaver();
   // Draws the window pixels inside `areas` and sends them to the display.
   void Draw(std::span<const Rect> areas);
 
+  SdlVideo video_;  // first in, last out
   std::unique_ptr<SDL_Window, WindowCloser> window_;
   SDL_Surface* surface_ = nullptr;  // owned by the window, or own_
   // X11 only: the pixels drawn and sent, as large as server_size_.
   std::unique_ptr<SDL_Surface, SurfaceFreer> own_;
-  SDL_Point server_size_{};
-  Uint32 surface_format_ = 0;
+  X11Sender::Size server_size_;
+  std::uint32_t surface_format_ = 0;
   // Drawn into instead when the window's pixels are not 32-bit with 8-bit
   // channels, then converted by SDL_BlitSurface.
   std::unique_ptr<SDL_Surface, SurfaceFreer> shadow_;
-  Framebuffer shown_;
-  Scaler scaler_;
-  TargetColours colours_;
-  std::optional<X11Sender> sender_;  // X11 only, from the start
-  std::optional<bool> saver_held_off_;  // what the screensaver was last told
+  std::unique_ptr<X11DisplayLink> link_;  // X11 only
+  std::optional<X11Sender> sender_;       // X11 only, from the start
+  ScaledView view_;
+  ScreensaverRule screensaver_;
+  bool keys_from_x11_ = false;
+  AudioDeviceRemoved audio_device_removed_;
 };
 
 }  // namespace velm

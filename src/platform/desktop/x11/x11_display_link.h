@@ -2,8 +2,12 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/desktop/window/display_link.h"
+
+struct SDL_Window;
+struct _XDisplay;  // Xlib's Display
 
 namespace velm {
 
@@ -14,14 +18,14 @@ class X11DisplayLink : public DisplayLink {
 
   [[nodiscard]] const char* server() const override { return "X server"; }
 
+  // SDL's queue, or Xlib's, may already hold events read off the socket,
+  // where no poll sees them.
+  [[nodiscard]] bool BeginSleep() const override;
+
  private:
-  X11DisplayLink(void* display, int fd, std::string name);
+  X11DisplayLink(_XDisplay* display, std::string name);
 
-  // Xlib may already have read events off the socket into its queue, where
-  // no poll sees them.
-  bool BeginSleep() const override;
-
-  void* display_;  // the Xlib Display, owned by SDL
+  _XDisplay* display_;  // owned by SDL
 };
 
 }  // namespace velm

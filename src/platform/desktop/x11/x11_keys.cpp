@@ -1,6 +1,7 @@
 // X's own translation of a key press (XLookupString), then the keysym's.
 #include "platform/desktop/x11/x11_keys.h"
 
+#include <SDL.h>
 #include <SDL_syswm.h>
 
 #include "platform/desktop/window/keysym_keys.h"

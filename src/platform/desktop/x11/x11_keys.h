@@ -3,11 +3,11 @@
 // ignores the Shift level), so that the layout's characters arrive.
 #pragma once
 
-#include <SDL.h>  // declares SDL_SysWMmsg; its X11 half only the source needs
-
 #include <optional>
 
 #include "console/input/keyboard.h"
+
+struct SDL_SysWMmsg;
 
 namespace velm {
 

@@ -1,6 +1,10 @@
 // libXss is the one SDL has loaded; nothing here links it.
 #include "platform/desktop/x11/x11_screensaver.h"
 
+#include <SDL.h>
+
+#include <optional>
+
 #include "platform/desktop/x11/x11_window.h"
 
 #if defined(SDL_VIDEO_DRIVER_X11)
@@ -13,7 +17,7 @@ void LiftX11ScreenSaverSuspension(SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_X11)
   const std::optional<X11Window> x11 = X11WindowOf(window);
   if (!x11) return;
-  auto* display = static_cast<Display*>(x11->display);
+  Display* display = x11->display;
   void* xss = SDL_LoadObject("libXss.so.1");
   if (xss == nullptr) return;  // then SDL had no suspension to make either
   using Query = Bool (*)(Display*, int*, int*);

@@ -7,7 +7,7 @@
 // screen would never blank again. This lifts it, as SDL meant to.
 #pragma once
 
-#include <SDL.h>
+struct SDL_Window;
 
 namespace velm {
 

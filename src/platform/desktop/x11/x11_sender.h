@@ -13,11 +13,16 @@
 // maximised window keeps its size) SDL never hears that it was not so.
 #pragma once
 
-#include <SDL.h>
-
 #include <memory>
 #include <optional>
 #include <span>
+
+#include "console/screen/geometry.h"
+
+struct SDL_Surface;
+struct SDL_Window;
+struct _XDisplay;  // Xlib's Display
+struct _XGC;       // Xlib's GC
 
 namespace velm {
 
@@ -28,14 +33,18 @@ class X11Sender {
   // otherwise.
   [[nodiscard]] static std::optional<X11Sender> Of(SDL_Window* window);
 
+  struct Size {
+    int width = 0;
+    int height = 0;
+  };
   // The window's size as the server has it now (a round trip); nothing
   // when the server does not say.
-  [[nodiscard]] std::optional<SDL_Point> SizeOnServer() const;
+  [[nodiscard]] std::optional<Size> SizeOnServer() const;
 
-  // Sends `rects` of `surface` (XRGB8888 pixels as large as the window) to
-  // the window and flushes them out. False, with nothing sent, when the
-  // surface does not keep a pixel in 32 bits.
-  bool Send(const SDL_Surface& surface, std::span<const SDL_Rect> rects) const;
+  // Sends the window pixels inside `areas` of `surface` (XRGB8888 pixels as
+  // large as the window) to the window and flushes them out. False, with
+  // nothing sent, when the surface does not keep a pixel in 32 bits.
+  bool Send(const SDL_Surface& surface, std::span<const Rect> areas) const;
 
   // The display has gone: forgets the server's resources without freeing
   // them (which would make Xlib end the process).
@@ -43,15 +52,15 @@ class X11Sender {
 
  private:
   struct GcFreer {
-    void* display;
-    void operator()(void* gc) const;
+    _XDisplay* display;
+    void operator()(_XGC* gc) const;
   };
-  X11Sender(void* display, unsigned long window, int depth, void* gc);
+  X11Sender(_XDisplay* display, unsigned long window, int depth, _XGC* gc);
 
-  void* display_;  // the Xlib Display, owned by SDL
+  _XDisplay* display_;  // owned by SDL
   unsigned long window_;
   int depth_;
-  std::unique_ptr<void, GcFreer> gc_;
+  std::unique_ptr<_XGC, GcFreer> gc_;
 };
 
 }  // namespace velm

@@ -2,6 +2,7 @@
 // directly.
 #include "platform/desktop/x11/x11_window.h"
 
+#include <SDL.h>
 #include <SDL_syswm.h>
 
 #include <vector>
@@ -32,7 +33,7 @@ bool WindowManagerMakesFullscreen(SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_X11)
   const std::optional<X11Window> x11 = X11WindowOf(window);
   if (!x11) return true;
-  auto* display = static_cast<Display*>(x11->display);
+  Display* display = x11->display;
   const Window root = DefaultRootWindow(display);
   // Only the root window is read: it always exists, so no X error can come
   // of it (an error would end the process through Xlib's default handler).
@@ -68,7 +69,7 @@ bool WindowManagerMakesFullscreen(SDL_Window* window) {
 
 void FlushX11(SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_X11)
-  if (const std::optional<X11Window> x11 = X11WindowOf(window)) XFlush(static_cast<Display*>(x11->display));
+  if (const std::optional<X11Window> x11 = X11WindowOf(window)) XFlush(x11->display);
 #else
   (void)window;
 #endif

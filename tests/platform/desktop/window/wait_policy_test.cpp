@@ -1,4 +1,4 @@
-// The SDL platform's decisions on sleeping and pumping.
+// The desktop platform's decisions on sleeping and pumping.
 #include "platform/desktop/window/wait_policy.h"
 #include "support/time_units.h"
 
@@ -19,17 +19,17 @@ TEST(WaitPolicy, AWatchedDisplaySleepsTheWholeWaitAtOnce) {
   }
 }
 
-TEST(WaitPolicy, OtherwiseSdlsWaitInSlicesAndAPreciseLastStretch) {
+TEST(WaitPolicy, OtherwiseTheWindowsWaitInSlicesAndAPreciseLastStretch) {
   struct Case {
     std::int64_t remaining;
     WaitPolicy::Sleep sleep;
   };
   const WaitPolicy policy(false);
   for (const Case& c : {
-           Case{500 * kMs, {Kind::kSdlWait, 10 * kMs}},
-           Case{12 * kMs + 500'000, {Kind::kSdlWait, 10 * kMs}},
-           Case{7 * kMs + 500'000, {Kind::kSdlWait, 5 * kMs}},  // whole ms, 2 ms short
-           Case{3 * kMs, {Kind::kSdlWait, 1 * kMs}},
+           Case{500 * kMs, {Kind::kWindowWait, 10 * kMs}},
+           Case{12 * kMs + 500'000, {Kind::kWindowWait, 10 * kMs}},
+           Case{7 * kMs + 500'000, {Kind::kWindowWait, 5 * kMs}},  // whole ms, 2 ms short
+           Case{3 * kMs, {Kind::kWindowWait, 1 * kMs}},
            Case{2 * kMs + 999'999, {Kind::kPreciseSleep, 2 * kMs + 999'999}},
            Case{1, {Kind::kPreciseSleep, 1}},
        }) {
@@ -58,7 +58,7 @@ TEST(WaitPolicy, WithoutAWatchedDisplayEveryPumpPumps) {
   policy.StopWatching();
   policy.Watched(false);
   EXPECT_EQ(policy.NextPump(), Pump::kNow);
-  EXPECT_EQ(policy.NextSleep(50 * kMs).kind, Kind::kSdlWait);
+  EXPECT_EQ(policy.NextSleep(50 * kMs).kind, Kind::kWindowWait);
 }
 
 TEST(WaitPolicy, TheClockNoticeRestsAfterASetSoThatASteppingClockWakesOnceInTheRest) {
