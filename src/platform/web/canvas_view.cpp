@@ -4,8 +4,6 @@
 
 #include <algorithm>
 
-#include "console/screen/palette.h"
-#include "platform/scaled_view/changed_areas.h"
 #include "platform/web/page_script.h"
 
 namespace velm {
@@ -13,44 +11,32 @@ namespace velm {
 namespace {
 
 // Canvas pixels are bytes R, G, B, A in memory: a little-endian 0xAABBGGRR.
-constexpr std::uint32_t Rgba(std::uint32_t rgb) {
-  return 0xFF000000u | (rgb & 0xFFu) << 16 | (rgb & 0xFF00u) | (rgb >> 16 & 0xFFu);
-}
+constexpr PixelLayout kCanvasLayout{0, 8, 16, 0xFF000000u};
 
 }  // namespace
 
-CanvasView::CanvasView() {
-  for (std::size_t i = 0; i < kPalette.size(); ++i) colours_.palette[i] = Rgba(kPalette[i]);
-  colours_.black = Rgba(0);
-}
+CanvasView::CanvasView() : view_(kCanvasLayout) {}
 
-void CanvasView::Show(const Framebuffer& frame, Rect changed) {
-  const std::vector<Rect> parts = ChangedAreas(shown_, frame, changed);
-  shown_.CopyFrom(frame, changed);
-  std::vector<Rect> areas;
-  areas.reserve(parts.size());
-  for (const Rect& part : parts) areas.push_back(scaler_.WindowAreaOf(part));
-  Draw(areas);
-}
+void CanvasView::Show(const Framebuffer& frame, Rect changed) { Draw(view_.Take(frame, changed)); }
 
 void CanvasView::Resize(int width, int height) {
   width = std::max(width, 0);
   height = std::max(height, 0);
-  scaler_.Resize(width, height);
-  pixels_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), colours_.black);
-  Draw({Rect{0, 0, width - 1, height - 1}});
+  view_.Resize(width, height);
+  pixels_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
+                 view_.colours().black);
+  Draw({view_.whole()});
 }
 
 void CanvasView::Draw(const std::vector<Rect>& canvas_areas) {
-  const int width = scaler_.window_width();
-  const int height = scaler_.window_height();
+  const int width = view_.width();
+  const int height = view_.height();
   if (width <= 0 || height <= 0) return;
   const PixelTarget target{pixels_.data(), width, width, height};
-  const Rect canvas{0, 0, width - 1, height - 1};
   for (const Rect& area : canvas_areas) {
-    const Rect r = area.intersected(canvas);
+    const Rect r = area.intersected(view_.whole());
     if (r.empty()) continue;
-    scaler_.Draw(shown_, colours_, r, target);
+    view_.Draw(r, target);
     PagePutPixels(pixels_.data(), width, height, r.x1, r.y1, r.width(), r.height());
   }
 }

@@ -1,8 +1,9 @@
 // The page's screen: the 640 x 350 framebuffer scaled crisply onto the
-// canvas (the window's scaler), only the changed areas redrawn and handed to
-// the canvas. The canvas keeps the 4:3 shape; its pixels are the device's
-// (its CSS size times the device pixel ratio), so the screen is as sharp as
-// in the window.
+// canvas through the scaled view the desktop's windows use too
+// (scaled_view.h), only the changed areas redrawn and handed to the canvas.
+// The canvas keeps the 4:3 shape; its pixels are the device's (its CSS size
+// times the device pixel ratio), so the screen is as sharp as in the
+// window.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +11,7 @@
 
 #include "console/screen/framebuffer.h"
 #include "console/screen/geometry.h"
-#include "platform/scaled_view/scaler.h"
+#include "platform/scaled_view/scaled_view.h"
 
 namespace velm {
 
@@ -24,14 +25,12 @@ class CanvasView {
   void Resize(int width, int height);
 
   // The frame as last shown (what the canvas holds, before scaling).
-  [[nodiscard]] const Framebuffer& shown() const { return shown_; }
+  [[nodiscard]] const Framebuffer& shown() const { return view_.shown(); }
 
  private:
   void Draw(const std::vector<Rect>& canvas_areas);
 
-  Framebuffer shown_;
-  Scaler scaler_;
-  TargetColours colours_;
+  ScaledView view_;
   std::vector<std::uint32_t> pixels_;  // the canvas's RGBA pixels
 };
 
