@@ -4,10 +4,10 @@
 // alarm text. A notice that could not be shown is said once in the run.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <string_view>
 
+#include "base/say.h"
 #include "console/console.h"
 #include "driver/alarm_episode.h"
 
@@ -15,10 +15,9 @@ namespace velm {
 
 class AlarmNotice {
  public:
-  // Where the one-line complaint goes (stderr in velm); may be empty.
-  using Say = std::function<void(const std::string&)>;
   static constexpr std::string_view kSummary = "VELM Clock & Alarm";
 
+  // `say` takes the one-line complaint (stderr in velm); it may be empty.
   AlarmNotice(Console& console, Say say) : console_(console), say_(std::move(say)) {}
 
   // Called in every pass that sounds the alarm, just before its tones, with

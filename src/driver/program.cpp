@@ -24,7 +24,7 @@ constexpr Colour kBannerColour = kWhite;
 
 }  // namespace
 
-Program::Program(Console& console, AlarmNotice::Say say)
+Program::Program(Console& console, Say say)
     : console_(console),
       alarm_notice_(console, std::move(say)),
       clock_(console),

@@ -12,6 +12,7 @@
 
 #include "banner/banner.h"
 #include "banner/pictograms.h"
+#include "base/say.h"
 #include "clock/clock_display.h"
 #include "console/console.h"
 #include "driver/alarm_notice.h"
@@ -25,7 +26,7 @@ class Program {
  public:
   // `say` takes the one-line complaints of the run (stderr in velm): a
   // notice of the alarm that could not be shown.
-  explicit Program(Console& console, AlarmNotice::Say say = {});
+  explicit Program(Console& console, Say say = {});
 
   // Runs until the program ends through EndProgram and returns its exit
   // status, 0. IllegalFunctionCall passes through to the caller.

@@ -17,15 +17,15 @@
 #include <functional>
 #include <string>
 
+#include "base/say.h"
 #include "console/console.h"
 
 namespace velm {
 
 class FrameTrace {
  public:
-  // Where the one-line complaints go (stderr in velm).
-  using Say = std::function<void(const std::string&)>;
-  // Opens `path` for writing; a failure is said and the trace stays off.
+  // Opens `path` for writing; a failure is said (through `say`: stderr in
+  // velm) and the trace stays off.
   FrameTrace(const std::string& path, Console& console, Say say);
   ~FrameTrace();
   FrameTrace(const FrameTrace&) = delete;
