@@ -28,7 +28,8 @@ std::string SinkName(const void* quiet) {
 bool StderrIsSinkOf(const void* quiet) {
   char target[256] = {};
   const ssize_t n = ::readlink("/proc/self/fd/2", target, sizeof target - 1);
-  return n > 0 && std::string(target, static_cast<std::size_t>(n)).starts_with("/memfd:" + SinkName(quiet) + " ");
+  return n > 0 && std::string(target, static_cast<std::size_t>(n))
+                      .starts_with("/memfd:" + SinkName(quiet) + " ");
 }
 
 // The last non-empty line of what was kept.
@@ -36,7 +37,8 @@ std::string LastLine(int fd) {
   std::string text;
   char buffer[4096];
   ssize_t n = 0;
-  while ((n = ::pread(fd, buffer, sizeof buffer, static_cast<off_t>(text.size()))) > 0 && text.size() < (1u << 20)) {
+  while ((n = ::pread(fd, buffer, sizeof buffer, static_cast<off_t>(text.size()))) > 0 &&
+         text.size() < (1u << 20)) {
     text.append(buffer, static_cast<std::size_t>(n));
   }
   while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();

@@ -67,7 +67,8 @@ std::unique_ptr<DesktopWindow> OpenWindow(const DesktopSettings& settings,
   const DesktopSession& session = settings.session;
   const std::optional<WaylandChoice> choice = ChooseWayland(session, settings.fullscreen);
   if (choice) {
-    if (auto window = WaylandWindow::Open(choice->display, settings.fullscreen, choice->only_decorated)) {
+    if (auto window =
+            WaylandWindow::Open(choice->display, settings.fullscreen, choice->only_decorated)) {
       return window;
     }
   }
@@ -80,7 +81,8 @@ std::unique_ptr<DesktopWindow> OpenWindow(const DesktopSettings& settings,
     // decorations as the one display there is: the window is velm's own,
     // undecorated, as a fullscreen one is.
     if (choice && choice->only_decorated) {
-      if (auto window = WaylandWindow::Open(choice->display, settings.fullscreen, false)) return window;
+      if (auto window = WaylandWindow::Open(choice->display, settings.fullscreen, false))
+        return window;
     }
     throw;
   }
@@ -239,9 +241,7 @@ class DesktopPlatform : public Platform {
 
   // The sleeper that serves the sound server in the platform's sleeps, if
   // the speaker needs one.
-  PollSleeper* Sleeper() {
-    return speaker_ && speaker_->ServedInSleeps() ? &*speaker_ : nullptr;
-  }
+  PollSleeper* Sleeper() { return speaker_ && speaker_->ServedInSleeps() ? &*speaker_ : nullptr; }
 
   // A plain sleep to the deadline, in which the sound server is still
   // served.
@@ -282,8 +282,9 @@ class DesktopPlatform : public Platform {
 
 DesktopSession ReadDesktopSession(const Environment& environment) {
   auto value = [&environment](std::string_view name) { return environment(name).value_or(""); };
-  return DesktopSession{value("DISPLAY"),         value("WAYLAND_DISPLAY"),          value("SDL_VIDEODRIVER"),
-                        value("SDL_AUDIODRIVER"), value("PULSE_SERVER"),              value("DBUS_SESSION_BUS_ADDRESS"),
+  return DesktopSession{value("DISPLAY"),         value("WAYLAND_DISPLAY"),
+                        value("SDL_VIDEODRIVER"), value("SDL_AUDIODRIVER"),
+                        value("PULSE_SERVER"),    value("DBUS_SESSION_BUS_ADDRESS"),
                         value("XDG_RUNTIME_DIR")};
 }
 

@@ -52,11 +52,11 @@ bool ShmBuffers::AddBuffer() {
   }
   // The buffer keeps the memory; the pool and the descriptor are not needed
   // once it is made.
-  const WaylandPtr<wl_shm_pool> pool(wl_shm_create_pool(shm_, fd, static_cast<std::int32_t>(bytes)));
+  const WaylandPtr<wl_shm_pool> pool(
+      wl_shm_create_pool(shm_, fd, static_cast<std::int32_t>(bytes)));
   Buffer b;
-  b.buffer.reset(wl_shm_pool_create_buffer(pool.get(), 0, width_, height_,
-                                           static_cast<std::int32_t>(stride),
-                                           WL_SHM_FORMAT_XRGB8888));
+  b.buffer.reset(wl_shm_pool_create_buffer(
+      pool.get(), 0, width_, height_, static_cast<std::int32_t>(stride), WL_SHM_FORMAT_XRGB8888));
   close(fd);
   b.pixels = static_cast<std::uint32_t*>(memory);
   b.bytes = bytes;

@@ -23,7 +23,7 @@ WaylandKeyboard::WaylandKeyboard(wl_seat* seat) {
 WaylandKeyboard::~WaylandKeyboard() = default;
 
 void WaylandKeyboard::SeatCapabilities(void* self, wl_seat* seat, std::uint32_t capabilities) {
-  static constexpr wl_keyboard_listener kKeyboardListener = {&Keymap, &Enter,     &Leave,
+  static constexpr wl_keyboard_listener kKeyboardListener = {&Keymap,   &Enter,     &Leave,
                                                              &KeyEvent, &Modifiers, &RepeatInfo};
   auto* k = static_cast<WaylandKeyboard*>(self);
   const bool has = (capabilities & WL_SEAT_CAPABILITY_KEYBOARD) != 0;
@@ -63,8 +63,8 @@ void WaylandKeyboard::Keymap(void* self, wl_keyboard*, std::uint32_t format, std
 void WaylandKeyboard::Enter(void*, wl_keyboard*, std::uint32_t, wl_surface*, wl_array*) {}
 void WaylandKeyboard::Leave(void*, wl_keyboard*, std::uint32_t, wl_surface*) {}
 
-void WaylandKeyboard::KeyEvent(void* self, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t key,
-                          std::uint32_t state) {
+void WaylandKeyboard::KeyEvent(void* self, wl_keyboard*, std::uint32_t, std::uint32_t,
+                               std::uint32_t key, std::uint32_t state) {
   auto* k = static_cast<WaylandKeyboard*>(self);
   if (state != WL_KEYBOARD_KEY_STATE_PRESSED || k->keys_ == nullptr) return;
   KeyModifiers modifiers;

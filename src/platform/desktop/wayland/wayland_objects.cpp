@@ -29,12 +29,24 @@ void WaylandDeleter::operator()(wl_surface* object) const { wl_surface_destroy(o
 void WaylandDeleter::operator()(xdg_wm_base* object) const { xdg_wm_base_destroy(object); }
 void WaylandDeleter::operator()(xdg_surface* object) const { xdg_surface_destroy(object); }
 void WaylandDeleter::operator()(xdg_toplevel* object) const { xdg_toplevel_destroy(object); }
-void WaylandDeleter::operator()(zxdg_decoration_manager_v1* object) const { zxdg_decoration_manager_v1_destroy(object); }
-void WaylandDeleter::operator()(zxdg_toplevel_decoration_v1* object) const { zxdg_toplevel_decoration_v1_destroy(object); }
-void WaylandDeleter::operator()(zwp_idle_inhibit_manager_v1* object) const { zwp_idle_inhibit_manager_v1_destroy(object); }
-void WaylandDeleter::operator()(zwp_idle_inhibitor_v1* object) const { zwp_idle_inhibitor_v1_destroy(object); }
-void WaylandDeleter::operator()(xdg_activation_v1* object) const { xdg_activation_v1_destroy(object); }
-void WaylandDeleter::operator()(xdg_activation_token_v1* object) const { xdg_activation_token_v1_destroy(object); }
+void WaylandDeleter::operator()(zxdg_decoration_manager_v1* object) const {
+  zxdg_decoration_manager_v1_destroy(object);
+}
+void WaylandDeleter::operator()(zxdg_toplevel_decoration_v1* object) const {
+  zxdg_toplevel_decoration_v1_destroy(object);
+}
+void WaylandDeleter::operator()(zwp_idle_inhibit_manager_v1* object) const {
+  zwp_idle_inhibit_manager_v1_destroy(object);
+}
+void WaylandDeleter::operator()(zwp_idle_inhibitor_v1* object) const {
+  zwp_idle_inhibitor_v1_destroy(object);
+}
+void WaylandDeleter::operator()(xdg_activation_v1* object) const {
+  xdg_activation_v1_destroy(object);
+}
+void WaylandDeleter::operator()(xdg_activation_token_v1* object) const {
+  xdg_activation_token_v1_destroy(object);
+}
 void WaylandDeleter::operator()(xkb_context* object) const { xkb_context_unref(object); }
 void WaylandDeleter::operator()(xkb_keymap* object) const { xkb_keymap_unref(object); }
 void WaylandDeleter::operator()(xkb_state* object) const { xkb_state_unref(object); }

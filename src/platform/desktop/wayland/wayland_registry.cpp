@@ -40,7 +40,7 @@ WaylandRegistry::~WaylandRegistry() = default;
 void WaylandRegistry::Global(void* self, wl_registry* registry, std::uint32_t name,
                              const char* interface, std::uint32_t version) {
   static constexpr wl_output_listener kOutputListener = {&OutputGeometry, &OutputMode, &OutputDone,
-                                                         &OutputScale, nullptr, nullptr};
+                                                         &OutputScale,    nullptr,     nullptr};
   auto* r = static_cast<WaylandRegistry*>(self);
   const std::string_view is(interface);
   if (is == wl_compositor_interface.name) {
@@ -96,7 +96,8 @@ void WaylandRegistry::OutputScale(void* self, wl_output* output, std::int32_t fa
 int WaylandRegistry::ScaleOf(std::span<wl_output* const> on) const {
   int best = 0;
   for (wl_output* output : on) {
-    if (auto it = outputs_.find(output); it != outputs_.end()) best = std::max(best, it->second.scale);
+    if (auto it = outputs_.find(output); it != outputs_.end())
+      best = std::max(best, it->second.scale);
   }
   if (best == 0) {
     for (const auto& [output, info] : outputs_) best = std::max(best, info.scale);

@@ -71,7 +71,7 @@ struct WaylandWindow::State {
   bool fullscreen = false;
   int width = 0;  // the window's size, in the compositor's units
   int height = 0;
-  int scale = 1;  // buffer pixels a unit
+  int scale = 1;       // buffer pixels a unit
   bool sized = false;  // the view and the buffers follow the window's size
 
   // --- Sizes and buffers ----------------------------------------------------
@@ -140,7 +140,8 @@ struct WaylandWindow::State {
   }
 
   void FollowScreenSaver() {
-    if (const std::optional<bool> hold = screensaver.Follow(fullscreen)) idle->HoldOffScreensaver(*hold);
+    if (const std::optional<bool> hold = screensaver.Follow(fullscreen))
+      idle->HoldOffScreensaver(*hold);
   }
 
   // --- Listeners --------------------------------------------------------------
@@ -212,8 +213,8 @@ struct WaylandWindow::State {
   static constexpr xdg_surface_listener kShellSurfaceListener = {&SurfaceConfigure};
 };
 
-std::unique_ptr<WaylandWindow> WaylandWindow::Open(const std::string& display_name,
-                                                   bool fullscreen, bool only_decorated) {
+std::unique_ptr<WaylandWindow> WaylandWindow::Open(const std::string& display_name, bool fullscreen,
+                                                   bool only_decorated) {
   auto state = std::make_unique<State>();
   State& s = *state;
   s.display.reset(wl_display_connect(display_name.empty() ? nullptr : display_name.c_str()));
@@ -246,8 +247,8 @@ std::unique_ptr<WaylandWindow> WaylandWindow::Open(const std::string& display_na
   xdg_toplevel_set_app_id(s.toplevel.get(), kAppId);
   xdg_toplevel_set_min_size(s.toplevel.get(), 1, 1);
   if (globals.decorations() != nullptr) {
-    s.decoration.reset(
-        zxdg_decoration_manager_v1_get_toplevel_decoration(globals.decorations(), s.toplevel.get()));
+    s.decoration.reset(zxdg_decoration_manager_v1_get_toplevel_decoration(globals.decorations(),
+                                                                          s.toplevel.get()));
     zxdg_toplevel_decoration_v1_set_mode(s.decoration.get(),
                                          ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
   }

@@ -23,7 +23,8 @@ constexpr std::int64_t kSliceNs = 10 * kNsPerMillisecond;
 
 WaitPolicy::Sleep WaitPolicy::NextSleep(std::int64_t remaining_ns) const {
   if (display_watched_) return {SleepKind::kWatchDisplay, remaining_ns};
-  const std::int64_t coarse = (remaining_ns - kPreciseSleepNs) / kNsPerMillisecond * kNsPerMillisecond;
+  const std::int64_t coarse =
+      (remaining_ns - kPreciseSleepNs) / kNsPerMillisecond * kNsPerMillisecond;
   if (coarse < kNsPerMillisecond) return {SleepKind::kPreciseSleep, remaining_ns};
   return {SleepKind::kWindowWait, std::min(coarse, kSliceNs)};
 }

@@ -66,7 +66,7 @@ class WaitPolicy {
 
  private:
   bool display_watched_;
-  bool pump_after_present_ = true;  // something may wait in Xlib's or xcb's queues
+  bool pump_after_present_ = true;     // something may wait in Xlib's or xcb's queues
   bool last_watch_timed_out_ = false;  // the last sleep timed out with nothing to read
   std::int64_t clock_set_rest_until_ns_ = INT64_MIN;  // the notice rests until then
 };

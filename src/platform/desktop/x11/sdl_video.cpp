@@ -79,7 +79,8 @@ SdlVideo::SdlVideo(const Displays& displays) {
           last_line.find("X connection") == std::string_view::npos) {
         return {};
       }
-      return "lost the display " + displays.x11 + " while starting (its X server closed the connection)";
+      return "lost the display " + displays.x11 +
+             " while starting (its X server closed the connection)";
     });
     failed = SDL_Init(SDL_INIT_VIDEO);
   }
@@ -89,7 +90,8 @@ SdlVideo::SdlVideo(const Displays& displays) {
     NoDisplay(reason);
   }
   const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
-  if (explicit_driver.empty() && (driver == "offscreen" || driver == "dummy" || driver == "evdev")) {
+  if (explicit_driver.empty() &&
+      (driver == "offscreen" || driver == "dummy" || driver == "evdev")) {
     SDL_Quit();
     NoDisplay(Reason(displays));
   }

@@ -27,10 +27,10 @@ constexpr const char* kTitle = "VELM Clock & Alarm";
 // Events the program never looks at; ignoring them keeps them from waking
 // the event wait.
 constexpr Uint32 kIgnoredEvents[] = {
-    SDL_KEYUP,           SDL_TEXTINPUT,          SDL_TEXTEDITING,     SDL_MOUSEMOTION,
-    SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP,      SDL_MOUSEWHEEL,      SDL_FINGERDOWN,
-    SDL_FINGERUP,        SDL_FINGERMOTION,       SDL_AUDIODEVICEADDED, SDL_KEYMAPCHANGED,
-    SDL_SYSWMEVENT,      SDL_CLIPBOARDUPDATE,    SDL_DROPFILE,        SDL_DROPTEXT,
+    SDL_KEYUP,           SDL_TEXTINPUT,       SDL_TEXTEDITING,      SDL_MOUSEMOTION,
+    SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP,   SDL_MOUSEWHEEL,       SDL_FINGERDOWN,
+    SDL_FINGERUP,        SDL_FINGERMOTION,    SDL_AUDIODEVICEADDED, SDL_KEYMAPCHANGED,
+    SDL_SYSWMEVENT,      SDL_CLIPBOARDUPDATE, SDL_DROPFILE,         SDL_DROPTEXT,
 };
 
 struct Size {
@@ -48,7 +48,8 @@ Size StartSize(int extra_width, int extra_height) {
   const int room_h = usable.h - extra_height;
   const int scale = std::min(room_w / kShownWidth, room_h / kShownHeight);
   if (scale >= 1) return {kShownWidth * scale, kShownHeight * scale};
-  const int width = std::max(kShownWidth / 10, std::min(room_w, room_h * kShownWidth / kShownHeight));
+  const int width =
+      std::max(kShownWidth / 10, std::min(room_w, room_h * kShownWidth / kShownHeight));
   return {width, width * kShownHeight / kShownWidth};
 }
 
@@ -61,9 +62,7 @@ bool ScalerCanDraw(const SDL_PixelFormat& f) {
 
 // Where a format the scaler can draw keeps its channels; opaque as
 // SDL_MapRGB makes a colour.
-PixelLayout LayoutOf(const SDL_PixelFormat& f) {
-  return {f.Rshift, f.Gshift, f.Bshift, f.Amask};
-}
+PixelLayout LayoutOf(const SDL_PixelFormat& f) { return {f.Rshift, f.Gshift, f.Bshift, f.Amask}; }
 
 SDL_Rect ToSdl(Rect r) { return {r.x1, r.y1, r.width(), r.height()}; }
 
@@ -159,7 +158,8 @@ bool SdlWindow::Pump(KeyBuffer& keys) {
         break;
       case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_CLOSE) close = true;
-        if (window_ && event.window.windowID == SDL_GetWindowID(window_.get())) OnWindowEvent(event.window);
+        if (window_ && event.window.windowID == SDL_GetWindowID(window_.get()))
+          OnWindowEvent(event.window);
         break;
       case SDL_KEYDOWN:
         if (keys_from_x11_) break;
@@ -171,7 +171,8 @@ bool SdlWindow::Pump(KeyBuffer& keys) {
         }
         break;
       case SDL_AUDIODEVICEREMOVED:
-        if (event.adevice.iscapture == 0 && audio_device_removed_) audio_device_removed_(event.adevice.which);
+        if (event.adevice.iscapture == 0 && audio_device_removed_)
+          audio_device_removed_(event.adevice.which);
         break;
       default:
         break;
@@ -217,9 +218,9 @@ void SdlWindow::OnWindowEvent(const SDL_WindowEvent& event) {
 void SdlWindow::SetIcon(const RgbaImage& icon) {
   if (!window_ || icon.width <= 0 || icon.height <= 0) return;
   // SDL copies the pixels; the surface only lends them.
-  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
-      const_cast<std::uint32_t*>(icon.pixels.data()), icon.width, icon.height, 32,
-      icon.width * 4, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Surface* surface =
+      SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(icon.pixels.data()), icon.width,
+                                         icon.height, 32, icon.width * 4, SDL_PIXELFORMAT_ARGB8888);
   if (surface == nullptr) return;
   SDL_SetWindowIcon(window_.get(), surface);
   SDL_FreeSurface(surface);
@@ -298,8 +299,8 @@ bool SdlWindow::Retarget() {
   if (ScalerCanDraw(*surface->format)) {
     view_.SetLayout(LayoutOf(*surface->format));
   } else {
-    shadow_.reset(SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32,
-                                                 SDL_PIXELFORMAT_XRGB8888));
+    shadow_.reset(
+        SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32, SDL_PIXELFORMAT_XRGB8888));
     if (shadow_) view_.SetLayout(LayoutOf(*shadow_->format));
   }
   return true;

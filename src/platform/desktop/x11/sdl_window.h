@@ -7,9 +7,9 @@
 // to the display. A new size or an exposure redraws the whole window from
 // the last frame shown. On X11 the size drawn is the one the server gives
 // the window, read again at each of its events, so the picture fills what
-// the window manager gives, in whatever order its answers come. The window keeps the screensaver rule
-// (desktop_window.h); on an X server without a window manager, fullscreen
-// is the window over its whole display.
+// the window manager gives, in whatever order its answers come. The window
+// keeps the screensaver rule (desktop_window.h); on an X server without a
+// window manager, fullscreen is the window over its whole display.
 //
 // SDL's video is the window's (sdl_video.h), and so is SDL's event pump:
 // Pump takes the keys (sdl_keys.h), the request to close, size changes and

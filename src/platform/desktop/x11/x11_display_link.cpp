@@ -25,7 +25,8 @@ std::unique_ptr<X11DisplayLink> X11DisplayLink::Of(SDL_Window* window) {
   const std::optional<X11Window> x11 = X11WindowOf(window);
   if (!x11) return nullptr;
   const char* name = DisplayString(x11->display);
-  return std::unique_ptr<X11DisplayLink>(new X11DisplayLink(x11->display, name != nullptr ? name : ""));
+  return std::unique_ptr<X11DisplayLink>(
+      new X11DisplayLink(x11->display, name != nullptr ? name : ""));
 }
 
 bool X11DisplayLink::BeginSleep() const {

@@ -45,8 +45,8 @@ bool WindowManagerMakesFullscreen(SDL_Window* window) {
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, root, property, 0, 4096, False, AnyPropertyType, &type, &format, &count,
-                           &after, &data) == Success &&
+    if (XGetWindowProperty(display, root, property, 0, 4096, False, AnyPropertyType, &type, &format,
+                           &count, &after, &data) == Success &&
         data != nullptr && format == 32) {
       const auto* values = reinterpret_cast<const long*>(data);  // Xlib hands 32-bit items as longs
       for (unsigned long i = 0; i < count; ++i) atoms.push_back(static_cast<Atom>(values[i]));
