@@ -26,6 +26,9 @@
 # Wayland window, `velm QUIET` and `xclock -update 1` as X clients of
 # Weston's Xwayland, and `velm` ticking in its own window; there the display's
 # cost is Xvfb's, Weston's and its children's (Xwayland, the shell's helper).
+# Then on headless sway and mutter (run as an unprivileged user): `velm
+# QUIET` in its own window against `xclock -update 1` through that
+# compositor's Xwayland.
 #
 # Prints every figure, the ratios to xclock's and whether the targets hold;
 # exits 0 once it has measured, whatever the figures.
@@ -68,7 +71,12 @@ status_field() { awk -v f="$2:" '$1 == f { print $2 }' "/proc/$1/status"; }
 # The display's processes: the X server, and under Wayland the compositor
 # and what it has started.
 weston_pid=
+desktop_pid=  # a desktop of lib/desktops.sh: its compositor's process group
 display_pids() {
+  if [ -n "$desktop_pid" ]; then
+    pgrep -g "$desktop_pid" || true
+    return
+  fi
   echo "$xvfb_pid"
   if [ -n "$weston_pid" ]; then
     echo "$weston_pid"
@@ -244,6 +252,29 @@ then
   weston_pid=
 fi
 
+# --- sway and mutter: velm's own window, xclock through their Xwayland -------
+# Each desktop headless (lib/desktops.sh), as its unprivileged user; the
+# display's cost is the compositor's process group (it, its Xwayland and
+# what they start). velm's sound goes to SDL's disk driver: no sound server.
+# shellcheck source=../tests/system/lib/desktops.sh
+source "$lib_dir/desktops.sh"
+desktops_init
+for desktop in sway mutter; do
+  command -v "$desktop" >/dev/null || { echo "no $desktop rows: $desktop is not installed"; continue; }
+  "start_$desktop" bench
+  desktop_pid=${desktop_groups[-1]}
+  server=$desktop
+  sound_pids=()
+  user_env=("${as_user[@]}" env -i "HOME=$desktop_dir" PATH=/usr/bin:/bin "${desktop_env[@]}")
+  sleep 2
+  measure idle -
+  run_program "velm-QUIET" "${user_env[@]}" DISPLAY= SDL_AUDIODRIVER=disk \
+    "SDL_DISKAUDIOFILE=$desktop_dir/audio.raw" "$build/velm" QUIET
+  run_program "xclock" "${user_env[@]}" WAYLAND_DISPLAY= xclock -update 1
+  desktops_cleanup
+  desktop_pid=
+done
+
 # --- Start-up: each run alone, from the exec to the first frame -------------
 launcher=$work/launch.py
 cat >"$launcher" <<'PY'
@@ -302,7 +333,8 @@ def table_of(server, labels):
     return table
 
 x11_ticking_extra = {}  # per sound server: what ticking adds to QUIET on X11
-for server in [k for k in dict.fromkeys(k[0] for k in rows) if k != "wayland"]:
+desktops = ("sway", "mutter")
+for server in [k for k in dict.fromkeys(k[0] for k in rows) if k != "wayland" and k not in desktops]:
     idle = rows.get((server, "idle"))
     print(f"\n== sound server: {server}; {seconds:.0f} s a program, after its start-up ==")
     if server != "none" and idle:
@@ -361,6 +393,25 @@ for server in [k for k in dict.fromkeys(k[0] for k in rows) if k != "wayland"]:
     rss, thr = max(q["rss"], v["rss"]), max(q["thr"], v["thr"])
     print(f"velm peak RSS {rss:.1f} MiB (target 32): {verdict(rss < 32)}; "
           f"threads {thr} (target 3): {verdict(thr <= 3)}")
+
+for desktop in desktops:
+    d = table_of(desktop, ("velm-QUIET", "xclock"))
+    if not d:
+        continue
+    idle = rows.get((desktop, "idle"))
+    print(f"\n== {desktop}, headless, as an unprivileged user; {seconds:.0f} s a program ==")
+    if idle:
+        print(f"{desktop} idle: {idle['xw']:.2f} wake-ups/s, {idle['xc']:.1f} ms CPU a minute")
+    print(f"{'':22}{'own wake/s':>11}{'own ms/min':>11}{'display ms/min':>15}{'RSS MiB':>9}{'thr':>5}")
+    names = {"velm-QUIET": "velm QUIET native", "xclock": "xclock Xwayland"}
+    for label, t in d.items():
+        print(f"{names[label]:22}{t['pw']:11.2f}{t['pc']:11.1f}{t['xc']:15.1f}{t['rss']:9.1f}{t['thr']:5d}")
+    q, x = d.get("velm-QUIET"), d.get("xclock")
+    if q and x:
+        base = x["pc"] + x["xc"]
+        r = (q["pc"] + q["xc"]) / base if base else float("inf")
+        print(f"velm QUIET native on {desktop}: velm + {desktop} = {q['pc'] + q['xc']:.1f} ms/min, {r:.2f} x "
+              f"xclock + Xwayland + {desktop} = {base:.1f} (target 1.25): {verdict(r <= 1.25)}")
 
 wl = table_of("wayland", ("velm-QUIET", "velm", "velm-QUIET-xwayland", "xclock"))
 if wl:

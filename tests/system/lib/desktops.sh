@@ -42,6 +42,7 @@ desktops_cleanup() {
   done
   for g in "${desktop_groups[@]}"; do kill -KILL -- "-$g" 2>/dev/null; done
   desktop_groups=()
+  return 0  # a group already gone is no failure (the benchmark runs under set -e)
 }
 
 # A folder of the user's, mode 700: a desktop's runtime folder and home.
