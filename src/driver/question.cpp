@@ -28,7 +28,7 @@ void ShowAnswer(Screen& screen, const std::string& answer) {
 
 }  // namespace
 
-std::optional<std::string> AskForCommandTail(Console& console) {
+std::optional<std::string> AskForCommandTail(Console& console, const AnswerWatch& watch) {
   Screen& screen = console.screen();
   screen.SetScreenMode(kEgaScreenMode);
   screen.ClearScreen();
@@ -38,6 +38,7 @@ std::optional<std::string> AskForCommandTail(Console& console) {
   screen.SetTextColour(kAnswerColour);
   std::string answer;
   ShowAnswer(screen, answer);
+  if (watch) watch(answer);
   for (;;) {
     const std::string key = console.PollKey();
     if (key.empty()) {
@@ -57,21 +58,26 @@ std::optional<std::string> AskForCommandTail(Console& console) {
       return answer;
     }
     if (c == kBackspace) {
-      if (!answer.empty()) answer.pop_back();
+      if (answer.empty()) continue;
+      answer.pop_back();
     } else if (c >= 32 && c != 127 && answer.size() < kMostAnswerCharacters) {
       answer.push_back(static_cast<char>(c));
     } else {
       continue;
     }
     ShowAnswer(screen, answer);
+    if (watch) watch(answer);
   }
 }
 
-std::optional<std::string> AskForCommandLine(Platform& platform, const Font& font) {
+std::optional<std::string> AskForCommandLine(Platform& platform, const Font& font,
+                                             const AnswerWatch& watch) {
   Console question(platform, font, "");
   std::optional<std::string> answer;
+  AnswerWatch in_utf8;
+  if (watch) in_utf8 = [&watch](const std::string& cp437) { watch(Cp437ToUtf8(cp437)); };
   try {
-    answer = AskForCommandTail(question);
+    answer = AskForCommandTail(question, in_utf8);
   } catch (const ProgramEnded&) {  // the window was closed
   }
   if (!answer) return std::nullopt;

@@ -15,6 +15,7 @@
 // screen, and shows it cleared, before it returns.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -26,11 +27,21 @@ inline constexpr const char* kQuestionText =
     "Alarm time and options (07:30 QUIT QUIET), Enter for the clock:";
 inline constexpr int kMostAnswerCharacters = 78;
 
-[[nodiscard]] std::optional<std::string> AskForCommandTail(Console& console);
+// Told the answer as it stands, once as the question is shown (empty) and
+// again after each key that changes it: for a page that shows the answer
+// beside the screen as well (and what it would set).
+using AnswerWatch = std::function<void(const std::string& answer)>;
+
+// The answer in code page 437; `watch` (when set) is told it in code page
+// 437 too.
+[[nodiscard]] std::optional<std::string> AskForCommandTail(Console& console,
+                                                           const AnswerWatch& watch = {});
 
 // The question on a console of its own over `platform`, before the program's:
 // the tail typed, in UTF-8 as a command line is, or nothing when the person
-// left it (Escape, or the window closed).
-[[nodiscard]] std::optional<std::string> AskForCommandLine(Platform& platform, const Font& font);
+// left it (Escape, or the window closed). `watch` is told the answer in
+// UTF-8.
+[[nodiscard]] std::optional<std::string> AskForCommandLine(Platform& platform, const Font& font,
+                                                           const AnswerWatch& watch = {});
 
 }  // namespace velm

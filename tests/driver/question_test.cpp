@@ -109,5 +109,28 @@ TEST(Question, WaitsWithoutRedrawing) {
   EXPECT_EQ(presents, 1);
 }
 
+TEST(Question, TellsTheWatchEachAnswerAsItStands) {
+  // Shown empty first; a key that changes nothing (F1, Backspace on an
+  // empty line, a control character) tells nothing; Enter tells nothing more.
+  ConsoleRig rig(Typing({Key::Extended(scan::kF1), Key::Char(kBackspace), Key::Char('0'),
+                         Key::Char(9), Key::Char('7'), Key::Char(kBackspace), Key::Char(kEnter)}),
+                 "", test::RigFont::kReal);
+  std::vector<std::string> told;
+  const std::optional<std::string> answer =
+      AskForCommandTail(rig.console, [&told](const std::string& a) { told.push_back(a); });
+  EXPECT_EQ(answer, "0");
+  EXPECT_EQ(told, (std::vector<std::string>{"", "0", "07", "0"}));
+}
+
+TEST(Question, TheCommandLineWatchIsToldUtf8) {
+  // Code page 437's 0x82 is U+00E9, two bytes in UTF-8.
+  VirtualPlatform platform(Typing({Key::Char(0x82), Key::Char(kEnter)}));
+  std::vector<std::string> told;
+  const std::optional<std::string> answer = AskForCommandLine(
+      platform, test::TestFont(), [&told](const std::string& a) { told.push_back(a); });
+  EXPECT_EQ(answer, "\xC3\xA9");
+  EXPECT_EQ(told, (std::vector<std::string>{"", "\xC3\xA9"}));
+}
+
 }  // namespace
 }  // namespace velm
