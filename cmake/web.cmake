@@ -48,12 +48,19 @@ if(CMAKE_RUNTIME_OUTPUT_DIRECTORY)
 else()
   set(page_dir ${CMAKE_BINARY_DIR})
 endif()
-set(page_files index.html page.css font-licence.txt)
-foreach(file ${page_files})
-  add_custom_command(TARGET velm_page POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/src/web/${file}
-            ${page_dir}/${file})
+# Copied whenever one of them changes, not only when the module is linked.
+set(page_copies "")
+foreach(file index.html page.css font-licence.txt LICENSE)
+  if(file STREQUAL "LICENSE")
+    set(from ${CMAKE_SOURCE_DIR}/LICENSE)
+    set(to ${page_dir}/LICENSE.txt)
+  else()
+    set(from ${CMAKE_SOURCE_DIR}/src/web/${file})
+    set(to ${page_dir}/${file})
+  endif()
+  add_custom_command(OUTPUT ${to}
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${from} ${to}
+    DEPENDS ${from})
+  list(APPEND page_copies ${to})
 endforeach()
-add_custom_command(TARGET velm_page POST_BUILD
-  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/LICENSE
-          ${page_dir}/LICENSE.txt)
+add_custom_target(velm_page_files ALL DEPENDS ${page_copies})

@@ -214,7 +214,7 @@ test("until a click allows sound the page says so, and a click is not a key", as
     const line = document.getElementById("sound-notice");
     return line.hidden ? "" : line.textContent;
   });
-  assert.equal(await notice(), "Click for sound");
+  assert.match(await notice(), /cannot sound until you click or tap/);
   await page.mouse.click(320, 240);
   await page.waitForFunction(() => document.getElementById("sound-notice").hidden, { timeout: 5000 });
   // The start-up show goes on: the click did not end the program.

@@ -3,7 +3,13 @@
 #include "platform/web/dom_keys.h"
 
 #include <array>
+#include <cstdint>
+#include <span>
+#include <string>
 #include <utility>
+
+#include "base/utf8.h"
+#include "console/text/code_page.h"
 
 namespace velm {
 
@@ -64,7 +70,27 @@ KeyPosition Offset(KeyPosition first, int by) {
   return static_cast<KeyPosition>(static_cast<int>(first) + by);
 }
 
-bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+// The places of the keys that type characters: the letters, the digits'
+// row, the blank and the punctuation of the main block.
+bool TypesCharacters(KeyPosition position) {
+  const int p = static_cast<int>(position);
+  return (p >= static_cast<int>(P::kA) && p <= static_cast<int>(P::k0)) ||
+         (p >= static_cast<int>(P::kSpace) && p <= static_cast<int>(P::kSlash)) ||
+         position == P::kNonUsBackslash;
+}
+
+bool IsKeypad(KeyPosition position) {
+  return static_cast<int>(position) >= static_cast<int>(P::kKeypad1) &&
+         static_cast<int>(position) <= static_cast<int>(P::kKeypadPeriod);
+}
+
+// Whether `text` is one UTF-8 character, not a key's name.
+bool IsOneCharacter(std::string_view text) {
+  if (text.empty()) return false;
+  const Utf8Step step =
+      DecodeUtf8(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  return step.code_point.has_value() && step.length == text.size();
+}
 
 }  // namespace
 
@@ -90,24 +116,29 @@ std::optional<KeyPosition> KeyPositionOfDomCode(std::string_view code) {
   return std::nullopt;
 }
 
+std::optional<Key> KeyOfCharacter(std::string_view text) {
+  if (!IsOneCharacter(text)) return std::nullopt;
+  const std::string byte = Utf8ToCp437(text);
+  const auto c = static_cast<std::uint8_t>(byte[0]);
+  if (c < 32 || c == 127) return std::nullopt;
+  if (c == '?' && text != "?") return std::nullopt;  // not in code page 437
+  return Key::Char(c);
+}
+
 std::optional<Key> KeyFromDom(const DomKeyPress& press) {
   const std::optional<KeyPosition> position = KeyPositionOfDomCode(press.code);
+  if (!press.alt && IsOneCharacter(press.key)) return KeyOfCharacter(press.key);
   if (!position) return std::nullopt;
+  // A name ("Dead", "Process", "Unidentified") on a typing key: it has
+  // typed nothing yet.
+  if (!press.alt && TypesCharacters(*position)) return std::nullopt;
   KeyModifiers modifiers;
   modifiers.shift = press.shift;
-  modifiers.ctrl = press.ctrl;
   modifiers.alt = press.alt;
-  const int p = static_cast<int>(*position);
-  if (p >= static_cast<int>(P::kA) && p <= static_cast<int>(P::kZ) && press.key.size() == 1 &&
-      IsAsciiLetter(press.key[0])) {
-    const bool upper = press.key[0] >= 'A' && press.key[0] <= 'Z';
-    modifiers.caps_lock = upper != press.shift;
-  }
-  if (p >= static_cast<int>(P::kKeypad1) && p <= static_cast<int>(P::kKeypadPeriod)) {
-    // A keypad key types its digit or point when Num Lock and Shift differ;
-    // otherwise it moves the cursor, and `key` is a name ("End", "Delete").
-    const bool typed = press.key.size() == 1;
-    modifiers.num_lock = typed != press.shift;
+  if (IsKeypad(*position) && !press.alt) {
+    // A keypad key that types no digit moves the cursor (Num Lock off, or
+    // Shift with it on): the key its name says, Shift or not.
+    modifiers.shift = false;
   }
   return TranslateKey(*position, modifiers);
 }

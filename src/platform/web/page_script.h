@@ -1,16 +1,20 @@
 // What the browser platform asks of the page's script
 // (platform/web/page_script.js, linked into the page with --js-library):
-// the canvas, the clocks, the sleep, the address, the title, the
-// notification, the ended line and the Web Audio speaker. Each function is
-// the script's; the C++ side holds no element ids and no JavaScript.
+// the canvas, the clocks, the sleep, the address, what the page shows
+// beside the screen, the notification and the Web Audio speaker. Each
+// function is the script's; the C++ side holds no element ids and no
+// JavaScript. The script calls back the platform it is handed through the
+// functions web_platform.cpp exports (WebPlatformKeyDown, WebPlatformType,
+// WebPlatformResized).
 #pragma once
 
 #include <cstdint>
 
 extern "C" {
 
-// The page: takes over the canvas and the sound notice; call once, first.
-void PageStart();
+// The page: takes over the canvas, the keys, the input and the notices for
+// `platform`; call once, first.
+void PageStart(void* platform);
 // Milliseconds since the program's clocks began (never less than 0), and
 // since local midnight in the browser's time zone.
 double PageMonotonicMs();
@@ -29,12 +33,24 @@ void PagePutPixels(const std::uint32_t* pixels, int width, int height, int x, in
 // The address's query, decoded, as UTF-8 in `out` when it fits `size`
 // (with its terminating zero); returns its length in bytes.
 int PageAddressQuery(char* out, int size);
-void PageSetTitle(const char* text);
-void PageRestoreTitle();
+
+// The question is on the screen: its text as the input's label, the input
+// taking at most `most` characters.
+void PageAsk(const char* question, int most);
+// The question's answer as it stands, the warning about its alarm (or ""),
+// and whether it sets an alarm (1) or not (0).
+void PageShowAnswer(const char* answer, const char* warning, int sets_alarm);
+// The clock runs, with the alarm `alarm` ("" for none) and its warning.
+void PageShowClock(const char* alarm, const char* warning);
+// The time of day to the minute, "hh:mm", for the screen's text.
+void PageShowTime(const char* minute);
+// The alarm sounds (its notice, "Alarm: 07:30"), and is over.
+void PageAlarmSounds(const char* text);
+void PageAlarmOver();
 // One notification, where the person has allowed the page to show them.
 void PageNotify(const char* summary, const char* body);
-// Says that the clock has ended and how to start it again.
-void PageShowEnded();
+// The clock has ended (1), or none was started (0).
+void PageShowEnded(int clock_started);
 
 // The speaker: the context's sample rate, or 0 without Web Audio.
 int AudioOpen();

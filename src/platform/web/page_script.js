@@ -1,9 +1,13 @@
 // The page's side of the browser platform, in one Emscripten JavaScript
-// library (linked with --js-library): the canvas, the clocks, the sleeping
-// program's wake-up, the address, the title, the notification, the ended
-// line and the Web Audio speaker. The C++ calls the functions declared in
-// platform/web/page_script.h; their shared state is one object, VelmPage,
-// which the page also shows as Module.velm (its tests read it there).
+// library (linked with --js-library): the canvas and its lay-out, the
+// clocks, the sleeping program's wake-up, the keys and the question's text
+// input, the address, the title, the notice while the page may not sound,
+// the alarm's warning, the screen's text alternative and the live region,
+// the notification, the ended line and the Web Audio speaker. The C++ calls
+// the functions declared in platform/web/page_script.h and is called back
+// through the three that web_platform.cpp exports. The shared state is one
+// object, VelmPage, which the page also shows as Module.velm (its tests
+// read it there).
 //
 // Library functions are written `function (...) {}`: Emscripten names them
 // by rewriting that header. The element ids of index.html are in
@@ -13,27 +17,80 @@ mergeInto(LibraryManager.library, {
   $VelmPage: {
     // The elements of index.html the page uses, by id.
     ids: {
+      stage: "stage",
       screen: "screen",
       soundNotice: "sound-notice",
+      question: "question",
+      questionLabel: "question-label",
+      answer: "answer",
+      warning: "alarm-warning",
       ended: "ended",
+      stop: "stop",
       fullscreen: "fullscreen",
+      live: "live",
     },
     element: function (name) {
       return document.getElementById(VelmPage.ids[name]);
+    },
+
+    // The keys that stay the browser's (by KeyboardEvent.code): Tab moves
+    // the focus; F1 help, F3 find, F5 reload, F6 the address bar, F7 caret
+    // browsing, F10 the menu bar, F11 fullscreen, F12 the developer tools.
+    // So do Alt with the arrows or Home (back, forward, the home page) and
+    // every key with Ctrl or the system key (but AltGr, which types).
+    browserCodes: ["Tab", "F1", "F3", "F5", "F6", "F7", "F10", "F11", "F12"],
+    browserAltKeys: ["ArrowLeft", "ArrowRight", "Home"],
+    isBrowserKey: function (event) {
+      if (VelmPage.browserCodes.includes(event.code) || event.key === "Tab") return true;
+      const altGraph = event.getModifierState ? event.getModifierState("AltGraph") : false;
+      if ((event.ctrlKey || event.metaKey) && !altGraph) return true;
+      return event.altKey && VelmPage.browserAltKeys.includes(event.key);
+    },
+
+    // The words of the page, from its state.
+    soundNoticeText: function () {
+      const v = VelmPage;
+      if (v.sounding) return v.sounding + " is sounding, unheard: click or tap to hear it.";
+      if (v.phase === "asking") {
+        return "Sound is off: the alarm cannot sound until you click, tap or press a key " +
+               "(Enter at the question counts).";
+      }
+      const what = v.alarm ? "the alarm at " + v.alarm : "the clock";
+      return "Sound is off: " + what + " cannot sound until you click or tap the page " +
+             "(a key does too, and ends the clock).";
+    },
+    screenText: function () {
+      const v = VelmPage;
+      const name = "VELM Clock & Alarm";
+      if (v.phase === "ended") return name + ": ended";
+      if (v.phase !== "clock") return name + ": asking for the alarm time";
+      let text = name + ": " + v.time + ", " + (v.alarm ? "alarm at " + v.alarm : "no alarm");
+      if (v.sounding) text += ", the alarm is sounding";
+      return text;
+    },
+    // A warning line as a sentence.
+    sentence: function (line) {
+      return line.charAt(0).toUpperCase() + line.slice(1) + ".";
     },
   },
 
   // --- The page -----------------------------------------------------------
 
-  // Takes over the canvas, sets up the sleeping program's wake-up, the
-  // sound notice, the Fullscreen button and the lay-out that keeps the
-  // canvas at the largest 4:3 size the window holds.
+  // Takes over the canvas and lays it out, sets up the sleeping program's
+  // wake-up, the keys, the question's input, the gestures that allow sound,
+  // the buttons and the window's resize.
   PageStart__deps: ["$VelmPage"],
-  PageStart: function () {
+  PageStart: function (platform) {
     const v = VelmPage;
     Module.velm = v;
+    v.platform = platform;
+    v.stage = v.element("stage");
     v.canvas = v.element("screen");
     v.context = v.canvas.getContext("2d", { alpha: false });
+    v.notice = v.element("soundNotice");
+    v.answer = v.element("answer");
+    v.stop = v.element("stop");
+    v.live = v.element("live");
     // The grid's zero on a whole millisecond of the page's clock, as the
     // browser's wall clock has no finer steps: where the wall clock's turns
     // fall on the grid is then the same in every run that starts at the
@@ -42,9 +99,18 @@ mergeInto(LibraryManager.library, {
     v.wake = null;
     v.woken = false;
     v.title = document.title;
-    v.notice = v.element("soundNotice");
+    v.phase = "start"; // then "asking" (the question), "clock", "ended"
+    v.alarm = ""; // the clock's alarm text, "" for none
+    v.sounding = ""; // the alarm's notice while it sounds
+    v.time = "";
+    v.answerNow = ""; // the question's answer as the program holds it
+    v.sentAnswer = ""; // and as it will once it has read what was typed
+    v.answerSetsAlarm = false;
+    v.notificationsAsked = false;
+    v.closed = false;
     v.audio = null;
     v.allowed = false;
+
     v.wakeUp = () => {
       v.woken = true;
       if (v.wake) {
@@ -54,39 +120,169 @@ mergeInto(LibraryManager.library, {
         wake();
       }
     };
+
+    // The canvas at the largest 4:3 size of whole device pixels that the
+    // stage holds, placed on whole device pixels: the browser then shows
+    // each of its pixels as one pixel of the screen, unscaled, at any
+    // pixel ratio.
     v.layOut = () => {
       const ratio = window.devicePixelRatio || 1;
-      const width = Math.max(1, Math.min(window.innerWidth, (window.innerHeight * 4) / 3));
-      const height = (width * 3) / 4;
-      v.canvas.style.width = width + "px";
-      v.canvas.style.height = height + "px";
-      v.canvas.width = Math.max(1, Math.round(width * ratio));
-      v.canvas.height = Math.max(1, Math.round(height * ratio));
+      const box = v.stage.getBoundingClientRect();
+      const left = Math.round(box.left * ratio);
+      const top = Math.round(box.top * ratio);
+      const width = Math.max(1, Math.round(box.right * ratio) - left);
+      const height = Math.max(1, Math.round(box.bottom * ratio) - top);
+      const w = Math.max(1, Math.min(width, Math.round((height * 4) / 3)));
+      const h = Math.max(1, Math.min(height, Math.round((w * 3) / 4)));
+      const x = left + Math.floor((width - w) / 2);
+      const y = top + Math.floor((height - h) / 2);
+      const style = v.canvas.style;
+      style.left = x / ratio + "px";
+      style.top = y / ratio + "px";
+      style.width = w / ratio + "px";
+      style.height = h / ratio + "px";
+      if (v.canvas.width !== w) v.canvas.width = w;
+      if (v.canvas.height !== h) v.canvas.height = h;
     };
     v.layOut();
-    v.showSoundNotice = () => {
-      if (v.notice) v.notice.hidden = !v.audio || v.allowed;
+
+    // Everything the page shows from its state: the sound notice, the
+    // button that ends the clock, the screen's text alternative.
+    v.refresh = () => {
+      if (v.notice) {
+        v.notice.hidden = !v.audio || v.allowed || v.phase === "ended" || v.phase === "start";
+        if (!v.notice.hidden) v.notice.textContent = VelmPage.soundNoticeText();
+      }
+      if (v.stop) {
+        v.stop.hidden = v.phase !== "clock";
+        v.stop.textContent = v.sounding ? "Stop the alarm" : "End the clock";
+        v.stop.classList.toggle("alarm", !!v.sounding);
+      }
+      const label = VelmPage.screenText();
+      if (v.canvas.getAttribute("aria-label") !== label) v.canvas.setAttribute("aria-label", label);
     };
-    // A click or a key is the gesture that lets the page sound.
+    v.announce = (text) => {
+      if (v.live) v.live.textContent = text;
+    };
+
+    // The permission to show notifications, asked for once, and only at a
+    // gesture that sets an alarm.
+    v.askNotifications = () => {
+      if (v.notificationsAsked || typeof Notification === "undefined") return;
+      v.notificationsAsked = true;
+      if (Notification.permission !== "default" || !Notification.requestPermission) return;
+      try {
+        const asked = Notification.requestPermission();
+        if (asked && asked.catch) asked.catch(() => {});
+      } catch (e) {
+        console.log("VELM: notifications could not be asked for (" + e + ")");
+      }
+    };
+    // A click, a tap or a key is the gesture that lets the page sound; the
+    // first while a clock with an alarm runs asks for notifications too.
     v.allowSound = () => {
+      if (v.closed) return;
+      if (v.phase === "clock" && v.alarm) v.askNotifications();
       if (v.audio && !v.allowed) {
         v.audio.resume().then(() => {
           v.allowed = true;
-          v.showSoundNotice();
+          v.refresh();
           if (v.sources.size === 0) v.idle();
         }, () => {});
       }
     };
-    window.addEventListener("pointerdown", v.allowSound, true);
-    window.addEventListener("keydown", v.allowSound, true);
-    const fullscreen = v.element("fullscreen");
-    if (fullscreen) {
-      fullscreen.addEventListener("click", (event) => {
-        event.stopPropagation();
-        if (document.fullscreenElement) document.exitFullscreen();
-        else document.documentElement.requestFullscreen().catch(() => {});
-      });
+    // A touch becomes a gesture as it ends, a mouse button as it goes down.
+    for (const type of ["pointerdown", "pointerup", "keydown"]) {
+      window.addEventListener(type, v.allowSound, true);
     }
+
+    // A key: the browser's own keys and a focused control's Enter and
+    // Space stay theirs, and so does what an input method composes; any
+    // other key the console knows goes to the program.
+    v.onKeyDown = (event) => {
+      if (v.closed || event.isComposing || event.keyCode === 229) return;
+      if (VelmPage.isBrowserKey(event)) return;
+      const control = event.target && event.target.closest ? event.target.closest("button, a") : null;
+      if (control && (event.key === "Enter" || event.key === " ")) return;
+      const altGraph = event.getModifierState ? event.getModifierState("AltGraph") : false;
+      if (v.phase === "asking" && event.key === "Enter" && v.answerSetsAlarm) v.askNotifications();
+      if (v.pressKey(event.code, event.key, event.shiftKey, event.altKey && !altGraph)) {
+        event.preventDefault();
+      }
+    };
+    window.addEventListener("keydown", v.onKeyDown, true);
+    v.pressKey = (code, key, shift, alt) =>
+      withStackSave(() =>
+        _WebPlatformKeyDown(v.platform, allocateUTF8OnStack(code), allocateUTF8OnStack(key),
+                            shift ? 1 : 0, alt ? 1 : 0)) !== 0;
+
+    // The question's input. Its keys go to the program as keys (above) and
+    // the input shows the answer the program then holds; what comes in
+    // other ways (an on-screen keyboard's input events, an input method, a
+    // paste) is typed as the keys that make the input's text of the
+    // program's answer: Backspaces back to where they differ, then the rest.
+    v.typeAnswer = () => {
+      if (v.closed || v.phase !== "asking") return;
+      const now = Array.from(v.answer.value);
+      const was = Array.from(v.sentAnswer);
+      let same = 0;
+      while (same < now.length && same < was.length && now[same] === was[same]) ++same;
+      const backspaces = was.length - same;
+      const text = now.slice(same).join("");
+      if (backspaces === 0 && text === "") return;
+      v.sentAnswer = v.answer.value;
+      withStackSave(() => _WebPlatformType(v.platform, backspaces, allocateUTF8OnStack(text)));
+    };
+    // The program's answer into the input, once it has read every key sent
+    // (it sleeps only then).
+    v.showAnswer = () => {
+      v.sentAnswer = v.answerNow;
+      if (v.answer.value === v.answerNow) return;
+      v.answer.value = v.answerNow;
+      if (document.activeElement === v.answer) {
+        v.answer.setSelectionRange(v.answerNow.length, v.answerNow.length);
+      }
+    };
+    v.composing = false;
+    v.answer.addEventListener("compositionstart", () => {
+      v.composing = true;
+    });
+    v.answer.addEventListener("compositionend", () => {
+      v.composing = false;
+      v.typeAnswer();
+    });
+    v.answer.addEventListener("input", (event) => {
+      if (!event.isComposing && !v.composing) v.typeAnswer();
+    });
+    const form = v.element("question");
+    form.addEventListener("submit", (event) => {
+      event.preventDefault();
+      if (v.closed || v.phase !== "asking") return;
+      v.typeAnswer();
+      if (v.answerSetsAlarm) v.askNotifications();
+      v.pressKey("Enter", "Enter", false, false);
+    });
+    // A tap or a click on the screen while it asks opens the input (and
+    // with it an on-screen keyboard).
+    v.stage.addEventListener("click", () => {
+      if (v.phase === "asking") v.answer.focus();
+    });
+
+    v.stop.addEventListener("click", () => {
+      if (v.closed || v.phase !== "clock") return;
+      v.stop.disabled = true;
+      v.pressKey("Space", " ", false, false);
+    });
+    const fullscreen = v.element("fullscreen");
+    fullscreen.addEventListener("click", (event) => {
+      event.stopPropagation();
+      if (document.fullscreenElement) document.exitFullscreen();
+      else document.documentElement.requestFullscreen().catch(() => {});
+    });
+    window.addEventListener("resize", () => {
+      if (!v.closed) _WebPlatformResized(v.platform);
+    });
+    v.refresh();
   },
 
   PageMonotonicMs__deps: ["$VelmPage"],
@@ -108,7 +304,8 @@ mergeInto(LibraryManager.library, {
   // before: browsers hold timers set from within timers, five deep, to 4 ms
   // at the least, which would make the tone queue's waits of a few
   // milliseconds late. (An ASYNCIFY import: the program's stack is unwound
-  // while it sleeps.)
+  // while it sleeps.) A program that sleeps has read every key it was
+  // sent: the question's input then shows its answer.
   PageSleep__deps: ["$VelmPage"],
   PageSleep: function (ms) {
     const v = VelmPage;
@@ -116,6 +313,7 @@ mergeInto(LibraryManager.library, {
       v.woken = false;
       return;
     }
+    if (v.phase === "asking" && !v.composing) v.showAnswer();
     if (!v.channel) {
       v.channel = new MessageChannel();
       v.channel.port1.onmessage = () => {
@@ -180,13 +378,76 @@ mergeInto(LibraryManager.library, {
     return length;
   },
 
-  // The page's title while the alarm sounds, and back.
-  PageSetTitle: function (text) {
-    document.title = UTF8ToString(text);
+  // The question: its text as the input's label, the input shown and
+  // focused.
+  PageAsk__deps: ["$VelmPage"],
+  PageAsk: function (question, most) {
+    const v = VelmPage;
+    v.phase = "asking";
+    v.element("questionLabel").textContent = UTF8ToString(question);
+    v.answer.maxLength = most;
+    v.element("question").hidden = false;
+    v.answer.focus();
+    v.refresh();
   },
-  PageRestoreTitle__deps: ["$VelmPage"],
-  PageRestoreTitle: function () {
-    document.title = VelmPage.title;
+
+  // The answer as the program holds it (shown in the input when the
+  // program next sleeps), and the warning about its alarm under it.
+  PageShowAnswer__deps: ["$VelmPage"],
+  PageShowAnswer: function (answer, warning, setsAlarm) {
+    const v = VelmPage;
+    v.answerNow = UTF8ToString(answer);
+    v.answerSetsAlarm = setsAlarm !== 0;
+    const line = UTF8ToString(warning);
+    const shown = v.element("warning");
+    shown.hidden = line === "";
+    shown.textContent = line === "" ? "" : VelmPage.sentence(line);
+  },
+
+  // The clock starts with `alarm` ("" for none): the question goes, the
+  // warning about the alarm stays beside the screen and is said in the
+  // browser's console.
+  PageShowClock__deps: ["$VelmPage"],
+  PageShowClock: function (alarm, warning) {
+    const v = VelmPage;
+    v.phase = "clock";
+    v.alarm = UTF8ToString(alarm);
+    v.element("question").hidden = true;
+    if (document.activeElement === v.answer) v.answer.blur();
+    const line = UTF8ToString(warning);
+    const shown = v.element("warning");
+    shown.hidden = line === "";
+    shown.textContent = line === "" ? "" : VelmPage.sentence(line);
+    if (line !== "") console.warn("VELM: " + line);
+    v.refresh();
+  },
+
+  PageShowTime__deps: ["$VelmPage"],
+  PageShowTime: function (minute) {
+    const v = VelmPage;
+    v.time = UTF8ToString(minute);
+    v.refresh();
+  },
+
+  // The alarm sounds: its notice as the page's title, said in the live
+  // region; the notice for sound says that it sounds unheard until the
+  // page may sound; the button that ends the clock stops the alarm.
+  PageAlarmSounds__deps: ["$VelmPage"],
+  PageAlarmSounds: function (text) {
+    const v = VelmPage;
+    v.sounding = UTF8ToString(text);
+    document.title = v.sounding;
+    v.announce(v.sounding + ": the alarm is sounding.");
+    v.refresh();
+  },
+  PageAlarmOver__deps: ["$VelmPage"],
+  PageAlarmOver: function () {
+    const v = VelmPage;
+    if (!v.sounding) return;
+    v.sounding = "";
+    document.title = v.title;
+    v.announce("The alarm is over.");
+    v.refresh();
   },
 
   // One notification, when the person has allowed the page to show them.
@@ -199,17 +460,30 @@ mergeInto(LibraryManager.library, {
     }
   },
 
-  // The line that says the clock has ended and how to start it again.
+  // The end: the screen dimmed under the line that says the clock has
+  // ended (or that none was started) and how to start it again, said in
+  // the live region too; the page's keys are the browser's again.
   PageShowEnded__deps: ["$VelmPage"],
-  PageShowEnded: function () {
+  PageShowEnded: function (clockStarted) {
     const v = VelmPage;
-    window.removeEventListener("pointerdown", v.allowSound, true);
-    window.removeEventListener("keydown", v.allowSound, true);
-    if (v.notice) v.notice.hidden = true;
+    v.closed = true;
+    for (const type of ["pointerdown", "pointerup", "keydown"]) {
+      window.removeEventListener(type, v.allowSound, true);
+    }
+    window.removeEventListener("keydown", v.onKeyDown, true);
+    v.phase = "ended";
+    v.sounding = "";
+    v.element("question").hidden = true;
+    const line = clockStarted
+      ? "The clock has ended. Reload the page to start it again."
+      : "No clock was started. Reload the page to ask again.";
     const ended = v.element("ended");
-    if (ended) ended.hidden = false;
+    ended.textContent = line;
+    ended.hidden = false;
     document.title = v.title;
     document.body.classList.add("ended");
+    v.announce(line);
+    v.refresh();
   },
 
   // --- The speaker ---------------------------------------------------------
@@ -250,7 +524,7 @@ mergeInto(LibraryManager.library, {
     v.audio.onstatechange = () => {
       if (!v.audio || v.audio.state !== "running") return;
       v.allowed = true;
-      v.showSoundNotice();
+      v.refresh();
       if (v.sources.size === 0) v.idle();
     };
     v.idle = () => {
@@ -262,7 +536,7 @@ mergeInto(LibraryManager.library, {
         if (v.suspending === asked) v.suspending = false;
       }, () => {});
     };
-    v.showSoundNotice();
+    v.refresh();
     return v.audio.sampleRate;
   },
 

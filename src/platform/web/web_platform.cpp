@@ -1,16 +1,22 @@
 // The browser platform's wiring: the clocks (the browser's local time and
-// performance.now()), the wait, the keys, the canvas, the speaker and the
-// page's title while the alarm sounds.
+// performance.now()), the wait, the keys and the typed text, the canvas,
+// the speaker, and what the page shows beside the screen (the title and the
+// live region while the alarm sounds, the screen's text alternative, the
+// question's input and the alarm's warning).
 #include "platform/web/web_platform.h"
 
-#include <emscripten/html5.h>
+#include <emscripten.h>
 
 #include <algorithm>
 #include <cmath>
 #include <deque>
 #include <optional>
+#include <span>
 
 #include "base/time_units.h"
+#include "base/utf8.h"
+#include "console/text/code_page.h"
+#include "console/time_of_day.h"
 #include "platform/web/canvas_view.h"
 #include "platform/web/dom_keys.h"
 #include "platform/web/page_script.h"
@@ -20,16 +26,16 @@ namespace velm {
 
 namespace {
 
+constexpr int kBackspace = 8;
+
 class BrowserPlatform : public WebPlatform {
  public:
   BrowserPlatform() {
-    PageStart();
+    PageStart(this);
     int width = 0;
     int height = 0;
     PageLayOutCanvas(&width, &height);
     view_.Resize(width, height);
-    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, &OnKeyDown);
-    emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, false, &OnResize);
     speaker_.emplace();
   }
   ~BrowserPlatform() override { Close(); }
@@ -47,16 +53,19 @@ class BrowserPlatform : public WebPlatform {
   void WaitUntil(std::int64_t deadline_ns) override {
     for (;;) {
       std::int64_t now = MonotonicNs();
-      FollowSound(now);
+      FollowPage(now);
       if (now >= deadline_ns) return;
       std::int64_t until = deadline_ns;
-      if (AlarmSoundQueued()) until = std::min(until, std::max(speaker_->SoundEndNs(), now));
+      // Woken as the alarm's sound ends, to give the title back.
+      if (AlarmSoundQueued() && speaker_->SoundEndNs() > now) {
+        until = std::min(until, speaker_->SoundEndNs());
+      }
       // Whole milliseconds, rounded up, so that the timer never fires early.
       const std::int64_t ms = (until - now + kNsPerMillisecond - 1) / kNsPerMillisecond;
       PageSleep(static_cast<double>(std::max<std::int64_t>(ms, 0)));
       if (woken_) {
         woken_ = false;
-        FollowSound(MonotonicNs());
+        FollowPage(MonotonicNs());
         return;
       }
     }
@@ -64,7 +73,14 @@ class BrowserPlatform : public WebPlatform {
 
   bool PumpEvents(KeyBuffer& keys) override {
     while (!pending_keys_.empty()) {
-      keys.Push(pending_keys_.front());
+      const Pending next = pending_keys_.front();
+      // Typed text waits for room (a pasted line is longer than the
+      // buffer); a key press that finds the buffer full is lost, as it was.
+      if (next.typed && keys.size() == KeyBuffer::kCapacity) {
+        woken_ = true;  // the rest as soon as the program polls again
+        break;
+      }
+      keys.Push(next.key);
       pending_keys_.pop_front();
     }
     if (resized_) {
@@ -89,15 +105,16 @@ class BrowserPlatform : public WebPlatform {
   void SetIcon(const RgbaImage&) override {}  // a tab has no window icon to set
 
   // The notice shows as a notification where the person has allowed them,
-  // and as the page's title until the sound that follows is over.
+  // and as the page's title, its notice and its live region while the
+  // alarm sounds.
   std::string Notify(std::string_view summary, std::string_view body) override {
-    const std::string title(body);
-    if (alarm_title_) PageSetTitle(title.c_str());
-    PageNotify(std::string(summary).c_str(), title.c_str());
+    const std::string text(body);
+    if (alarm_title_) PageAlarmSounds(text.c_str());
+    PageNotify(std::string(summary).c_str(), text.c_str());
     return "";
   }
   // The page's way to ask for attention is its title: it is held from here
-  // until the sound queued next is over.
+  // for as long as the alarm sounds (FollowAlarm).
   void RequestAttention() override {
     if (!alarm_title_) alarm_started_ns_ = MonotonicNs();
     alarm_title_ = true;
@@ -116,65 +133,111 @@ class BrowserPlatform : public WebPlatform {
     return text;
   }
 
-  void ShowEnded() override { PageShowEnded(); }
+  void ShowQuestion(std::string_view question, int most_characters) override {
+    PageAsk(std::string(question).c_str(), most_characters);
+  }
+  void ShowAnswer(std::string_view answer, std::string_view warning, bool sets_alarm) override {
+    PageShowAnswer(std::string(answer).c_str(), std::string(warning).c_str(), sets_alarm ? 1 : 0);
+  }
+  void ShowClock(std::string_view alarm_text, std::string_view warning) override {
+    alarm_text_ = Utf8ToCp437(alarm_text);
+    PageShowClock(std::string(alarm_text).c_str(), std::string(warning).c_str());
+  }
+  void ShowEnded(bool clock_started) override { PageShowEnded(clock_started ? 1 : 0); }
+
+  // A key pressed on the page (its DOM code and key, Shift and Alt): true
+  // when it is a key of the console's, which the page then keeps from the
+  // browser.
+  bool KeyDown(std::string_view code, std::string_view key, bool shift, bool alt) {
+    if (closed_) return false;
+    const std::optional<Key> pressed = KeyFromDom({code, key, shift, alt});
+    if (!pressed) return false;
+    pending_keys_.push_back({*pressed, false});
+    Wake();
+    return true;
+  }
+
+  // Text typed into the page's input by other means than its keys (an
+  // on-screen keyboard, an input method, a paste): `backspaces` taken back,
+  // then `text` (UTF-8) typed, a key for each character. A character that
+  // code page 437 lacks types nothing.
+  void Type(int backspaces, std::string_view text) {
+    if (closed_) return;
+    for (int i = 0; i < backspaces; ++i) pending_keys_.push_back({Key::Char(kBackspace), true});
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    for (std::size_t at = 0; at < text.size();) {
+      const std::size_t length = DecodeUtf8({bytes + at, text.size() - at}).length;
+      if (const std::optional<Key> key = KeyOfCharacter(text.substr(at, length))) {
+        pending_keys_.push_back({*key, true});
+      }
+      at += length;
+    }
+    Wake();
+  }
+
+  void Resized() {
+    if (closed_) return;
+    resized_ = true;
+    Wake();
+  }
 
  private:
-  static EM_BOOL OnKeyDown(int, const EmscriptenKeyboardEvent* event, void* user) {
-    auto* self = static_cast<BrowserPlatform*>(user);
-    if (self->closed_) return EM_FALSE;
-    DomKeyPress press{event->code, event->key, event->shiftKey != 0, event->ctrlKey != 0,
-                      event->altKey != 0};
-    // F11 stays the browser's own fullscreen key; with Ctrl or a system key
-    // held, a press is the browser's (reloading, closing the tab).
-    if (press.code == std::string_view("F11") || event->metaKey != 0 || press.ctrl) {
-      return EM_FALSE;
-    }
-    const std::optional<Key> key = KeyFromDom(press);
-    if (!key) return EM_FALSE;
-    self->pending_keys_.push_back(*key);
-    self->woken_ = true;
+  struct Pending {
+    Key key;
+    bool typed = false;  // from typed text, not a key press
+  };
+
+  void Wake() {
+    woken_ = true;
     PageWake();
-    return EM_TRUE;
   }
 
-  static EM_BOOL OnResize(int, const EmscriptenUiEvent*, void* user) {
-    auto* self = static_cast<BrowserPlatform*>(user);
-    if (self->closed_) return EM_FALSE;
-    self->resized_ = true;
-    self->woken_ = true;
-    PageWake();
-    return EM_FALSE;
-  }
-
-  // Gives the title back when the alarm's sound is over.
-  void FollowSound(std::int64_t now) {
-    if (!speaker_) return;
-    if (AlarmSoundQueued() && now >= speaker_->SoundEndNs()) {
-      alarm_title_ = false;
-      PageRestoreTitle();
+  void FollowPage(std::int64_t now) {
+    FollowAlarm(now);
+    // The screen's text alternative tells the time to the minute, so that
+    // a screen reader is not flooded.
+    const std::string minute = TimeTextAt(LocalTimeOfDayNs()).substr(0, 5);
+    if (minute != shown_minute_) {
+      shown_minute_ = minute;
+      PageShowTime(minute.c_str());
     }
   }
 
-  // The alarm's title is up and its first tone has been queued: the title
-  // goes when that sound (and whatever joins it) is over.
+  // Gives the title back when the alarm is over: its sound has ended and
+  // the time of day no longer matches the alarm (its passes follow one
+  // another through the alarm's minute, and a page that is late between
+  // two leaves a silence that is not the end).
+  void FollowAlarm(std::int64_t now) {
+    if (!AlarmSoundQueued() || now < speaker_->SoundEndNs() || AlarmTimeNow()) return;
+    alarm_title_ = false;
+    PageAlarmOver();
+  }
+
+  [[nodiscard]] bool AlarmTimeNow() {
+    if (alarm_text_.empty()) return false;
+    return TimeTextAt(LocalTimeOfDayNs()).compare(0, alarm_text_.size(), alarm_text_) == 0;
+  }
+
+  // The alarm's title is up and its first tone has been queued.
   [[nodiscard]] bool AlarmSoundQueued() const {
     return alarm_title_ && speaker_ && speaker_->SoundEndNs() > alarm_started_ns_;
   }
   void Close() {
     if (closed_) return;
     closed_ = true;
-    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, true, nullptr);
-    emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, false, nullptr);
+    pending_keys_.clear();
     if (speaker_) speaker_->Close();
-    if (alarm_title_) PageRestoreTitle();
+    if (alarm_title_) PageAlarmOver();
     alarm_title_ = false;
   }
 
   CanvasView view_;
   std::optional<WebSpeaker> speaker_;
-  std::deque<Key> pending_keys_;
+  std::deque<Pending> pending_keys_;
   std::int64_t last_monotonic_ = 0;
   std::int64_t alarm_started_ns_ = 0;
+  std::string alarm_text_;  // code page 437, as the clock compares it
+  std::string shown_minute_;
   bool woken_ = false;
   bool resized_ = false;
   bool alarm_title_ = false;
@@ -186,3 +249,22 @@ class BrowserPlatform : public WebPlatform {
 std::unique_ptr<WebPlatform> CreateWebPlatform() { return std::make_unique<BrowserPlatform>(); }
 
 }  // namespace velm
+
+// What the page's script calls, with the platform PageStart handed it.
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE int WebPlatformKeyDown(void* platform, const char* code, const char* key,
+                                            int shift, int alt) {
+  return static_cast<velm::BrowserPlatform*>(platform)->KeyDown(code, key, shift != 0, alt != 0) ? 1
+                                                                                                : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE void WebPlatformType(void* platform, int backspaces, const char* text) {
+  static_cast<velm::BrowserPlatform*>(platform)->Type(backspaces, text);
+}
+
+EMSCRIPTEN_KEEPALIVE void WebPlatformResized(void* platform) {
+  static_cast<velm::BrowserPlatform*>(platform)->Resized();
+}
+
+}  // extern "C"

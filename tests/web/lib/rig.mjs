@@ -61,9 +61,12 @@ export function epochOf(timeOfDay) {
 
 // A page at `query` ("?07:30", "" for none) whose clocks start at `start`
 // ("HH:MM:SS") and move only through advance(ms). `before` runs on the page
-// before any of its scripts (stubs, taps). Returns the page and its helpers.
+// before any of its scripts (stubs, taps). The window is `width` x `height`
+// CSS pixels at device pixel ratio `scale`; `phone` makes it a touch screen
+// of a mobile browser. Returns the page and its helpers.
 export async function openPage(rig, query, start,
-                               { timezone = "UTC", before, width = 1280, height = 960, earlierBy = 0 } = {}) {
+                               { timezone = "UTC", before, width = 1280, height = 960, scale = 1, phone = false,
+                                 earlierBy = 0 } = {}) {
   const page = await rig.browser.newPage();
   // What the page says in the browser's console (its own lines begin with
   // "VELM:"), and any error a script of the page throws.
@@ -72,7 +75,7 @@ export async function openPage(rig, query, start,
     if (m.text().startsWith("VELM:")) log.push(m.text());
   });
   page.on("pageerror", (e) => log.push("pageerror: " + e.message));
-  await page.setViewport({ width, height, deviceScaleFactor: 1 });
+  await page.setViewport({ width, height, deviceScaleFactor: scale, isMobile: phone, hasTouch: phone });
   await page.emulateTimezone(timezone);
   if (before) await page.evaluateOnNewDocument(before);
   const cdp = await page.createCDPSession();
