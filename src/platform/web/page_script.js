@@ -124,7 +124,19 @@ mergeInto(LibraryManager.library, {
     // The canvas at the largest 4:3 size of whole device pixels that the
     // stage holds, placed on whole device pixels: the browser then shows
     // each of its pixels as one pixel of the screen, unscaled, at any
-    // pixel ratio.
+    // pixel ratio. Browsers lay a page out in fractions of a CSS pixel
+    // (Chromium and WebKit in 1/64, Firefox in 1/60): a size or place that
+    // is not a whole number of those at this ratio would be drawn a hair
+    // off and the whole canvas resampled, so each is the nearest below
+    // that is (at 1.25 a multiple of 5 device pixels, at 1.5 and 3 of 3).
+    const kLayoutUnits = 64;
+    const whole = (n, ratio) => {
+      for (let k = n; k >= 0 && k > n - kLayoutUnits; --k) {
+        const units = (k * kLayoutUnits) / ratio;
+        if (Math.abs(units - Math.round(units)) < 1e-6) return k;
+      }
+      return n;
+    };
     v.layOut = () => {
       const ratio = window.devicePixelRatio || 1;
       const box = v.stage.getBoundingClientRect();
@@ -132,10 +144,10 @@ mergeInto(LibraryManager.library, {
       const top = Math.round(box.top * ratio);
       const width = Math.max(1, Math.round(box.right * ratio) - left);
       const height = Math.max(1, Math.round(box.bottom * ratio) - top);
-      const w = Math.max(1, Math.min(width, Math.round((height * 4) / 3)));
-      const h = Math.max(1, Math.min(height, Math.round((w * 3) / 4)));
-      const x = left + Math.floor((width - w) / 2);
-      const y = top + Math.floor((height - h) / 2);
+      const w = whole(Math.max(1, Math.min(width, Math.round((height * 4) / 3))), ratio);
+      const h = whole(Math.max(1, Math.min(height, Math.round((w * 3) / 4))), ratio);
+      const x = whole(left + Math.floor((width - w) / 2), ratio);
+      const y = whole(top + Math.floor((height - h) / 2), ratio);
       const style = v.canvas.style;
       style.left = x / ratio + "px";
       style.top = y / ratio + "px";

@@ -27,6 +27,8 @@ namespace velm {
 namespace {
 
 constexpr int kBackspace = 8;
+// How long the alarm's sound must have been over for the alarm to be.
+constexpr std::int64_t kAlarmGapNs = 500 * kNsPerMs;
 
 class BrowserPlatform : public WebPlatform {
  public:
@@ -56,9 +58,9 @@ class BrowserPlatform : public WebPlatform {
       FollowPage(now);
       if (now >= deadline_ns) return;
       std::int64_t until = deadline_ns;
-      // Woken as the alarm's sound ends, to give the title back.
-      if (AlarmSoundQueued() && speaker_->SoundEndNs() > now) {
-        until = std::min(until, speaker_->SoundEndNs());
+      // Woken as the alarm's sound is over, to give the title back.
+      if (AlarmSoundQueued() && speaker_->SoundEndNs() + kAlarmGapNs > now) {
+        until = std::min(until, speaker_->SoundEndNs() + kAlarmGapNs);
       }
       // Whole milliseconds, rounded up, so that the timer never fires early.
       const std::int64_t ms = (until - now + kNsPerMillisecond - 1) / kNsPerMillisecond;
@@ -203,12 +205,13 @@ class BrowserPlatform : public WebPlatform {
     }
   }
 
-  // Gives the title back when the alarm is over: its sound has ended and
-  // the time of day no longer matches the alarm (its passes follow one
-  // another through the alarm's minute, and a page that is late between
-  // two leaves a silence that is not the end).
+  // Gives the title back when the alarm is over: the time of day no longer
+  // matches the alarm (its passes follow one another through the alarm's
+  // minute) and its sound has been over for kAlarmGapNs (a page that runs
+  // late, its timers held back, leaves silences between the tones of a
+  // pass that are not its end).
   void FollowAlarm(std::int64_t now) {
-    if (!AlarmSoundQueued() || now < speaker_->SoundEndNs() || AlarmTimeNow()) return;
+    if (!AlarmSoundQueued() || AlarmTimeNow() || now < speaker_->SoundEndNs() + kAlarmGapNs) return;
     alarm_title_ = false;
     PageAlarmOver();
   }

@@ -106,6 +106,7 @@ export async function openPage(rig, query, start,
   }
   return {
     page,
+    cdp,
     log,
     advance,
     advanceTo,
@@ -207,3 +208,46 @@ export function readToneLog(file) {
   const header = lines.shift().split(",");
   return lines.map((line) => Object.fromEntries(line.split(",").map((v, i) => [header[i], Number(v)])));
 }
+
+// Waits, in real time and without moving the page's virtual clock, until
+// `check()` (run in node) gives a true value, which it returns; fails with
+// `what` after two seconds. For what the page does at once, with no timer
+// of its own: the program's answer to a key or to typed text.
+export async function until(check, what) {
+  for (let tries = 0; tries < 200; ++tries) {
+    const value = await check();
+    if (value) return value;
+    await new Promise((done) => setTimeout(done, 10));
+  }
+  throw new Error(`never came: ${what}`);
+}
+
+// A key press as a keyboard layout makes it: the character it types
+// (`key`), the place of the key (`code`, the US name of that place) and
+// Shift; pressed through the DevTools protocol, so that the two differ as
+// they do on a real layout. `named` keys (Enter, Tab, F5) type no text.
+export function layoutKey(key, code, { shift = false, alt = false, ctrl = false } = {}) {
+  return { key, code, shift, alt, ctrl };
+}
+export async function pressLayoutKey(cdp, { key, code, shift, alt, ctrl }) {
+  const modifiers = (alt ? 1 : 0) | (ctrl ? 2 : 0) | (shift ? 8 : 0);
+  const named = key.length > 1;
+  const text = named ? (key === "Enter" ? "\r" : "") : key;
+  const down = { key, code, modifiers, windowsVirtualKeyCode: kVirtualKeys[code] ?? 0 };
+  if (text !== "" && !alt && !ctrl) {
+    await cdp.send("Input.dispatchKeyEvent", { type: "keyDown", ...down, text, unmodifiedText: text });
+  } else {
+    await cdp.send("Input.dispatchKeyEvent", { type: "rawKeyDown", ...down });
+  }
+  await cdp.send("Input.dispatchKeyEvent", { type: "keyUp", ...down });
+}
+
+// Windows virtual key codes of the places the tests press (what
+// KeyboardEvent.keyCode reports).
+const kVirtualKeys = {
+  Enter: 13, Escape: 27, Backspace: 8, Tab: 9, Space: 32, ArrowLeft: 37, ArrowRight: 39, Home: 36,
+  F5: 116, F12: 123, Period: 190, Comma: 188, Semicolon: 186, Slash: 191, Minus: 189, Equal: 187,
+  BracketLeft: 219, BracketRight: 221, Backslash: 220, Quote: 222, Backquote: 192, IntlBackslash: 226,
+  ...Object.fromEntries([..."0123456789"].map((d) => ["Digit" + d, 48 + Number(d)])),
+  ...Object.fromEntries([..."ABCDEFGHIJKLMNOPQRSTUVWXYZ"].map((c) => ["Key" + c, c.charCodeAt(0)])),
+};
