@@ -1,10 +1,12 @@
 // The page as a person uses it: the tail from its address, the question
 // when there is none, a key that ends the clock, the browser's time zone and
 // its change, a step of the wall clock over the alarm, the title and the
-// notification while the alarm sounds, and a window of any shape.
+// notification while the alarm sounds, a window of any shape, the links
+// that open beside the clock and the screen of an ended clock.
 // Screens are compared with velm-record's runs of the same tail.
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
+import { PNG } from "pngjs";
 import { firstDifference, openPage, readPng, record, startRig } from "./lib/rig.mjs";
 
 let rig;
@@ -155,6 +157,7 @@ test("Escape at the question ends without the clock", async () => {
   await page.page.keyboard.press("Escape");
   await page.advance(3000);
   assert.equal(await ended(page), true);
+  assert.match(await page.page.evaluate(() => document.getElementById("ended").textContent), /No clock was started/);
   const screen = await page.screen();
   assert.ok(screen.every((c) => c === 0), "the screen is not blank");
   await page.close();
@@ -236,6 +239,63 @@ test("any window shape keeps the screen at 4:3, as large as fits", async () => {
     assert.equal(firstDifference(await page.screen(), readPng(run.path("s.png"))), "");
   } finally {
     run.cleanup();
+    await page.close();
+  }
+});
+
+test("the links beside the page open in a new tab, and the clock goes on", async () => {
+  // Real time: a new tab from a page on virtual time takes the browser down.
+  const page = await rig.browser.newPage();
+  try {
+    await page.setViewport({ width: 1280, height: 960 });
+    await page.goto(rig.url + "index.html?quiet");
+    await page.waitForFunction(() => typeof Module !== "undefined" && Module.velm?.phase === "clock", { timeout: 20000 });
+    for (const [text, file] of [["MIT licence", "LICENSE.txt"], ["console font notice", "font-licence.txt"]]) {
+      const opened = rig.browser.waitForTarget((t) => t.url().endsWith("/" + file), { timeout: 5000 });
+      const link = await page.$(`a[href="${file}"]`);
+      assert.equal(await link.evaluate((a) => a.textContent), text);
+      await link.click();
+      const tab = await (await opened).page();
+      assert.notEqual(tab, page, `${file} opened in the clock's own tab`);
+      await tab?.close();
+    }
+    assert.match(page.url(), /index\.html\?quiet$/);
+    assert.equal(await page.evaluate(() => document.getElementById("ended").hidden), true, "the clock ended");
+  } finally {
+    await page.close();
+  }
+});
+
+test("an ended clock is visibly ended: the screen dimmed under the line that says so", async () => {
+  const page = await openPage(rig, "?quiet", "12:00:00");
+  try {
+    const origin = await page.origin();
+    await page.advanceTo(origin + 11000);
+    // A screen pixel that is white (15), and where it lies in a screenshot.
+    const screen = await page.screen();
+    const white = screen.findIndex((c, i) => c === 15 && screen[i + 1] === 15 && screen[i + 640] === 15);
+    const at = await page.page.evaluate((x, y) => {
+      const r = document.getElementById("screen").getBoundingClientRect();
+      return [Math.floor(r.left + ((x + 0.5) * r.width) / 640), Math.floor(r.top + ((y + 0.5) * r.height) / 350)];
+    }, white % 640, Math.floor(white / 640));
+    const shown = async () => {
+      const shot = PNG.sync.read(await page.page.screenshot());
+      const i = (at[1] * shot.width + at[0]) * 4;
+      return [shot.data[i], shot.data[i + 1], shot.data[i + 2]];
+    };
+    assert.deepEqual(await shown(), [255, 255, 255]);
+    await page.page.keyboard.press("KeyA");
+    await page.advance(10000);
+    assert.equal(await ended(page), true);
+    const [r, g, b] = await shown();
+    assert.ok(r < 128 && g < 128 && b < 128, `the ended screen's white shows as ${r}, ${g}, ${b}`);
+    const line = await page.page.evaluate(() => {
+      const element = document.getElementById("ended");
+      const box = element.getBoundingClientRect();
+      return { fontPx: parseFloat(getComputedStyle(element).fontSize), inside: box.top >= 0 && box.bottom <= innerHeight && box.width > 0 };
+    });
+    assert.ok(line.fontPx >= 20 && line.inside, `the ended line is ${line.fontPx} px, inside: ${line.inside}`);
+  } finally {
     await page.close();
   }
 });

@@ -142,18 +142,28 @@ export async function openAlignedPage(rig, query, start, options = {}) {
 // The canvas read back as 640 x 350 colour numbers: each screen pixel's
 // colour taken at a canvas pixel wholly inside it (the canvas is at least
 // twice the screen's size on each axis, so such a pixel is never a blend).
+// The screen lies in the canvas as the scaler letterboxes it (scaler.h):
+// the largest 4:3 that fits, centred.
 export async function readScreen(page) {
   const { width, height, data } = await page.evaluate(() => {
     const canvas = document.getElementById("screen");
     const image = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height);
     return { width: canvas.width, height: canvas.height, data: Array.from(image.data) };
   });
+  const wide = width * 3 > height * 4;
+  const shownWidth = wide ? Math.round((height * 4) / 3) : width;
+  const shownHeight = wide ? height : Math.round((width * 3) / 4);
+  const left = Math.round((width - shownWidth) / 2);
+  const top = Math.round((height - shownHeight) / 2);
+  if (shownWidth < 2 * kWidth || shownHeight < 2 * kHeight) {
+    throw new Error(`the screen is ${shownWidth} x ${shownHeight} canvas pixels, too few to read it back`);
+  }
   const index = new Map(kPalette.map((rgb, i) => [rgb, i]));
   const screen = new Uint8Array(kWidth * kHeight);
   for (let y = 0; y < kHeight; ++y) {
-    const cy = Math.floor(((y + 0.5) * height) / kHeight);
+    const cy = top + Math.floor(((y + 0.5) * shownHeight) / kHeight);
     for (let x = 0; x < kWidth; ++x) {
-      const cx = Math.floor(((x + 0.5) * width) / kWidth);
+      const cx = left + Math.floor(((x + 0.5) * shownWidth) / kWidth);
       const at = (cy * width + cx) * 4;
       const rgb = (data[at] << 16) | (data[at + 1] << 8) | data[at + 2];
       const colour = index.get(rgb);
