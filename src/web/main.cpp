@@ -12,11 +12,11 @@
 #include "console/console.h"
 #include "console/text/code_page.h"
 #include "console/text/font.h"
-#include "driver/alarm_warning.h"
 #include "driver/options.h"
 #include "driver/program.h"
 #include "driver/question.h"
 #include "platform/web/web_platform.h"
+#include "startup/alarm_warning.h"
 #include "web/packed_font.h"  // written at build time
 
 int main() {

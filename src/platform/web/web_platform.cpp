@@ -28,7 +28,7 @@ namespace {
 
 constexpr int kBackspace = 8;
 // How long the alarm's sound must have been over for the alarm to be.
-constexpr std::int64_t kAlarmGapNs = 500 * kNsPerMs;
+constexpr std::int64_t kAlarmGapNs = 500 * kNsPerMillisecond;
 
 class BrowserPlatform : public WebPlatform {
  public:
