@@ -4,8 +4,8 @@
 
 #include "base/errors.h"
 #include "console/screen/palette.h"
-#include "console/text/code_page.h"
 #include "console/screen/screen.h"
+#include "console/text/code_page.h"
 
 namespace velm {
 

@@ -21,7 +21,8 @@
 
 int main() {
   try {
-    const velm::Font font = velm::Font::ParsePsf(std::span(velm::kPackedFont), velm::kPackedFontName);
+    const velm::Font font =
+        velm::Font::ParsePsf(std::span(velm::kPackedFont), velm::kPackedFontName);
     std::unique_ptr<velm::WebPlatform> platform = velm::CreateWebPlatform();
     std::string tail = platform->AddressTail();
     if (tail.find_first_not_of(' ') == std::string::npos) {

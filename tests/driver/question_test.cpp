@@ -56,11 +56,12 @@ TEST(Question, AnswersFromTheKeysTyped) {
   const Case cases[] = {
       {"a tail", Then(Chars("07:30 quit"), {Key::Char(kEnter)}), "07:30 quit"},
       {"an empty Enter", {Key::Char(kEnter)}, ""},
-      {"Backspace takes back", Then(Chars("07:31"), {Key::Char(kBackspace), Key::Char('0'), Key::Char(kEnter)}),
-       "07:30"},
+      {"Backspace takes back",
+       Then(Chars("07:31"), {Key::Char(kBackspace), Key::Char('0'), Key::Char(kEnter)}), "07:30"},
       {"Backspace on nothing", {Key::Char(kBackspace), Key::Char('x'), Key::Char(kEnter)}, "x"},
       {"function and cursor keys do nothing",
-       {Key::Extended(scan::kF1), Key::Char('q'), Key::Extended(scan::kLeft), Key::Char(kEnter)}, "q"},
+       {Key::Extended(scan::kF1), Key::Char('q'), Key::Extended(scan::kLeft), Key::Char(kEnter)},
+       "q"},
       {"Escape gives none", Then(Chars("07:30"), {Key::Char(kEscape)}), std::nullopt},
       {"control characters are not typed", {Key::Char(9), Key::Char('a'), Key::Char(kEnter)}, "a"},
   };

@@ -258,8 +258,9 @@ extern "C" {
 
 EMSCRIPTEN_KEEPALIVE int WebPlatformKeyDown(void* platform, const char* code, const char* key,
                                             int shift, int alt) {
-  return static_cast<velm::BrowserPlatform*>(platform)->KeyDown(code, key, shift != 0, alt != 0) ? 1
-                                                                                                : 0;
+  return static_cast<velm::BrowserPlatform*>(platform)->KeyDown(code, key, shift != 0, alt != 0)
+             ? 1
+             : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE void WebPlatformType(void* platform, int backspaces, const char* text) {

@@ -86,8 +86,8 @@ void WebSpeaker::RenderAhead(std::int64_t final_end, std::int64_t tail_end, std:
   tail_end_ = tail_end;
   if (AudioAllowed() == 0) return;
   played_until_ = tail_end;
-  AudioPlay(samples_.data(), static_cast<int>(samples_.size()), static_cast<double>(first),
-              rate_, static_cast<double>(now_ns) / kNsPerSecond);
+  AudioPlay(samples_.data(), static_cast<int>(samples_.size()), static_cast<double>(first), rate_,
+            static_cast<double>(now_ns) / kNsPerSecond);
 }
 
 }  // namespace velm
