@@ -82,13 +82,12 @@ test-release: $(STAMPS)/test build
 	@! grep -q '(Skipped)' $(BUILD)/ctest-summary.txt || \
 	  echo "make test: some tests were SKIPPED on this machine (listed above); they were not tested"
 
-# The release build's tests again, from inside a made-up person's desktop
-# session (their X display, Wayland compositor, session bus and sound server,
-# with dbus-launch installed): they pass as on a bare machine and leave that
-# session as they found it (tests/system/lib/desktop_session.sh). CI runs it
-# after `make test`.
-test-in-session: $(STAMPS)/test build
-	bash tests/system/lib/desktop_session.sh $(BUILD) ctest --preset release --test-dir $(BUILD) -j $(JOBS)
+# `make test` again, from inside a made-up person's desktop session (their X
+# display, Wayland compositor, session bus and sound server, with dbus-launch
+# installed): it passes as on a bare machine and leaves that session as it
+# found it (tests/system/lib/desktop_session.sh). CI runs it after `make test`.
+test-in-session: build
+	bash tests/system/lib/desktop_session.sh $(BUILD) $(MAKE) test JOBS=$(JOBS)
 
 # The unit and scenario tests again under AddressSanitizer and
 # UndefinedBehaviorSanitizer (the window tests run once, in the release build).

@@ -36,18 +36,36 @@ function browserPath() {
   return found;
 }
 
-// One browser and one server for a test file.
+// The browser's environment: nothing of the desktop the tests run from (no
+// display, no sound server, a runtime folder of its own, a session bus
+// address that leads nowhere, so that none is started for it either), so
+// that a run on a desktop reaches none of the person's servers.
+const kSessionNames = /^(DISPLAY|WAYLAND_DISPLAY|WAYLAND_SOCKET|XDG_RUNTIME_DIR|DBUS_SESSION_BUS_ADDRESS|PULSE_.*|PIPEWIRE_.*)$/;
+function browserEnvironment(runtime) {
+  const env = Object.fromEntries(Object.entries(process.env).filter(([name]) => !kSessionNames.test(name)));
+  return {
+    ...env,
+    XDG_RUNTIME_DIR: runtime,
+    DBUS_SESSION_BUS_ADDRESS: "unix:path=" + join(runtime, "no-session-bus"),
+    PULSE_SERVER: "unix:" + join(runtime, "no-sound-server"),
+  };
+}
+
+// One browser and one server for a test file. The browser's sound goes to
+// no device: the tests hear it through a tap in the page's own audio graph.
 export async function startRig() {
   const { server, url } = await serveFolder(webDir);
-  const args = ["--autoplay-policy=user-gesture-required"];
+  const runtime = mkdtempSync(join(tmpdir(), "velm-browser-"));
+  const args = ["--autoplay-policy=user-gesture-required", "--disable-audio-output"];
   if (process.getuid?.() === 0) args.push("--no-sandbox");  // Chromium's sandbox refuses root
-  const browser = await puppeteer.launch({ executablePath: browserPath(), args });
+  const browser = await puppeteer.launch({ executablePath: browserPath(), args, env: browserEnvironment(runtime) });
   return {
     url,
     browser,
     async close() {
       await browser.close();
       await new Promise((done) => server.close(done));
+      rmSync(runtime, { recursive: true, force: true });
     },
   };
 }
