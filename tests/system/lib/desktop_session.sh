@@ -37,7 +37,7 @@ mkdir -p -m 700 "$person/home" "$runtime"
 person_env=(HOME="$person/home" XDG_RUNTIME_DIR="$runtime")
 
 # Their X display.
-Xvfb_audit() {
+start_person_xvfb() {
   local n
   for _ in $(seq 20); do
     n=$(( 100 + RANDOM % 800 ))
@@ -54,7 +54,7 @@ Xvfb_audit() {
   done
   fail "the person's Xvfb did not start"
 }
-Xvfb_audit
+start_person_xvfb
 
 # Their session bus, with a notification server on it.
 cat >"$person/bus.conf" <<CONF
