@@ -78,12 +78,17 @@ velm_env=(DISPLAY=)
 faketime_env "$work/offset-keys"
 set_fake_time "$work/offset-keys" "07:29:45" >/dev/null
 start_velm_on keys --ask
-velm_node keys
-sleep 1
-# One virtual keyboard for the whole tail: sway may drop the first press of
-# a new one (before its keymap is the seat's), which a Shift pressed and
-# let go first takes.
-as_desktop_user wtype -M shift -m shift -d 30 "07:30 quit" -k Return || fail "keys: wtype could not type"
+# The keys go to the focused window: velm's, once sway has given it the focus.
+for _ in $(seq 100); do
+  velm_node keys
+  [ "$(node_field keys 'n.get("focused")')" = True ] && break
+  sleep 0.1
+done
+[ "$(node_field keys 'n.get("focused")')" = True ] || fail "keys: sway did not give velm's window the focus"
+# One virtual keyboard for the whole tail: sway may drop the first presses
+# of a new one, until its keymap is the seat's (later on a busy machine),
+# which a Shift pressed and let go first, and a pause after it, take.
+as_desktop_user wtype -M shift -m shift -s 500 -d 30 "07:30 quit" -k Return || fail "keys: wtype could not type"
 wait_trace keys 20 || fail "keys: the clock did not start after Enter at the question"
 wait_exit 60 || fail "keys: velm did not end after the alarm: wtype's keys did not reach the clock as typed"
 [ "$status" -eq 0 ] || fail "keys: velm ended with status $status, not 0"

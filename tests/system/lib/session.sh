@@ -214,8 +214,7 @@ reserve_display() {
 
 # Starts lib/x_proxy.py in MODE ($1) in front of the X server $display, on a
 # display number reserved for it (so no X server and no other test can have
-# it), as NAME ($2); sets $proxy_display and $proxy_pid (a run in a
-# background subshell leaves it in a pid file for the clean-up).
+# it), as NAME ($2); sets $proxy_display and $proxy_pid.
 start_x_proxy() {
   local ready=$work/proxy-ready-$2
   reserve_display
