@@ -86,7 +86,7 @@ test-release: $(STAMPS)/test build
 # display, Wayland compositor, session bus and sound server, with dbus-launch
 # installed): it passes as on a bare machine and leaves that session as it
 # found it (tests/system/lib/desktop_session.sh). CI runs it after `make test`.
-test-in-session: build
+test-in-session: $(STAMPS)/test build
 	bash tests/system/lib/desktop_session.sh $(BUILD) $(MAKE) test JOBS=$(JOBS)
 
 # The unit and scenario tests again under AddressSanitizer and
