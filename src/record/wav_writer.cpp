@@ -9,6 +9,7 @@
 
 #include "base/time_units.h"
 #include "console/sound/square_wave.h"
+#include "console/sound/volume.h"
 
 namespace velm {
 

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "base/environment.h"
-#include "console/sound/square_wave.h"
+#include "console/sound/volume.h"
 #include "console/text/font.h"
 
 namespace velm {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console/sound/square_wave.h"
+#include "console/sound/volume.h"
 #include "effects/effects.h"
 #include "platform/virtual/virtual_platform.h"
 #include "support/console_rig.h"

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "console/sound/square_wave.h"
+#include "console/sound/volume.h"
 #include "console/sound/tone_queue.h"
 #include "record/tone_log.h"
 #include "record/wav_writer.h"

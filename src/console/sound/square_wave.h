@@ -26,12 +26,6 @@ inline constexpr int kSampleRate = 48000;
 // this leaves that much room below 16-bit full scale: it never clips.
 inline constexpr float kFullLevel = 25600.0f;
 
-// The default volume, as a percentage of kFullLevel (VELM_VOLUME sets
-// another, see driver/settings.h). A square wave is loud for its peak (all
-// its power is at full level): 20 % is about 16 dB below a full-scale
-// square.
-inline constexpr int kDefaultVolumePercent = 20;
-
 class SquareWave {
  public:
   // How far past its last sample Render looks at the queued tones.

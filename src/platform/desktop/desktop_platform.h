@@ -10,7 +10,7 @@
 #include "base/environment.h"
 #include "console/platform.h"
 #include "console/platform_error.h"
-#include "console/sound/square_wave.h"
+#include "console/sound/volume.h"
 
 namespace velm {
 

@@ -7,6 +7,7 @@
 
 #include "base/time_units.h"
 #include "console/sound/band_limited_step.h"
+#include "console/sound/volume.h"
 #include "platform/web/page_script.h"
 
 namespace velm {
