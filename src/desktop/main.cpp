@@ -82,7 +82,8 @@ int main(int argc, char** argv) {
     const velm::Font font = velm::Font::Load(font_path);
     if (const std::optional<std::string> line = velm::MissingGlyphsLine(font, font_path)) say(*line);
     std::unique_ptr<velm::Platform> platform = velm::CreateDesktopPlatform(
-        {settings.fullscreen, settings.volume_percent, velm::ReadDesktopSession(environment)});
+        {settings.fullscreen, settings.volume_percent, velm::ReadDesktopSession(environment),
+         say});
     platform->SetIcon(velm::ToRgba(velm::BellIcon(velm::kWindowIconSize)));
     if (ask) {
       const std::optional<std::string> answer = velm::AskForCommandLine(*platform, font);

@@ -2,7 +2,7 @@
 #include "platform/desktop/chosen_speaker.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <stdexcept>
 #include <utility>
 
 #include "platform/desktop/pulse/pulse_speaker.h"
@@ -18,15 +18,32 @@ bool MayUseSoundServer(const std::string& audio_driver) {
   return audio_driver.empty() || audio_driver == "pulseaudio";
 }
 
+// "the sound server at unix:/run/x (PULSE_SERVER) did not answer (Connection
+// refused)", or without `pulse_server` (empty) "no sound server answered
+// (...)".
+std::string SoundServerFailure(const std::string& pulse_server, const std::string& reason) {
+  if (pulse_server.empty()) return "no sound server answered (" + reason + ")";
+  return "the sound server at " + pulse_server + " (PULSE_SERVER) did not answer (" + reason + ")";
+}
+
+// The line for a clock without sound: `server_failure` (what
+// SoundServerFailure said, or empty when no server was asked), then SDL's
+// reason.
+std::string NoSoundLine(const std::string& server_failure, const std::string& sdl_reason) {
+  if (server_failure.empty()) {
+    return "no sound device (" + sdl_reason + "); the clock runs silently";
+  }
+  return "no sound device: " + server_failure + ", and SDL's audio then found none (" + sdl_reason +
+         "); the clock runs silently";
+}
+
 }  // namespace
 
 // What the platform asks of either speaker.
 class ChosenSpeaker::Output : public PollSleeper {
  public:
-  // Tones arrive in order of start and never overlap (Platform::QueueTone).
   virtual void Queue(const Tone& tone) = 0;
   virtual void SilenceFrom(std::int64_t at) = 0;
-  // SDL reports that the output device `which` was removed.
   virtual void OnDeviceRemoved(std::uint32_t which) { (void)which; }
   [[nodiscard]] virtual bool ServedInSleeps() const { return false; }
 };
@@ -36,47 +53,42 @@ namespace {
 // The speaker on the sound server, served in the platform's sleeps.
 class PulseOutput final : public ChosenSpeaker::Output {
  public:
-  explicit PulseOutput(std::unique_ptr<PulseSpeaker> speaker) : speaker_(std::move(speaker)) {}
-  void Queue(const Tone& tone) override { speaker_->Queue(tone); }
-  void SilenceFrom(std::int64_t at) override { speaker_->SilenceFrom(at); }
-  bool Sleep(std::span<pollfd> fds, std::int64_t timeout_ns) override { return speaker_->Sleep(fds, timeout_ns); }
+  PulseOutput(const PosixClock& clock, int volume_percent, Say say)
+      : speaker_(clock, volume_percent, std::move(say)) {}
+  void Queue(const Tone& tone) override { speaker_.Queue(tone); }
+  void SilenceFrom(std::int64_t at) override { speaker_.SilenceFrom(at); }
+  bool Sleep(std::span<pollfd> fds, std::int64_t timeout_ns) override {
+    return speaker_.Sleep(fds, timeout_ns);
+  }
   [[nodiscard]] bool ServedInSleeps() const override { return true; }
 
  private:
-  std::unique_ptr<PulseSpeaker> speaker_;
+  PulseSpeaker speaker_;
 };
 
 // The speaker on SDL's audio, which renders on a thread of its own.
 class SdlOutput final : public ChosenSpeaker::Output {
  public:
-  explicit SdlOutput(std::unique_ptr<SdlSpeaker> speaker) : speaker_(std::move(speaker)) {}
-  void Queue(const Tone& tone) override { speaker_->Queue(tone); }
-  void SilenceFrom(std::int64_t at) override { speaker_->SilenceFrom(at); }
-  void OnDeviceRemoved(std::uint32_t which) override { speaker_->OnDeviceRemoved(which); }
+  SdlOutput(const PosixClock& clock, int volume_percent, std::span<const Tone> queued, Say say)
+      : speaker_(clock, volume_percent, queued, std::move(say)) {}
+  void Queue(const Tone& tone) override { speaker_.Queue(tone); }
+  void SilenceFrom(std::int64_t at) override { speaker_.SilenceFrom(at); }
+  void OnDeviceRemoved(std::uint32_t which) override { speaker_.OnDeviceRemoved(which); }
+  [[nodiscard]] std::string driver() const { return speaker_.driver(); }
 
  private:
-  std::unique_ptr<SdlSpeaker> speaker_;
+  SdlSpeaker speaker_;
 };
 
 }  // namespace
 
-std::string SoundServerFailure(const std::string& pulse_server, const std::string& reason) {
-  if (pulse_server.empty()) return "no sound server answered (" + reason + ")";
-  return "the sound server at " + pulse_server + " (PULSE_SERVER) did not answer (" + reason + ")";
-}
-
-std::string NoSoundLine(const std::string& server_failure, const std::string& sdl_reason) {
-  if (server_failure.empty()) return "velm: no sound device (" + sdl_reason + "); the clock runs silently";
-  return "velm: no sound device: " + server_failure + ", and SDL's audio then found none (" + sdl_reason +
-         "); the clock runs silently";
-}
-
 ChosenSpeaker::ChosenSpeaker(const PosixClock& clock, int volume_percent, std::string audio_driver,
-                             std::string pulse_server)
+                             std::string pulse_server, Say say)
     : clock_(clock),
       volume_percent_(volume_percent),
       audio_driver_(std::move(audio_driver)),
-      pulse_server_(std::move(pulse_server)) {}
+      pulse_server_(std::move(pulse_server)),
+      say_(std::move(say)) {}
 
 ChosenSpeaker::~ChosenSpeaker() = default;
 
@@ -85,26 +97,27 @@ void ChosenSpeaker::Start() {
   started_ = true;
   std::string server_failure;
   if (MayUseSoundServer(audio_driver_)) {
-    std::string why_not;
-    if (std::unique_ptr<PulseSpeaker> pulse = PulseSpeaker::Connect(clock_, volume_percent_, why_not)) {
-      speaker_ = std::make_unique<PulseOutput>(std::move(pulse));
-    } else {
-      server_failure = SoundServerFailure(pulse_server_, why_not);
+    try {
+      speaker_ = std::make_unique<PulseOutput>(clock_, volume_percent_, say_);
+    } catch (const std::runtime_error& e) {
+      server_failure = SoundServerFailure(pulse_server_, e.what());
+    }
+    if (speaker_) {
+      for (const Tone& tone : early_) speaker_->Queue(tone);
     }
   }
   if (!speaker_) {
-    auto sdl = std::make_unique<SdlSpeaker>(clock_, volume_percent_);
-    for (const Tone& tone : early_) sdl->Queue(tone);
-    if (const std::string failure = sdl->Start(); !failure.empty()) {
-      std::fprintf(stderr, "%s\n", NoSoundLine(server_failure, failure).c_str());
-    } else if (!server_failure.empty() && !pulse_server_.empty()) {
-      // A server the user named is reported even when SDL's audio plays.
-      std::fprintf(stderr, "velm: %s; the sound goes through SDL's audio (%s)\n", server_failure.c_str(),
-                   sdl->driver().c_str());
+    std::unique_ptr<SdlOutput> sdl;
+    try {
+      sdl = std::make_unique<SdlOutput>(clock_, volume_percent_, early_, say_);
+    } catch (const std::runtime_error& e) {
+      if (say_) say_(NoSoundLine(server_failure, e.what()));
     }
-    speaker_ = std::make_unique<SdlOutput>(std::move(sdl));
-  } else {
-    for (const Tone& tone : early_) speaker_->Queue(tone);
+    // A server the user named is reported even when SDL's audio plays.
+    if (sdl && !server_failure.empty() && !pulse_server_.empty() && say_) {
+      say_(server_failure + "; the sound goes through SDL's audio (" + sdl->driver() + ")");
+    }
+    speaker_ = std::move(sdl);
   }
   early_.clear();
   early_.shrink_to_fit();

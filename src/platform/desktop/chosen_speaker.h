@@ -3,14 +3,20 @@
 //
 // On a sound server that libpulse reaches (PulseAudio, or PipeWire's pulse
 // server) the speaker talks to it directly and holds a stream only while
-// something sounds (pulse_speaker.h); elsewhere, or when SDL_AUDIODRIVER
-// names a driver other than SDL's pulseaudio, it plays through SDL audio
-// (sdl_speaker.h). The choice is made when the sound starts, after the first
-// frame is shown; tones queued before are kept until then. When no sound
-// can be had, one line says what was asked and why each failed: the sound
-// server first, then SDL's audio. A server named in PULSE_SERVER that does
-// not answer is said even when SDL's audio then plays, since it was asked
-// for.
+// something sounds (pulse/pulse_speaker.h); elsewhere, or when
+// SDL_AUDIODRIVER names a driver other than SDL's pulseaudio, it plays
+// through SDL audio (sdl/sdl_speaker.h). The choice is made when the sound
+// starts, after the first frame is shown; tones queued before are kept
+// until then.
+//
+// Nothing here throws: a speaker that cannot open says why (each backend
+// throws std::runtime_error with its reason), and the choice turns that
+// into one line for the message sink. When no sound can be had, the line
+// says what was asked and why each failed: the sound server first, then
+// SDL's audio, and the clock runs silently. A server named in PULSE_SERVER
+// that does not answer is said even when SDL's audio then plays, since it
+// was asked for. What goes wrong later (the server or the device going
+// away) each speaker says through the same sink.
 #pragma once
 
 #include <cstdint>
@@ -18,27 +24,20 @@
 #include <string>
 #include <vector>
 
+#include "base/say.h"
 #include "console/sound/tone_queue.h"
 #include "posix/poll_wait.h"
 #include "posix/posix_clock.h"
 
 namespace velm {
 
-// "the sound server at unix:/run/x (PULSE_SERVER) did not answer (Connection
-// refused)", or without `pulse_server` (null or empty) "no sound server
-// answered (...)".
-[[nodiscard]] std::string SoundServerFailure(const std::string& pulse_server, const std::string& reason);
-// The line (without its end) for a clock without sound: `server_failure`
-// (what SoundServerFailure said, or empty when no server was asked), then
-// SDL's reason.
-[[nodiscard]] std::string NoSoundLine(const std::string& server_failure, const std::string& sdl_reason);
-
 class ChosenSpeaker : public PollSleeper {
  public:
   // `clock` must outlive the speaker; `audio_driver` is SDL_AUDIODRIVER's
-  // value and `pulse_server` PULSE_SERVER's ("" when unset).
+  // value and `pulse_server` PULSE_SERVER's ("" when unset); `say` takes
+  // the speaker's lines.
   ChosenSpeaker(const PosixClock& clock, int volume_percent, std::string audio_driver,
-                std::string pulse_server);
+                std::string pulse_server, Say say);
   ~ChosenSpeaker() override;
   ChosenSpeaker(const ChosenSpeaker&) = delete;
   ChosenSpeaker& operator=(const ChosenSpeaker&) = delete;
@@ -47,8 +46,10 @@ class ChosenSpeaker : public PollSleeper {
   // it the tones queued so far.
   void Start();
 
+  // Tones arrive in order of start and never overlap (Platform::QueueTone).
   void Queue(const Tone& tone);
   void SilenceFrom(std::int64_t at);
+  // SDL reports that the output device `which` was removed.
   void OnDeviceRemoved(std::uint32_t which);
   // The chosen speaker's sleep, PollFor's before the choice and without a
   // speaker that needs one.
@@ -67,6 +68,7 @@ class ChosenSpeaker : public PollSleeper {
   int volume_percent_;
   std::string audio_driver_;
   std::string pulse_server_;
+  Say say_;
   bool started_ = false;
   std::vector<Tone> early_;  // queued before Start
   std::unique_ptr<Output> speaker_;

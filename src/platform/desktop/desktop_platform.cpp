@@ -100,7 +100,8 @@ class DesktopPlatform : public Platform {
     });
     policy_.emplace(window_->link() != nullptr);
     const DesktopSession& session = settings.session;
-    speaker_.emplace(clock_, settings.volume_percent, session.audio_driver, session.pulse_server);
+    speaker_.emplace(clock_, settings.volume_percent, session.audio_driver, session.pulse_server,
+                     settings.say);
   }
   ~DesktopPlatform() override { Close(); }
 

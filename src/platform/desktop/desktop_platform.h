@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/environment.h"
+#include "base/say.h"
 #include "console/platform.h"
 #include "console/platform_error.h"
 #include "console/sound/volume.h"
@@ -32,12 +33,13 @@ struct DesktopSettings {
   bool fullscreen = false;                     // start fullscreen, still 4:3
   int volume_percent = kDefaultVolumePercent;  // the speaker's level, 0-100
   DesktopSession session;
+  Say say;  // takes the platform's lines of what went wrong (velm's: on stderr)
 };
 
 // Opens the window; the sound device follows once the first frame is on the
 // screen. Throws PlatformError with one clear line when no display is
 // reachable. A missing sound device is no error: the clock then runs
-// silently, after one line on stderr.
+// silently, after one line for `say`.
 std::unique_ptr<Platform> CreateDesktopPlatform(const DesktopSettings& settings);
 
 }  // namespace velm

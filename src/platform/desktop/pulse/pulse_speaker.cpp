@@ -1,15 +1,14 @@
-// Connecting to the sound server and carrying out the stream's steps.
+// Carrying out the stream's steps on the sound server, and the end's play-out.
 #include "platform/desktop/pulse/pulse_speaker.h"
 
+#include <pulse/pulseaudio.h>
+
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include <utility>
 #include <vector>
 
 #include "base/time_units.h"
 #include "console/sound/sample_time.h"
-#include "posix/quiet_stderr.h"
 
 namespace velm {
 
@@ -96,19 +95,17 @@ constexpr std::int64_t kRetiredWaitNs = 1'500'000'000;
 // which would otherwise cost a wake of their own.
 constexpr std::int64_t kWriteAheadNs = 30'000'000;
 
-// How long connecting may take before the server counts as absent.
-constexpr pa_usec_t kConnectWaitUs = kNsPerSecond / kNsPerMicrosecond;
 // How long the end waits for the server to play out the fade. A server
 // that plays answers within the lag; one that has stopped never does.
-constexpr pa_usec_t kEndWaitUs = 250'000;
+constexpr std::int64_t kEndWaitNs = 250 * kNsPerMillisecond;
 
 constexpr pa_sample_spec kSpec = {PA_SAMPLE_S16NE, kSampleRate, 1};
 
 // The stream's timing; `held` for a server on which a stream is kept
 // between ticks.
 ServerStream::Timing StreamTiming(bool held) {
-  ServerStream::Timing timing{kSampleRate, kLagNs, kRenderLagNs, kPrimeNs, kFeedPeriodNs, kMarginNs,
-                              kMaxLateNs};
+  ServerStream::Timing timing{kSampleRate,   kLagNs,    kRenderLagNs, kPrimeNs,
+                              kFeedPeriodNs, kMarginNs, kMaxLateNs};
   timing.write_ahead_ns = kWriteAheadNs;
   if (held) {
     timing.lag_ns = kHeldLagNs;
@@ -125,286 +122,9 @@ std::uint32_t BytesOf(std::int64_t ns) {
   return static_cast<std::uint32_t>(ns * kSampleRate / kNsPerSecond * sizeof(std::int16_t));
 }
 
-}  // namespace
-
-std::unique_ptr<PulseSpeaker> PulseSpeaker::Connect(const PosixClock& clock, int volume_percent,
-                                                    std::string& why_not) {
-  auto speaker = std::make_unique<PulseSpeaker>(clock, volume_percent);
-  if (!speaker->ConnectContext()) {
-    why_not = speaker->failure_.empty() ? "it could not be asked" : speaker->failure_;
-    return nullptr;
-  }
-  return speaker;
-}
-
-PulseSpeaker::PulseSpeaker(const PosixClock& clock, int volume_percent)
-    : clock_(clock),
-      wave_(kSampleRate, volume_percent),
-      state_(StreamTiming(false)),
-      lag_ns_(kLagNs) {
-  rt_offset_us_ = static_cast<std::int64_t>(pa_rtclock_now()) - clock_.MonotonicNs() / kNsPerMicrosecond;
-}
-
-bool PulseSpeaker::ConnectContext() {
-  loop_ = pa_mainloop_new();
-  if (loop_ == nullptr) {
-    failure_ = "libpulse could not make its main loop";
-    return false;
-  }
-  pa_mainloop_set_poll_func(loop_, &PulseSpeaker::PollCallback, this);
-  pa_proplist* props = pa_proplist_new();
-  pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, "VELM Clock & Alarm");
-  pa_proplist_sets(props, PA_PROP_APPLICATION_ID, "velm");
-  pa_proplist_sets(props, PA_PROP_MEDIA_ROLE, "event");
-  context_ = pa_context_new_with_proplist(pa_mainloop_get_api(loop_), "VELM", props);
-  pa_proplist_free(props);
-  if (context_ == nullptr) {
-    failure_ = "libpulse could not make a context";
-    return false;
-  }
-  pa_context_set_state_callback(context_, &PulseSpeaker::ContextStateCallback, this);
-  {
-    // libpulse may complain about a missing server on stderr; its absence is
-    // no error here (SDL's audio is tried next).
-    QuietStderr quiet;
-    if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
-      failure_ = pa_strerror(pa_context_errno(context_));
-      return false;
-    }
-  }
-  ArmTimer(end_timer_, Now() + static_cast<std::int64_t>(kConnectWaitUs) * kNsPerMicrosecond,
-           &PulseSpeaker::EndWaitCallback);
-  for (;;) {
-    const pa_context_state_t state = pa_context_get_state(context_);
-    if (state == PA_CONTEXT_READY) break;
-    if (!PA_CONTEXT_IS_GOOD(state) || waited_out_ || !Iterate()) {
-      failure_ = waited_out_ ? "no answer within 1 s" : pa_strerror(pa_context_errno(context_));
-      return false;
-    }
-  }
-  // Which server this is decides whether a stream is held between ticks.
-  bool asked = false;
-  pa_operation* info = pa_context_get_server_info(context_, &PulseSpeaker::ServerInfoCallback, this);
-  if (info != nullptr) {
-    while (pa_operation_get_state(info) == PA_OPERATION_RUNNING && !waited_out_ && Iterate()) {
-    }
-    asked = pa_operation_get_state(info) == PA_OPERATION_DONE;
-    pa_operation_unref(info);
-  }
-  if (!asked || waited_out_) {
-    failure_ = waited_out_ ? "no answer within 1 s" : "it did not say which server it is";
-    return false;
-  }
-  if (pipewire_) {
-    state_ = ServerStream(StreamTiming(true));
-    lag_ns_ = kHeldLagNs;
-  }
-  ready_ = true;
-  pa_context_rttime_restart(context_, end_timer_, PA_USEC_INVALID);
-  return true;
-}
-
-PulseSpeaker::~PulseSpeaker() {
-  if (loop_ == nullptr) return;
-  if (context_ != nullptr && ready_) {
-    // The sound fades out where the stream has got to; what is left of it is
-    // written and played out before the stream closes.
-    wave_.SilenceFrom(0);
-    if (!gone_) {
-      ending_ = true;
-      const bool had_stream = stream_ != nullptr;
-      Carry(state_.OnEnd(wave_.EndSample()));
-      ArmTimer(end_timer_, Now() + static_cast<std::int64_t>(kEndWaitUs) * kNsPerMicrosecond,
-               &PulseSpeaker::EndWaitCallback);
-      // A stream closed without a drain (the server had not begun to play
-      // it, or had not opened it) leaves nothing to wait for; a question
-      // still shows whether the server answers, so that one that has
-      // stopped is reported as one that does not play out would be.
-      pa_operation* question = nullptr;
-      if ((had_stream || !retired_.empty()) && drain_ == nullptr && !state_.closing()) {
-        question = pa_context_get_server_info(
-            context_,
-            [](pa_context*, const pa_server_info*, void*) {}, nullptr);
-      }
-      const auto asking = [&] {
-        return question != nullptr && pa_operation_get_state(question) == PA_OPERATION_RUNNING;
-      };
-      // Streams left to play out are closed once they have been heard.
-      if (!retired_.empty()) {
-        std::int64_t last = 0;
-        for (const Retired& r : retired_) last = std::max(last, r.close_ns);
-        ArmTimer(retired_timer_, last, &PulseSpeaker::RetiredCallback);
-      }
-      while ((drain_ != nullptr || state_.closing() || asking() || !retired_.empty()) &&
-             !waited_out_ && !gone_ && Iterate()) {
-      }
-      if (question != nullptr) {
-        if (asking()) pa_operation_cancel(question);
-        pa_operation_unref(question);
-      }
-      if (waited_out_) std::fprintf(stderr, "velm: the sound server stopped responding\n");
-    }
-  }
-  ForgetDrain();
-  CloseStream();
-  CloseRetired(std::nullopt);
-  pa_mainloop_api* api = pa_mainloop_get_api(loop_);
-  if (feed_timer_ != nullptr) api->time_free(feed_timer_);
-  if (retired_timer_ != nullptr) api->time_free(retired_timer_);
-  if (end_timer_ != nullptr) api->time_free(end_timer_);
-  if (listen_timer_ != nullptr) api->time_free(listen_timer_);
-  if (context_ != nullptr) {
-    pa_context_set_state_callback(context_, nullptr, nullptr);
-    pa_context_disconnect(context_);
-    pa_context_unref(context_);
-  }
-  pa_mainloop_free(loop_);
-}
-
-bool PulseSpeaker::Iterate() { return pa_mainloop_iterate(loop_, 1, nullptr) >= 0; }
-
-bool PulseSpeaker::Sleep(std::span<pollfd> fds, std::int64_t timeout_ns) {
-  // Answers the sleep does not wait for (a close's, a buffer change's) are
-  // read before it, once they have come: libpulse gives up on an answer
-  // unread for 30 s with a timer of its own, which would wake a quiet
-  // clock, whose socket nothing else reads until its next sound.
-  if (!Awaiting() && pa_context_is_pending(context_) > 0) pa_mainloop_iterate(loop_, 0, nullptr);
-  sleep_ = {fds, Now() + timeout_ns, false};
-  // A loop that cannot prepare (it was asked to quit: never, here) leaves
-  // the sleep to the caller's descriptors alone.
-  const bool prepared = pa_mainloop_prepare(loop_, -1) >= 0;
-  if (prepared) {
-    pa_mainloop_poll(loop_);
-    pa_mainloop_dispatch(loop_);
-  }
-  const bool woken = prepared ? sleep_->woken : PollFor(fds, timeout_ns);
-  sleep_.reset();
-  if (!retired_.empty()) CloseRetired(Now() - kRetiredWaitNs);
-  return woken;
-}
-
-int PulseSpeaker::PollCallback(pollfd* ufds, unsigned long nfds, int timeout_ms, void* self) {
-  auto* speaker = static_cast<PulseSpeaker*>(self);
-  const std::span<pollfd> theirs(ufds, nfds);
-  if (!speaker->sleep_) {
-    // Connecting and the end wait on the server alone.
-    return PollCount(theirs, timeout_ms < 0 ? kNsPerSecond * 3600 : timeout_ms * kNsPerMillisecond);
-  }
-  // The platform's sleep: its descriptors first, then the server's, for
-  // whichever comes sooner of its deadline and the loop's next timer.
-  // While nothing is awaited from the server, what it sends (its requests
-  // for data, which the clock-led writing does not need, and the answer to
-  // a close) waits in the socket until the next wake: only a hang-up or a
-  // failure of its connection wakes the sleep.
-  Sleeping& sleep = *speaker->sleep_;
-  std::vector<pollfd>& all = speaker->poll_fds_;
-  all.assign(sleep.fds.begin(), sleep.fds.end());
-  all.insert(all.end(), theirs.begin(), theirs.end());
-  if (!speaker->Awaiting()) {
-    for (std::size_t i = sleep.fds.size(); i < all.size(); ++i) all[i].events &= ~POLLIN;
-  }
-  std::int64_t ns = std::max<std::int64_t>(sleep.until_ns - speaker->Now(), 0);
-  if (timeout_ms >= 0) ns = std::min<std::int64_t>(ns, timeout_ms * kNsPerMillisecond);
-  const int ready = PollCount(all, ns);
-  const int saved_errno = errno;
-  int server_ready = 0;
-  for (std::size_t i = 0; i < all.size(); ++i) {
-    if (i < sleep.fds.size()) {
-      sleep.fds[i].revents = all[i].revents;
-      if (all[i].revents != 0) sleep.woken = true;
-    } else {
-      theirs[i - sleep.fds.size()].revents = all[i].revents;
-      if (all[i].revents != 0) ++server_ready;
-    }
-  }
-  if (ready < 0) {
-    sleep.woken = true;  // a signal cut the sleep short
-    errno = saved_errno;
-    return -1;
-  }
-  return server_ready;
-}
-
-void PulseSpeaker::Queue(const Tone& tone) {
-  wave_.Queue(tone);
-  if (gone_) return;
-  Carry(state_.OnQueued(Now(), SampleOfGrid(tone.start, kSampleRate), wave_.EndSample()));
-  // What the tone asks of the server goes out now, not at the next sleep:
-  // its answer (to a new stream, say) then comes while the frame is
-  // presented, and is read without a wake of its own.
-  pa_mainloop_iterate(loop_, 0, nullptr);
-}
-
-void PulseSpeaker::SilenceFrom(std::int64_t at) {
-  // The stream drains once its writing passes the new end.
-  wave_.SilenceFrom(at);
-}
-
-void PulseSpeaker::Carry(const ServerStream::Step& step) {
-  if (step.close) CloseStream();
-  if (step.cancel_drain && drain_ != nullptr) {
-    pa_operation_cancel(drain_);
-    ForgetDrain();
-  }
-  if (step.open) OpenStream();
-  if (stream_ == nullptr) return;
-  if (step.silence > 0) {
-    samples_.assign(static_cast<std::size_t>(step.silence), 0);
-    pa_stream_write(stream_, samples_.data(), samples_.size() * sizeof(std::int16_t), nullptr, 0,
-                    PA_SEEK_RELATIVE);
-  }
-  if (step.count > 0) WriteSamples(step.first, step.count, step.at, step.ahead_from);
-  if (step.hold) {
-    pa_buffer_attr attr = BufferAttr(true);
-    attr.tlength = BytesOf(kHeldTargetNs);
-    attr.minreq = BytesOf(kHeldMinreqNs);
-    pa_operation* op = pa_stream_set_buffer_attr(stream_, &attr, nullptr, nullptr);
-    if (op != nullptr) pa_operation_unref(op);
-  }
-  if (step.flush) {
-    pa_operation* op = pa_stream_flush(stream_, nullptr, nullptr);
-    if (op != nullptr) pa_operation_unref(op);
-  }
-  if (step.drain && !pipewire_ && !ending_) {
-    // Played out on its own, closed once heard: for the stream state, as
-    // good as drained at once.
-    Retire();
-    if (step.wake_ns) ArmTimer(feed_timer_, *step.wake_ns, &PulseSpeaker::FeedCallback);
-    Carry(state_.OnDrained());
-    return;
-  }
-  if (step.drain) {
-    drain_ = pa_stream_drain(stream_, &PulseSpeaker::DrainCallback, this);
-    // The server answers once it has played what is written, which is
-    // heard the lag after its place: until then, what it sends need not
-    // wake the sleep.
-    const std::int64_t heard_end = NsOfSample(state_.next(), kSampleRate) + lag_ns_;
-    drain_heard_ns_ = heard_end + kDrainListenNs;
-    ArmTimer(listen_timer_, drain_heard_ns_, &PulseSpeaker::ListenCallback);
-  }
-  if (step.wake_ns) ArmTimer(feed_timer_, *step.wake_ns, &PulseSpeaker::FeedCallback);
-}
-
-void PulseSpeaker::OpenStream() {
-  stream_ = pa_stream_new(context_, "VELM speaker", &kSpec, nullptr);
-  awaiting_start_ = stream_ != nullptr;
-  if (stream_ == nullptr) {
-    Carry(state_.OnLost());
-    return;
-  }
-  pa_stream_set_state_callback(stream_, &PulseSpeaker::StreamStateCallback, this);
-  pa_stream_set_started_callback(stream_, &PulseSpeaker::StartedCallback, this);
-  // On PipeWire a stream lives through many ticks and is fed as they
-  // come; on PulseAudio each lives for one sound, written as it is due.
-  const pa_buffer_attr attr = BufferAttr(pipewire_);
-  const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
-  if (pa_stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) < 0) {
-    CloseStream();
-    Carry(state_.OnLost());
-  }
-}
-
-pa_buffer_attr PulseSpeaker::BufferAttr(bool fed) {
+// `fed`: for a stream held and fed through many sounds (PipeWire's);
+// otherwise for one that lives for one sound.
+pa_buffer_attr BufferAttr(bool fed) {
   pa_buffer_attr attr{};
   attr.maxlength = static_cast<std::uint32_t>(-1);
   attr.tlength = BytesOf(fed ? kTargetNs : kSparseTargetNs);
@@ -418,43 +138,171 @@ pa_buffer_attr PulseSpeaker::BufferAttr(bool fed) {
   return attr;
 }
 
-void PulseSpeaker::CloseStream() {
+// Lets an operation run on in the server: its answer is not waited for.
+void LetRun(pa_operation* operation) { const PulseOperation unwatched(operation); }
+
+}  // namespace
+
+PulseSpeaker::PulseSpeaker(const PosixClock& clock, int volume_percent, Say say)
+    : say_(std::move(say)),
+      connection_(clock, *this),
+      wave_(kSampleRate, volume_percent),
+      state_(StreamTiming(connection_.pipewire())),
+      lag_ns_(connection_.pipewire() ? kHeldLagNs : kLagNs),
+      feed_timer_(connection_, [this] { OnFeed(); }),
+      listen_timer_(connection_, {}),  // it only ends the sleep, so that the next one listens
+      retired_timer_(connection_, [this] {
+        // At the end a stream is closed as soon as it has been heard.
+        CloseRetired(Now() - (ending_ ? 0 : kRetiredWaitNs));
+      }) {}
+
+PulseSpeaker::~PulseSpeaker() { PlayOut(); }
+
+void PulseSpeaker::PlayOut() {
+  // The sound fades out where the stream has got to; what is left of it is
+  // written and played out before the stream closes.
+  wave_.SilenceFrom(0);
+  if (connection_.gone()) return;
+  ending_ = true;
+  const bool had_stream = stream_ != nullptr;
+  Carry(state_.OnEnd(wave_.EndSample()));
+  const std::int64_t deadline_ns = Now() + kEndWaitNs;
+  // A stream closed without a drain (the server had not begun to play it,
+  // or had not opened it) leaves nothing to wait for; a question still
+  // shows whether the server answers, so that one that has stopped is
+  // reported as one that does not play out would be.
+  PulseOperation question;
+  if ((had_stream || !retired_.empty()) && drain_ == nullptr && !state_.closing()) {
+    question.reset(pa_context_get_server_info(
+        connection_.context(), [](pa_context*, const pa_server_info*, void*) {}, nullptr));
+  }
+  const auto asking = [&] {
+    return question != nullptr && pa_operation_get_state(question.get()) == PA_OPERATION_RUNNING;
+  };
+  // Streams left to play out are closed once they have been heard.
+  if (!retired_.empty()) {
+    std::int64_t last = 0;
+    for (const Retired& r : retired_) last = std::max(last, r.close_ns);
+    retired_timer_.At(last);
+  }
+  const PulseConnection::Wait wait = connection_.RunUntil(deadline_ns, [&] {
+    return drain_ == nullptr && !state_.closing() && !asking() && retired_.empty();
+  });
+  if (asking()) pa_operation_cancel(question.get());
+  if (wait == PulseConnection::Wait::kOutOfTime && say_) {
+    say_("the sound server stopped responding");
+  }
+}
+
+bool PulseSpeaker::Sleep(std::span<pollfd> fds, std::int64_t timeout_ns) {
+  const bool woken = connection_.Sleep(fds, timeout_ns);
+  if (!retired_.empty()) CloseRetired(Now() - kRetiredWaitNs);
+  return woken;
+}
+
+void PulseSpeaker::Queue(const Tone& tone) {
+  wave_.Queue(tone);
+  if (connection_.gone()) return;
+  Carry(state_.OnQueued(Now(), SampleOfGrid(tone.start, kSampleRate), wave_.EndSample()));
+  // What the tone asks of the server goes out now, not at the next sleep:
+  // its answer (to a new stream, say) then comes while the frame is
+  // presented, and is read without a wake of its own.
+  connection_.Turn();
+}
+
+void PulseSpeaker::SilenceFrom(std::int64_t at) {
+  // The stream drains once its writing passes the new end.
+  wave_.SilenceFrom(at);
+}
+
+void PulseSpeaker::Carry(const ServerStream::Step& step) {
+  if (step.close) CloseStream();
+  if (step.cancel_drain && drain_ != nullptr) {
+    pa_operation_cancel(drain_.get());
+    ForgetDrain();
+  }
+  if (step.open) OpenStream();
   if (stream_ == nullptr) return;
+  if (step.silence > 0) {
+    samples_.assign(static_cast<std::size_t>(step.silence), 0);
+    pa_stream_write(stream_.get(), samples_.data(), samples_.size() * sizeof(std::int16_t), nullptr,
+                    0, PA_SEEK_RELATIVE);
+  }
+  if (step.count > 0) WriteSamples(step.first, step.count, step.at, step.ahead_from);
+  if (step.hold) {
+    pa_buffer_attr attr = BufferAttr(true);
+    attr.tlength = BytesOf(kHeldTargetNs);
+    attr.minreq = BytesOf(kHeldMinreqNs);
+    LetRun(pa_stream_set_buffer_attr(stream_.get(), &attr, nullptr, nullptr));
+  }
+  if (step.flush) LetRun(pa_stream_flush(stream_.get(), nullptr, nullptr));
+  if (step.drain && !connection_.pipewire() && !ending_) {
+    // Played out on its own, closed once heard: for the stream state, as
+    // good as drained at once.
+    Retire();
+    if (step.wake_ns) feed_timer_.At(*step.wake_ns);
+    Carry(state_.OnDrained());
+    return;
+  }
+  if (step.drain) {
+    drain_.reset(pa_stream_drain(
+        stream_.get(),
+        [](pa_stream*, int, void* self) { static_cast<PulseSpeaker*>(self)->OnDrained(); }, this));
+    // The server answers once it has played what is written, which is
+    // heard the lag after its place: until then, what it sends need not
+    // wake the sleep.
+    const std::int64_t heard_end = NsOfSample(state_.next(), kSampleRate) + lag_ns_;
+    drain_heard_ns_ = heard_end + kDrainListenNs;
+    listen_timer_.At(drain_heard_ns_);
+  }
+  if (step.wake_ns) feed_timer_.At(*step.wake_ns);
+}
+
+void PulseSpeaker::OpenStream() {
+  stream_.reset(pa_stream_new(connection_.context(), "VELM speaker", &kSpec, nullptr));
+  awaiting_start_ = stream_ != nullptr;
+  if (stream_ == nullptr) {
+    Carry(state_.OnLost());
+    return;
+  }
+  pa_stream_set_state_callback(
+      stream_.get(),
+      [](pa_stream*, void* self) { static_cast<PulseSpeaker*>(self)->OnStreamState(); }, this);
+  pa_stream_set_started_callback(
+      stream_.get(), [](pa_stream*, void* self) { static_cast<PulseSpeaker*>(self)->OnStarted(); },
+      this);
+  // On PipeWire a stream lives through many ticks and is fed as they
+  // come; on PulseAudio each lives for one sound, written as it is due.
+  const pa_buffer_attr attr = BufferAttr(connection_.pipewire());
+  const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
+  if (pa_stream_connect_playback(stream_.get(), nullptr, &attr, flags, nullptr, nullptr) < 0) {
+    CloseStream();
+    Carry(state_.OnLost());
+  }
+}
+
+void PulseSpeaker::CloseStream() {
   awaiting_start_ = false;
-  pa_stream_set_state_callback(stream_, nullptr, nullptr);
-  pa_stream_set_started_callback(stream_, nullptr, nullptr);
-  if (PA_STREAM_IS_GOOD(pa_stream_get_state(stream_))) pa_stream_disconnect(stream_);
-  pa_stream_unref(stream_);
-  stream_ = nullptr;
+  stream_.reset();
 }
 
 void PulseSpeaker::Retire() {
   pa_buffer_attr attr = BufferAttr(false);
   attr.tlength = BytesOf(kRelaxedTargetNs);
-  pa_operation* op = pa_stream_set_buffer_attr(stream_, &attr, nullptr, nullptr);
-  if (op != nullptr) pa_operation_unref(op);
+  LetRun(pa_stream_set_buffer_attr(stream_.get(), &attr, nullptr, nullptr));
   // Heard out the lag after the place of its last sample written (as the
   // drain's answer is listened for).
   const std::int64_t heard_end = NsOfSample(state_.next(), kSampleRate) + lag_ns_;
-  pa_stream_set_state_callback(stream_, nullptr, nullptr);
-  pa_stream_set_started_callback(stream_, nullptr, nullptr);
-  retired_.push_back({stream_, heard_end + kDrainListenNs});
-  stream_ = nullptr;
+  pa_stream_set_state_callback(stream_.get(), nullptr, nullptr);
+  pa_stream_set_started_callback(stream_.get(), nullptr, nullptr);
+  retired_.push_back({PulseRetiredStream(stream_.release()), heard_end + kDrainListenNs});
   awaiting_start_ = false;
-  ArmTimer(retired_timer_, heard_end + kDrainListenNs + kRetiredWaitNs,
-           &PulseSpeaker::RetiredCallback);
+  retired_timer_.At(heard_end + kDrainListenNs + kRetiredWaitNs);
 }
 
 void PulseSpeaker::CloseRetired(std::optional<std::int64_t> now_ns) {
-  std::erase_if(retired_, [&](const Retired& r) {
-    if (now_ns && *now_ns < r.close_ns) return false;
-    if (PA_STREAM_IS_GOOD(pa_stream_get_state(r.stream))) pa_stream_disconnect(r.stream);
-    pa_stream_unref(r.stream);
-    return true;
-  });
-  if (retired_.empty() && retired_timer_ != nullptr) {
-    pa_context_rttime_restart(context_, retired_timer_, PA_USEC_INVALID);
-  }
+  std::erase_if(retired_, [&](const Retired& r) { return !now_ns || *now_ns >= r.close_ns; });
+  if (retired_.empty()) retired_timer_.Disarm();
 }
 
 bool PulseSpeaker::Awaiting() const {
@@ -463,18 +311,15 @@ bool PulseSpeaker::Awaiting() const {
   return awaiting_start_ || ending_ || (drain_ != nullptr && Now() >= drain_heard_ns_);
 }
 
-void PulseSpeaker::ForgetDrain() {
-  if (drain_ != nullptr) pa_operation_unref(drain_);
-  drain_ = nullptr;
-}
+void PulseSpeaker::ForgetDrain() { drain_.reset(); }
 
 void PulseSpeaker::WriteSamples(std::int64_t first, std::int64_t count,
                                 std::optional<std::int64_t> at,
                                 std::optional<std::int64_t> ahead_from) {
   samples_.resize(static_cast<std::size_t>(count));
   const std::span<std::int16_t> all(samples_);
-  const std::int64_t final_count = ahead_from ? std::clamp(*ahead_from - first, std::int64_t{0}, count)
-                                              : count;
+  const std::int64_t final_count =
+      ahead_from ? std::clamp(*ahead_from - first, std::int64_t{0}, count) : count;
   if (final_count > 0) wave_.Render(first, all.first(static_cast<std::size_t>(final_count)));
   if (final_count < count) {
     SquareWave ahead = wave_;
@@ -482,43 +327,30 @@ void PulseSpeaker::WriteSamples(std::int64_t first, std::int64_t count,
   }
   // The first write after the start lands where the stream plays its time.
   const std::int64_t offset = at ? *at * static_cast<std::int64_t>(sizeof(std::int16_t)) : 0;
-  pa_stream_write(stream_, samples_.data(), samples_.size() * sizeof(std::int16_t), nullptr, offset,
-                  at ? PA_SEEK_ABSOLUTE : PA_SEEK_RELATIVE);
+  pa_stream_write(stream_.get(), samples_.data(), samples_.size() * sizeof(std::int16_t), nullptr,
+                  offset, at ? PA_SEEK_ABSOLUTE : PA_SEEK_RELATIVE);
 }
 
 void PulseSpeaker::WriteAheadIfQuiet() {
-  if (pipewire_ || ending_ || !sleep_ || stream_ == nullptr) return;
-  const ServerStream::Step step = state_.WriteAhead(Now(), wave_.EndSample(), sleep_->until_ns);
+  const std::optional<std::int64_t> sleep_end_ns = connection_.sleep_end_ns();
+  if (connection_.pipewire() || ending_ || !sleep_end_ns || stream_ == nullptr) return;
+  const ServerStream::Step step = state_.WriteAhead(Now(), wave_.EndSample(), *sleep_end_ns);
   if (step == ServerStream::Step{}) return;
-  pa_context_rttime_restart(context_, feed_timer_, PA_USEC_INVALID);
+  feed_timer_.Disarm();
   Carry(step);
 }
 
-void PulseSpeaker::ArmTimer(pa_time_event*& event, std::int64_t at_ns, pa_time_event_cb_t callback) {
-  const auto at_us = static_cast<pa_usec_t>(rt_offset_us_ + (at_ns + kNsPerMicrosecond - 1) / kNsPerMicrosecond);
-  if (event == nullptr) {
-    event = pa_context_rttime_new(context_, at_us, callback, this);
-  } else {
-    pa_context_rttime_restart(context_, event, at_us);
-  }
-}
-
-void PulseSpeaker::OnContextState() {
-  const pa_context_state_t state = pa_context_get_state(context_);
-  if (!PA_CONTEXT_IS_GOOD(state) && ready_ && !gone_) {
-    gone_ = true;
-    std::fprintf(stderr, "velm: the sound server went away (%s); the clock runs silently\n",
-                 pa_strerror(pa_context_errno(context_)));
-    ForgetDrain();
-    CloseStream();
-    CloseRetired(std::nullopt);
-    state_.OnLost();
-  }
+void PulseSpeaker::OnServerLost(const std::string& reason) {
+  if (say_) say_("the sound server went away (" + reason + "); the clock runs silently");
+  ForgetDrain();
+  CloseStream();
+  CloseRetired(std::nullopt);
+  state_.OnLost();
 }
 
 void PulseSpeaker::OnStreamState() {
   if (stream_ == nullptr) return;
-  const pa_stream_state_t state = pa_stream_get_state(stream_);
+  const pa_stream_state_t state = pa_stream_get_state(stream_.get());
   if (state == PA_STREAM_READY) {
     Carry(state_.OnReady());
   } else if (!PA_STREAM_IS_GOOD(state)) {
@@ -529,60 +361,24 @@ void PulseSpeaker::OnStreamState() {
   }
 }
 
-void PulseSpeaker::ContextStateCallback(pa_context*, void* self) {
-  static_cast<PulseSpeaker*>(self)->OnContextState();
-}
-
-void PulseSpeaker::ServerInfoCallback(pa_context*, const pa_server_info* info, void* self) {
-  auto* speaker = static_cast<PulseSpeaker*>(self);
-  speaker->pipewire_ = info != nullptr && info->server_name != nullptr &&
-                       std::strstr(info->server_name, "PipeWire") != nullptr;
-}
-
-void PulseSpeaker::StreamStateCallback(pa_stream*, void* self) {
-  static_cast<PulseSpeaker*>(self)->OnStreamState();
-}
-
-void PulseSpeaker::StartedCallback(pa_stream*, void* self) {
-  auto* speaker = static_cast<PulseSpeaker*>(self);
-  speaker->awaiting_start_ = false;
-  const ServerStream::Step step = speaker->state_.OnStarted(speaker->Now(), speaker->wave_.EndSample());
-  speaker->Carry(step);
-  speaker->WriteAheadIfQuiet();
+void PulseSpeaker::OnStarted() {
+  awaiting_start_ = false;
+  Carry(state_.OnStarted(Now(), wave_.EndSample()));
+  WriteAheadIfQuiet();
   // Nothing is awaited from the server now: the answers to closing the
   // streams heard out come at no cost.
-  speaker->CloseRetired(speaker->Now());
+  CloseRetired(Now());
 }
 
-void PulseSpeaker::DrainCallback(pa_stream*, int, void* self) {
-  auto* speaker = static_cast<PulseSpeaker*>(self);
-  speaker->ForgetDrain();
-  if (speaker->ending_) return;
-  speaker->Carry(speaker->state_.OnDrained());
+void PulseSpeaker::OnDrained() {
+  ForgetDrain();
+  if (ending_) return;
+  Carry(state_.OnDrained());
 }
 
-void PulseSpeaker::FeedCallback(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self) {
-  auto* speaker = static_cast<PulseSpeaker*>(self);
-  const ServerStream::Step step = speaker->state_.Feed(speaker->Now(), speaker->wave_.EndSample());
-  speaker->Carry(step);
-  speaker->WriteAheadIfQuiet();
-}
-
-void PulseSpeaker::ListenCallback(pa_mainloop_api*, pa_time_event*, const struct timeval*, void*) {
-  // Only ends the sleep, so that the next one listens to the server.
-}
-
-void PulseSpeaker::RetiredCallback(pa_mainloop_api*, pa_time_event*, const struct timeval*,
-                                   void* self) {
-  auto* speaker = static_cast<PulseSpeaker*>(self);
-  // At the end a stream is closed as soon as it has been heard.
-  speaker->CloseRetired(speaker->Now() - (speaker->ending_ ? 0 : kRetiredWaitNs));
-}
-
-void PulseSpeaker::EndWaitCallback(pa_mainloop_api*, pa_time_event*, const struct timeval*,
-                                   void* self) {
-  auto* speaker = static_cast<PulseSpeaker*>(self);
-  speaker->waited_out_ = true;
+void PulseSpeaker::OnFeed() {
+  Carry(state_.Feed(Now(), wave_.EndSample()));
+  WriteAheadIfQuiet();
 }
 
 }  // namespace velm

@@ -1,10 +1,6 @@
 // The speaker on a sound server, through libpulse (PulseAudio, or PipeWire's
-// pulse server): 48 kHz mono 16-bit, on the program's own thread. libpulse's
-// plain mainloop is driven from the platform's one wait: the wait's sleep
-// is this speaker's (Sleep), which polls the server's socket and the loop's
-// timers together with the display, the signals and the clock's notice, and
-// then dispatches what the server sent. So a tick costs only the wake-ups
-// its messages to and from the server need, and no thread of libpulse's.
+// pulse server): 48 kHz mono 16-bit, on the program's own thread, served in
+// the platform's sleeps (the connection, pulse_connection.h).
 //
 // Between sounds velm holds no stream, so the server's mixer can sleep: a
 // stream is opened when a tone is queued, fed while the sound lasts, played
@@ -17,46 +13,47 @@
 // milliseconds of a sound (a tick's, after the server's start) are written
 // ahead, rendered as if nothing joined them, when the program sleeps past
 // the moment they would become final: nothing can be queued before then
-// but by a key, and a tone that joins after all opens a stream of its own. On PipeWire, where each new stream is a node to link, a
-// stream is held through the silence between the ticks of a ticking clock,
-// with a long buffer; on PulseAudio a held stream costs more than a new one
-// (its sink mixes at the stream's latency, or must rewind what it has mixed
-// to fit a tick in), so there every sound has its own stream. Samples follow the monotonic clock, so every tone is heard the
-// same lag after its place on the tone grid.
+// but by a key, and a tone that joins after all opens a stream of its own.
+// On PipeWire, where each new stream is a node to link, a stream is held
+// through the silence between the ticks of a ticking clock, with a long
+// buffer; on PulseAudio a held stream costs more than a new one (its sink
+// mixes at the stream's latency, or must rewind what it has mixed to fit a
+// tick in), so there every sound has its own stream. Samples follow the
+// monotonic clock, so every tone is heard the same lag after its place on
+// the tone grid.
 //
 // A server that goes away (killed, or restarted) leaves the clock silent
-// after one line on stderr; the tone queue keeps the timing, so nothing else
-// changes. At the end the sound is faded out and played out, but the end
-// waits no longer than kEndWait for a server that has stopped answering.
+// after one line; the tone queue keeps the timing, so nothing else changes.
+// At the end the sound is faded out and played out (PlayOut), but the end
+// waits no longer than kEndWaitNs for a server that has stopped answering.
 #pragma once
-
-#include <pulse/pulseaudio.h>
 
 #include <poll.h>
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
-#include "platform/desktop/pulse/server_stream.h"
+#include "base/say.h"
 #include "console/sound/square_wave.h"
+#include "console/sound/tone_queue.h"
+#include "platform/desktop/pulse/pulse_connection.h"
+#include "platform/desktop/pulse/pulse_handles.h"
+#include "platform/desktop/pulse/server_stream.h"
 #include "posix/poll_wait.h"
 #include "posix/posix_clock.h"
 
 namespace velm {
 
-class PulseSpeaker : public PollSleeper {
+class PulseSpeaker : public PollSleeper, private PulseConnection::Client {
  public:
-  // Connects to the sound server that libpulse finds (PULSE_SERVER, the
-  // user's runtime folder); nullptr, without a word, when none answers,
-  // with the reason in `why_not` ("Connection refused").
-  static std::unique_ptr<PulseSpeaker> Connect(const PosixClock& clock, int volume_percent,
-                                               std::string& why_not);
-
-  PulseSpeaker(const PosixClock& clock, int volume_percent);
+  // Connects to the sound server (PulseConnection); throws
+  // std::runtime_error with the reason when none answers. `clock` must
+  // outlive the speaker; `say` takes the lines of what goes wrong later.
+  PulseSpeaker(const PosixClock& clock, int volume_percent, Say say);
+  // Plays out what sounds (PlayOut), then closes.
   ~PulseSpeaker() override;
   PulseSpeaker(const PulseSpeaker&) = delete;
   PulseSpeaker& operator=(const PulseSpeaker&) = delete;
@@ -68,20 +65,26 @@ class PulseSpeaker : public PollSleeper {
   bool Sleep(std::span<pollfd> fds, std::int64_t timeout_ns) override;
 
  private:
-  bool ConnectContext();
-  // One turn of the loop on its own, blocking: while connecting and at the
-  // end. False when the loop fails.
-  bool Iterate();
-  // Carries out a step of the stream's states; with the mainloop's lock.
+  // A stream left to play out, and when it is closed: once its sound has
+  // been heard.
+  struct Retired {
+    PulseRetiredStream stream;
+    std::int64_t close_ns;
+  };
+
+  // The end: fades the sound out where the stream has got to, writes what
+  // is left of it and waits, no longer than kEndWaitNs, until the server
+  // has played it out; says so when the server has stopped answering.
+  void PlayOut();
+
+  // PulseConnection::Client.
+  [[nodiscard]] bool Awaiting() const override;
+  void OnServerLost(const std::string& reason) override;
+
+  // Carries out a step of the stream's states.
   void Carry(const ServerStream::Step& step);
   void OpenStream();
-  // `fed`: for a stream held and fed through many sounds (PipeWire's);
-  // otherwise for one that lives for one sound.
-  static pa_buffer_attr BufferAttr(bool fed);
   void CloseStream();
-  // Whether the server's next message matters now: the sleep wakes for
-  // what it sends only then.
-  [[nodiscard]] bool Awaiting() const;
   // Lets go of the drain under way, if any.
   void ForgetDrain();
   // Leaves the stream, its sound all written, to play out on its own.
@@ -97,66 +100,31 @@ class PulseSpeaker : public PollSleeper {
   // when it is close to final and the program sleeps past that, so that
   // nothing can be queued to join it (ServerStream::WriteAhead).
   void WriteAheadIfQuiet();
-  void ArmTimer(pa_time_event*& event, std::int64_t at_ns, pa_time_event_cb_t callback);
-  void OnContextState();
+  // The answers of the server to the stream, and the feed's timer.
   void OnStreamState();
-  [[nodiscard]] std::int64_t Now() const { return clock_.MonotonicNs(); }
+  void OnStarted();
+  void OnDrained();
+  void OnFeed();
+  [[nodiscard]] std::int64_t Now() const { return connection_.Now(); }
 
-  // The loop's poll: within Sleep, the platform's sleep with the server's
-  // descriptors added; otherwise a plain poll.
-  static int PollCallback(pollfd* ufds, unsigned long nfds, int timeout_ms, void* self);
-  static void ContextStateCallback(pa_context* context, void* self);
-  static void ServerInfoCallback(pa_context* context, const pa_server_info* info, void* self);
-  static void StreamStateCallback(pa_stream* stream, void* self);
-  static void StartedCallback(pa_stream* stream, void* self);
-  static void DrainCallback(pa_stream* stream, int success, void* self);
-  static void FeedCallback(pa_mainloop_api* api, pa_time_event* event, const struct timeval* tv,
-                           void* self);
-  static void ListenCallback(pa_mainloop_api* api, pa_time_event* event, const struct timeval* tv,
-                             void* self);
-  static void EndWaitCallback(pa_mainloop_api* api, pa_time_event* event,
-                              const struct timeval* tv, void* self);
-  static void RetiredCallback(pa_mainloop_api* api, pa_time_event* event,
-                              const struct timeval* tv, void* self);
-
-  const PosixClock& clock_;
+  Say say_;
+  // First: everything after it is released before it.
+  PulseConnection connection_;
   SquareWave wave_;
   ServerStream state_;
+  std::int64_t lag_ns_;                // from a sample's place to its sound
   std::vector<std::int16_t> samples_;  // the block being written
-  std::int64_t rt_offset_us_ = 0;      // libpulse's monotonic clock minus clock_'s, in us
-  // The platform's sleep under way (Sleep), for the loop's poll.
-  struct Sleeping {
-    std::span<pollfd> fds;
-    std::int64_t until_ns;  // the monotonic time at which it ends
-    bool woken;  // one of fds woke it, or a signal
-  };
-  std::optional<Sleeping> sleep_;
-  std::vector<pollfd> poll_fds_;  // the platform's and the server's, polled together
-  pa_mainloop* loop_ = nullptr;
-  pa_context* context_ = nullptr;
-  pa_stream* stream_ = nullptr;
-  pa_operation* drain_ = nullptr;
-  pa_time_event* feed_timer_ = nullptr;
-  pa_time_event* end_timer_ = nullptr;
-  pa_time_event* listen_timer_ = nullptr;  // when the drain's answer is listened for
-  // Streams left to play out, and when each is closed: once its sound has
-  // been heard. Should nothing else wake the program, retired_timer_ does,
-  // kRetiredWaitNs after the last of them is due.
-  struct Retired {
-    pa_stream* stream;
-    std::int64_t close_ns;
-  };
+  PulseConnection::Timer feed_timer_;
+  PulseConnection::Timer listen_timer_;  // when the drain's answer is listened for
+  // Should nothing else wake the program, retired_timer_ does, kRetiredWaitNs
+  // after the last of the retired streams is due.
+  PulseConnection::Timer retired_timer_;
   std::vector<Retired> retired_;
-  pa_time_event* retired_timer_ = nullptr;
-  std::int64_t drain_heard_ns_ = 0;        // from then on
-  std::int64_t lag_ns_ = 0;                // from a sample's place to its sound
-  bool ready_ = false;     // the context has connected
-  bool awaiting_start_ = false;  // the stream opened has not started yet
-  bool pipewire_ = false;  // the server is PipeWire's: streams are held between ticks
-  bool gone_ = false;      // the server went away after connecting
+  PulseStream stream_;
+  PulseOperation drain_;
+  std::int64_t drain_heard_ns_ = 0;  // from then on
+  bool awaiting_start_ = false;      // the stream opened has not started yet
   bool ending_ = false;
-  bool waited_out_ = false;  // the end's wait ran out
-  std::string failure_;      // why ConnectContext failed
 };
 
 }  // namespace velm

@@ -2,11 +2,13 @@
 // device going away.
 #include "platform/desktop/sdl/sdl_speaker.h"
 
+#include <SDL.h>
+
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -30,44 +32,45 @@ constexpr auto kFadeWait = std::chrono::milliseconds(250);
 
 }  // namespace
 
-SdlSpeaker::SdlSpeaker(const PosixClock& clock, int volume_percent)
+SdlSpeaker::SdlSpeaker(const PosixClock& clock, int volume_percent, std::span<const Tone> queued,
+                       Say say)
     : clock_(clock),
+      say_(std::move(say)),
       wave_(kSampleRate, volume_percent),
-      stream_(kSampleRate, kBlockFrames, StreamClock::LagFor(kSampleRate, kBlockFrames)) {}
-
-std::string SdlSpeaker::Start() {
-  std::string failure;
-  {
-    QuietStderr quiet;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-      failure = SDL_GetError();
-    } else {
-      subsystem_ = true;
-      const char* driver = SDL_GetCurrentAudioDriver();
-      if (driver != nullptr && std::strcmp(driver, "dummy") == 0) {
-        failure = "SDL's dummy audio driver was chosen";
-      } else {
-        SDL_AudioSpec want{};
-        want.freq = kSampleRate;
-        want.format = AUDIO_S16SYS;
-        want.channels = 1;
-        want.samples = kBlockFrames;
-        want.callback = &SdlSpeaker::Callback;
-        want.userdata = this;
-        SDL_AudioSpec have{};
-        // No changes allowed: SDL converts to whatever the device takes, so
-        // the callback always sees 48 kHz mono S16 in blocks of kBlockFrames.
-        device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-        if (device_ == 0) failure = SDL_GetError();
-      }
-    }
-  }
-  if (device_ == 0) {
+      stream_(kSampleRate, kBlockFrames, StreamClock::LagFor(kSampleRate, kBlockFrames)) {
+  for (const Tone& tone : queued) wave_.Queue(tone);
+  if (const std::string failure = Open(); !failure.empty()) {
     Close();
-    return failure.empty() ? "unknown reason" : failure;
+    throw std::runtime_error(failure);
   }
   SDL_PauseAudioDevice(device_, 0);
-  return "";
+}
+
+std::string SdlSpeaker::Open() {
+  const QuietStderr quiet;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return SDL_GetError();
+  subsystem_ = true;
+  const char* driver = SDL_GetCurrentAudioDriver();
+  if (driver != nullptr && std::strcmp(driver, "dummy") == 0) {
+    return "SDL's dummy audio driver was chosen";
+  }
+  SDL_AudioSpec want{};
+  want.freq = kSampleRate;
+  want.format = AUDIO_S16SYS;
+  want.channels = 1;
+  want.samples = kBlockFrames;
+  want.callback = [](void* self, Uint8* stream, int length) {
+    static_cast<SdlSpeaker*>(self)->Fill(reinterpret_cast<std::int16_t*>(stream),
+                                         length / static_cast<int>(sizeof(std::int16_t)));
+  };
+  want.userdata = this;
+  SDL_AudioSpec have{};
+  // No changes allowed: SDL converts to whatever the device takes, so the
+  // callback always sees 48 kHz mono S16 in blocks of kBlockFrames.
+  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (device_ != 0) return "";
+  const std::string failure = SDL_GetError();
+  return failure.empty() ? "unknown reason" : failure;
 }
 
 std::string SdlSpeaker::driver() const {
@@ -92,7 +95,7 @@ void SdlSpeaker::FadeOut() {
 
 void SdlSpeaker::Close() {
   if (stalled_) {
-    std::fprintf(stderr, "velm: the sound device stopped responding; it is left open\n");
+    if (say_) say_("the sound device stopped responding; it is left open");
     device_ = 0;
     subsystem_ = false;
     return;
@@ -119,13 +122,8 @@ void SdlSpeaker::SilenceFrom(std::int64_t at) {
 
 void SdlSpeaker::OnDeviceRemoved(std::uint32_t which) {
   if (device_ == 0 || which != device_) return;
-  std::fprintf(stderr, "velm: the sound device was removed; the clock runs silently\n");
+  if (say_) say_("the sound device was removed; the clock runs silently");
   Close();
-}
-
-void SDLCALL SdlSpeaker::Callback(void* self, Uint8* stream, int length) {
-  static_cast<SdlSpeaker*>(self)->Fill(reinterpret_cast<std::int16_t*>(stream),
-                                       length / static_cast<int>(sizeof(std::int16_t)));
 }
 
 void SdlSpeaker::Fill(std::int16_t* samples, int count) {
