@@ -33,14 +33,14 @@ desktops_init() {
 
 desktops_cleanup() {
   local g
-  for g in "${desktop_groups[@]}"; do kill -TERM -- "-$g" 2>/dev/null; done
+  for g in "${desktop_groups[@]}"; do kill -TERM -- "-$g" 2>/dev/null || true; done
   for _ in $(seq 20); do
     local alive=0
     for g in "${desktop_groups[@]}"; do kill -0 -- "-$g" 2>/dev/null && alive=1; done
     [ "$alive" -eq 0 ] && break
     sleep 0.1
   done
-  for g in "${desktop_groups[@]}"; do kill -KILL -- "-$g" 2>/dev/null; done
+  for g in "${desktop_groups[@]}"; do kill -KILL -- "-$g" 2>/dev/null || true; done
   desktop_groups=()
   return 0  # a group already gone is no failure (the benchmark runs under set -e)
 }
