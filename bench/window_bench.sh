@@ -255,7 +255,8 @@ fi
 # --- sway and mutter: velm's own window, xclock through their Xwayland -------
 # Each desktop headless (lib/desktops.sh), as its unprivileged user; the
 # display's cost is the compositor's process group (it, its Xwayland and
-# what they start). velm's sound goes to SDL's disk driver: no sound server.
+# what they start). velm plays on SDL's dummy driver (no sound server, and no
+# thread writing a file).
 # shellcheck source=../tests/system/lib/desktops.sh
 source "$lib_dir/desktops.sh"
 desktops_init
@@ -268,8 +269,7 @@ for desktop in sway mutter; do
   user_env=("${as_user[@]}" env -i "HOME=$desktop_dir" PATH=/usr/bin:/bin "${desktop_env[@]}")
   sleep 2
   measure idle -
-  run_program "velm-QUIET" "${user_env[@]}" DISPLAY= SDL_AUDIODRIVER=disk \
-    "SDL_DISKAUDIOFILE=$desktop_dir/audio.raw" "$build/velm" QUIET
+  run_program "velm-QUIET" "${user_env[@]}" DISPLAY= SDL_AUDIODRIVER=dummy "$build/velm" QUIET
   run_program "xclock" "${user_env[@]}" WAYLAND_DISPLAY= xclock -update 1
   desktops_cleanup
   desktop_pid=

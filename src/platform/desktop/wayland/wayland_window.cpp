@@ -3,6 +3,7 @@
 #include "platform/desktop/wayland/wayland_window.h"
 
 #include <poll.h>
+#include <time.h>
 #include <wayland-client.h>
 
 // The protocols' code, written by wayland-scanner at build time.
@@ -18,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/time_units.h"
 #include "console/platform_error.h"
 #include "platform/desktop/wayland/idle_and_activation.h"
 #include "platform/desktop/wayland/shm_buffers.h"
@@ -33,6 +35,8 @@ namespace {
 
 constexpr const char* kTitle = "VELM Clock & Alarm";
 constexpr const char* kAppId = "velm";  // names data/velm.desktop, and so the icon
+// Commits closer together than this wait for the frame before.
+constexpr std::int64_t kPacedWithinNs = 100 * kNsPerMillisecond;
 
 }  // namespace
 
@@ -48,6 +52,7 @@ struct WaylandWindow::State {
   WaylandPtr<zxdg_toplevel_decoration_v1> decoration;
   std::optional<IdleAndActivation> idle;
   WaylandPtr<wl_callback> frame;  // the last commit's frame, until it is shown
+  std::int64_t last_commit_ns = 0;  // CLOCK_MONOTONIC
   std::optional<ShmBuffers> buffers;
 
   ScaledView view;  // XRGB8888: the default layout
@@ -109,7 +114,8 @@ struct WaylandWindow::State {
   // changed since the last commit, once the compositor has configured the
   // window. Waits for a release when the compositor holds every buffer,
   // and, unless `answering_configure`, for the frame the last commit asked
-  // for to be shown: presents that come faster than the compositor shows
+  // for to be shown (one that came within kPacedWithinNs of the commit
+  // before asks): presents that come faster than the compositor shows
   // them are gathered into the next commit, so that the compositor is never
   // handed frames it will not show, nor the buffers to hold them.
   void Commit(bool answering_configure = false) {
@@ -117,8 +123,19 @@ struct WaylandWindow::State {
     if (!configured || !sized) return;
     if (frame && !answering_configure) return;  // FrameDone commits it
     if (!buffers->Attach(surface.get(), view)) return;
-    frame.reset(wl_surface_frame(surface.get()));
-    wl_callback_add_listener(frame.get(), &kFrameListener, this);
+    // Only presents that come close together are paced by the frames: a
+    // clock that changes once a second commits at once, and is not woken
+    // again by the frame's answer.
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const std::int64_t now_ns = std::int64_t{now.tv_sec} * kNsPerSecond + now.tv_nsec;
+    const bool close_together = last_commit_ns != 0 && now_ns - last_commit_ns < kPacedWithinNs;
+    last_commit_ns = now_ns;
+    frame.reset();
+    if (close_together) {
+      frame.reset(wl_surface_frame(surface.get()));
+      wl_callback_add_listener(frame.get(), &kFrameListener, this);
+    }
     wl_surface_commit(surface.get());
   }
 
