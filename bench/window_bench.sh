@@ -28,7 +28,7 @@
 # cost is Xvfb's, Weston's and its children's (Xwayland, the shell's helper).
 # Then on headless sway and mutter (run as an unprivileged user): `velm
 # QUIET` in its own window against `xclock -update 1` through that
-# compositor's Xwayland.
+# compositor's Xwayland, at its own small size and at velm's 1280 x 960.
 #
 # Prints every figure, the ratios to xclock's and whether the targets hold;
 # exits 0 once it has measured, whatever the figures.
@@ -271,6 +271,9 @@ for desktop in sway mutter; do
   measure idle -
   run_program "velm-QUIET" "${user_env[@]}" DISPLAY= SDL_AUDIODRIVER=dummy "$build/velm" QUIET
   run_program "xclock" "${user_env[@]}" WAYLAND_DISPLAY= xclock -update 1
+  # xclock at the size velm's window opens at on a 1280 x 1024 output: like
+  # with like, since the compositors' cost grows with the window's area.
+  run_program "xclock-1280x960" "${user_env[@]}" WAYLAND_DISPLAY= xclock -update 1 -geometry 1280x960
   desktops_cleanup
   desktop_pid=
 done
@@ -395,7 +398,7 @@ for server in [k for k in dict.fromkeys(k[0] for k in rows) if k != "wayland" an
           f"threads {thr} (target 3): {verdict(thr <= 3)}")
 
 for desktop in desktops:
-    d = table_of(desktop, ("velm-QUIET", "xclock"))
+    d = table_of(desktop, ("velm-QUIET", "xclock", "xclock-1280x960"))
     if not d:
         continue
     idle = rows.get((desktop, "idle"))
@@ -403,7 +406,8 @@ for desktop in desktops:
     if idle:
         print(f"{desktop} idle: {idle['xw']:.2f} wake-ups/s, {idle['xc']:.1f} ms CPU a minute")
     print(f"{'':22}{'own wake/s':>11}{'own ms/min':>11}{'display ms/min':>15}{'RSS MiB':>9}{'thr':>5}")
-    names = {"velm-QUIET": "velm QUIET native", "xclock": "xclock Xwayland"}
+    names = {"velm-QUIET": "velm QUIET native", "xclock": "xclock Xwayland",
+             "xclock-1280x960": "xclock 1280x960"}
     for label, t in d.items():
         print(f"{names[label]:22}{t['pw']:11.2f}{t['pc']:11.1f}{t['xc']:15.1f}{t['rss']:9.1f}{t['thr']:5d}")
     q, x = d.get("velm-QUIET"), d.get("xclock")
@@ -412,6 +416,12 @@ for desktop in desktops:
         r = (q["pc"] + q["xc"]) / base if base else float("inf")
         print(f"velm QUIET native on {desktop}: velm + {desktop} = {q['pc'] + q['xc']:.1f} ms/min, {r:.2f} x "
               f"xclock + Xwayland + {desktop} = {base:.1f} (target 1.25): {verdict(r <= 1.25)}")
+    big = d.get("xclock-1280x960")
+    if q and big:
+        base = big["pc"] + big["xc"]
+        r = (q["pc"] + q["xc"]) / base if base else float("inf")
+        print(f"velm QUIET native on {desktop} against xclock at 1280x960: {r:.2f} x "
+              f"({q['pc'] + q['xc']:.1f} against {base:.1f} ms/min)")
 
 wl = table_of("wayland", ("velm-QUIET", "velm", "velm-QUIET-xwayland", "xclock"))
 if wl:
