@@ -46,7 +46,7 @@ start_person_xvfb() {
     person_xvfb=$!
     remember "$person_xvfb"
     for _ in $(seq 50); do
-      [ "$(tr -d ' \n' <"/tmp/.X$n-lock" 2>/dev/null)" = "$person_xvfb" ] && [ -e "/tmp/.X11-unix/X$n" ] &&
+      [ "$(lock_holder "$n")" = "$person_xvfb" ] && [ -e "/tmp/.X11-unix/X$n" ] &&
         DISPLAY=":$n" xdotool getmouselocation >/dev/null 2>&1 && { person_display=:$n; return 0; }
       kill -0 "$person_xvfb" 2>/dev/null || break
       sleep 0.1

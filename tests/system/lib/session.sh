@@ -83,7 +83,7 @@ session_cleanup() {
   for p in "$work"/x-displays/*; do
     [ -e "$p" ] || continue
     i=${p##*/}
-    if ! kill -0 "$(tr -d ' \n' <"/tmp/.X$i-lock" 2>/dev/null)" 2>/dev/null; then
+    if ! kill -0 "$(lock_holder "$i")" 2>/dev/null; then
       rm -f "/tmp/.X$i-lock" "/tmp/.X11-unix/X$i"
     fi
   done
@@ -147,6 +147,9 @@ fail() {
 # Milliseconds since the epoch.
 now_ms() { date +%s%3N; }
 
+# The pid in the lock file of display number $1 (nothing without one).
+lock_holder() { tr -d ' \n' 2>/dev/null <"/tmp/.X$1-lock"; }
+
 # Starts Xvfb on a free display number with the given screen (default
 # 1280x1024x24) and sets $display and $xvfb_pid. DISPLAY is not changed.
 # Two tests may pick one number at the same moment: the display is taken
@@ -160,7 +163,7 @@ start_xvfb() {
     n=$(( 100 + RANDOM % 800 ))
     # A lock whose process has gone is stale: the X server takes it over.
     if [ -e "/tmp/.X$n-lock" ]; then
-      kill -0 "$(tr -d ' \n' <"/tmp/.X$n-lock" 2>/dev/null)" 2>/dev/null && continue
+      kill -0 "$(lock_holder "$n")" 2>/dev/null && continue
     elif [ -e "/tmp/.X11-unix/X$n" ]; then
       continue
     fi
@@ -172,7 +175,7 @@ start_xvfb() {
       sleep 0.1
     done
     if kill -0 "$xvfb_pid" 2>/dev/null && [ -e "/tmp/.X11-unix/X$n" ] &&
-       [ "$(tr -d ' \n' <"/tmp/.X$n-lock" 2>/dev/null)" = "$xvfb_pid" ]; then
+       [ "$(lock_holder "$n")" = "$xvfb_pid" ]; then
       display=":$n"
       remember "$xvfb_pid"
       mkdir -p "$work/x-displays"
@@ -553,8 +556,11 @@ CONF
 # none of the screen's 16 is), no panel, no lock and no input method; ARG...
 # goes to Weston as well (--xwayland). Sets $weston_pid, $output (the output
 # window on the X server) and $output_size, and with --xwayland
-# $weston_xdisplay, Xwayland's display. The pointer is left in the output's
-# bottom-right corner, where Weston draws its cursor off the clock's window.
+# $weston_xdisplay, Xwayland's display. The output window is given the X
+# focus at once and keeps it: Weston's X11 backend can miss the focus coming
+# back after a change (on a busy machine), and its seat then sends a key to
+# no window. The pointer is left in the output's bottom-right corner, where
+# Weston draws its cursor off the clock's window.
 # Returns 1, with the reason in $weston_failure, when Weston did not start.
 weston_background=336699
 start_weston() {
@@ -592,6 +598,7 @@ INI
     return 1
   fi
   output_size=${width}x$height
+  xdotool windowfocus --sync "$output" 2>/dev/null
   xdotool mousemove $((width - 6)) $((height - 6))
   weston_xdisplay=
   if [ "$xwayland" = yes ]; then
