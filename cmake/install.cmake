@@ -41,7 +41,9 @@ velm-record runs the same program on a simulated clock and writes its screens
 (PNG, animated GIF), its tone log and its sound (WAV) without a display.")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "${VELM_FONT_PACKAGE}")
+# libdecor loads the plugin that draws the Wayland window's decorations at
+# run time, so no library names it.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "${VELM_FONT_PACKAGE}, libdecor-0-plugin-1-cairo")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
 include(CPack)

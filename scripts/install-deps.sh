@@ -22,6 +22,8 @@ build_packages=(
   libdbus-1-dev                             # the alarm's desktop notification
   libwayland-dev libwayland-bin             # the window of its own on a Wayland compositor,
   wayland-protocols libxkbcommon-dev        # its protocols (wayland-scanner) and its keys
+  libdecor-0-dev                            # its decorations where the compositor draws none,
+  libdecor-0-plugin-1-cairo                 # drawn by libdecor's cairo plugin
   console-setup-linux                       # the console font velm draws with
 )
 

@@ -4,6 +4,11 @@
 #   - Through Xwayland, GNOME maximises a window of nearly the monitor's
 #     size: velm's window is maximised, and its picture fills it at 4:3,
 #     crisp and in place (lib/picture.py), in each of two starts.
+#   - With both displays there and not fullscreen, velm's own Wayland window
+#     is chosen, and as mutter draws no decorations, libdecor draws them: a
+#     title bar in a subsurface above the window's content, the window's
+#     geometry the bar and the content, and velm's buffers the content's
+#     size as GNOME configures it (read from velm's WAYLAND_DEBUG lines).
 #   - GNOME has no idle-inhibit protocol: velm's own window, fullscreen,
 #     keeps the screen on through the session bus (the ScreenSaver service's
 #     Inhibit, let go with UnInhibit as velm ends); not fullscreen, it asks
@@ -53,6 +58,53 @@ for run in 1 2; do
   [ "$status" -eq 0 ] || fail "xwayland $run: SIGTERM ended velm with status $status"
 done
 
+# --- The native window, decorated by libdecor ---------------------------------
+velm_env=(WAYLAND_DEBUG=1)
+start_velm_on native
+wait_trace native 20 || fail "native: no frame with the time within 20 s"
+sleep 1.5  # GNOME's maximising configure is answered
+signal_and_wait TERM 5
+[ "$status" -eq 0 ] || fail "native: SIGTERM ended velm with status $status"
+python3 - "$work/stderr-native.txt" <<'PY' || fail "native: the window and its decorations (above)"
+import re, sys
+lines = open(sys.argv[1]).read().splitlines()
+shell = [re.search(r"get_xdg_surface\(new id xdg_surface@(\d+), wl_surface@(\d+)\)", l) for l in lines]
+shell = [m for m in shell if m]
+assert len(shell) == 1, "velm's own Wayland window was not chosen (%d xdg surfaces)" % len(shell)
+xdg_surface, surface = shell[0].groups()
+# libdecor's subsurfaces of the window's surface, and where they sit.
+children = set()
+bar = None
+buffers = {}
+attached = []  # (width, height) of each buffer the window's surface shows
+configures = []
+geometry = None
+for l in lines:
+    if m := re.search(r"get_subsurface\(new id wl_subsurface@(\d+), wl_surface@\d+, wl_surface@(\d+)\)", l):
+        if m.group(2) == surface: children.add(m.group(1))
+    elif m := re.search(r"wl_subsurface@(\d+)\.set_position\(0, (-?\d+)\)", l):
+        if m.group(1) in children and int(m.group(2)) < 0: bar = -int(m.group(2))
+    elif m := re.search(r"create_buffer\(new id wl_buffer@(\d+), \d+, (\d+), (\d+),", l):
+        buffers[m.group(1)] = (int(m.group(2)), int(m.group(3)))
+    elif m := re.search(r"wl_surface@%s\.attach\(wl_buffer@(\d+)" % surface, l):
+        attached.append(buffers[m.group(1)])
+    elif m := re.search(r"xdg_toplevel@\d+\.configure\((\d+), (\d+),", l):
+        configures.append((int(m.group(1)), int(m.group(2))))
+    elif m := re.search(r"xdg_surface@%s\.set_window_geometry\((-?\d+), (-?\d+), (\d+), (\d+)\)" % xdg_surface, l):
+        geometry = tuple(int(g) for g in m.groups())
+print("subsurfaces %s, title bar %s high, configures %s, geometry %s, shown %s"
+      % (sorted(children), bar, configures, geometry, attached[-1:] ))
+assert children, "no decorations: the window's surface has no subsurfaces"
+assert bar, "no title bar: no subsurface sits above the window's content"
+assert attached, "the window showed nothing"
+w, h = attached[-1]
+assert geometry == (0, -bar, w, h + bar), "the window's geometry is not its title bar and content"
+asked = [c for c in configures if c != (0, 0)]
+assert asked, "GNOME gave the window no size (it maximises one of this size)"
+assert (w, h + bar) == asked[-1], "the content is not the size GNOME gave the window, less the title bar"
+PY
+echo "native: velm's own window, with libdecor's title bar"
+
 # --- Fullscreen keeps the screen on through the session bus ------------------
 # GNOME has no idle-inhibit: velm's own window, fullscreen, asks the
 # ScreenSaver service on the session bus (lib/screensaver_server.py, on
@@ -89,4 +141,4 @@ else:
 PY
 done
 
-echo "PASS: GNOME: through Xwayland the maximised window is filled at 4:3; fullscreen keeps the screen on through the session bus"
+echo "PASS: GNOME: through Xwayland the maximised window is filled at 4:3; velm's own window is chosen and decorated by libdecor; fullscreen keeps the screen on through the session bus"

@@ -38,25 +38,17 @@ namespace {
 
 // Where the window is velm's own on a Wayland compositor (wayland_window.h).
 // It costs the machine a fraction of a window through Xwayland (README,
-// "Performance"), so it is the first choice wherever WAYLAND_DISPLAY is set,
-// unless SDL_VIDEODRIVER names another driver. Where an X display is there
-// too and the window is not fullscreen, it is taken only on a compositor
-// that draws the window's decorations: elsewhere Xwayland's window manager
-// gives it a title bar to move and close it by.
-struct WaylandChoice {
-  std::string display;
-  bool only_decorated = false;
-};
-
-std::optional<WaylandChoice> ChooseWayland(const DesktopSession& session, bool fullscreen) {
-  WaylandChoice choice{session.wayland_display, false};
+// "Performance") and has a title bar on every compositor (the compositor's,
+// or libdecor's where it draws none), so it is the first choice wherever
+// WAYLAND_DISPLAY is set, unless SDL_VIDEODRIVER names another driver.
+// The name of the compositor's display, or nothing.
+std::optional<std::string> ChooseWayland(const DesktopSession& session) {
   if (!session.video_driver.empty()) {
-    if (session.video_driver == "wayland") return choice;
+    if (session.video_driver == "wayland") return session.wayland_display;
     return std::nullopt;
   }
-  if (choice.display.empty()) return std::nullopt;
-  choice.only_decorated = !session.display.empty() && !fullscreen;
-  return choice;
+  if (session.wayland_display.empty()) return std::nullopt;
+  return session.wayland_display;
 }
 
 // The window for this session: velm's own on Wayland where ChooseWayland
@@ -65,27 +57,12 @@ std::optional<WaylandChoice> ChooseWayland(const DesktopSession& session, bool f
 std::unique_ptr<DesktopWindow> OpenWindow(const DesktopSettings& settings,
                                           SdlWindow::AudioDeviceRemoved audio_device_removed) {
   const DesktopSession& session = settings.session;
-  const std::optional<WaylandChoice> choice = ChooseWayland(session, settings.fullscreen);
-  if (choice) {
-    if (auto window =
-            WaylandWindow::Open(choice->display, settings.fullscreen, choice->only_decorated)) {
-      return window;
-    }
+  if (const std::optional<std::string> wayland = ChooseWayland(session)) {
+    if (auto window = WaylandWindow::Open(*wayland, settings.fullscreen)) return window;
   }
-  try {
-    return std::make_unique<SdlWindow>(
-        SdlVideo::Displays{session.display, session.wayland_display, session.video_driver},
-        settings.fullscreen, std::move(audio_device_removed));
-  } catch (const PlatformError&) {
-    // An X display that does not answer leaves a compositor that draws no
-    // decorations as the one display there is: the window is velm's own,
-    // undecorated, as a fullscreen one is.
-    if (choice && choice->only_decorated) {
-      if (auto window = WaylandWindow::Open(choice->display, settings.fullscreen, false))
-        return window;
-    }
-    throw;
-  }
+  return std::make_unique<SdlWindow>(
+      SdlVideo::Displays{session.display, session.wayland_display, session.video_driver},
+      settings.fullscreen, std::move(audio_device_removed));
 }
 
 class DesktopPlatform : public Platform {

@@ -2,6 +2,7 @@
 // it, and the pump of the connection.
 #include "platform/desktop/wayland/wayland_window.h"
 
+#include <libdecor.h>
 #include <poll.h>
 #include <time.h>
 #include <wayland-client.h>
@@ -38,6 +39,14 @@ constexpr const char* kAppId = "velm";  // names data/velm.desktop, and so the i
 // Commits closer together than this wait for the frame before.
 constexpr std::int64_t kPacedWithinNs = 100 * kNsPerMillisecond;
 
+// libdecor's context and frame, let go of as they end.
+struct DecorDeleter {
+  void operator()(libdecor* context) const { libdecor_unref(context); }
+  void operator()(libdecor_frame* frame) const { libdecor_frame_unref(frame); }
+};
+template <typename T>
+using DecorPtr = std::unique_ptr<T, DecorDeleter>;
+
 }  // namespace
 
 struct WaylandWindow::State {
@@ -46,7 +55,11 @@ struct WaylandWindow::State {
   WaylandPtr<wl_display> display;
   std::optional<WaylandRegistry> registry;
   std::optional<WaylandKeyboard> keyboard;
+  // Where the compositor draws no decorations, libdecor draws them, and
+  // its frame owns the toplevel (then shell_surface and toplevel are null).
+  DecorPtr<libdecor> decor;
   WaylandPtr<wl_surface> surface;
+  DecorPtr<libdecor_frame> decor_frame;
   WaylandPtr<xdg_surface> shell_surface;
   WaylandPtr<xdg_toplevel> toplevel;
   WaylandPtr<zxdg_toplevel_decoration_v1> decoration;
@@ -200,38 +213,84 @@ struct WaylandWindow::State {
   static constexpr xdg_toplevel_listener kToplevelListener = {
       &ToplevelConfigure, &ToplevelClose, &ToplevelBounds, &ToplevelCapabilities};
 
-  static void SurfaceConfigure(void* data, xdg_surface* shell_surface, std::uint32_t serial) {
-    auto* s = static_cast<State*>(data);
-    xdg_surface_ack_configure(shell_surface, serial);
-    int w = s->asked_width;
-    int h = s->asked_height;
+  // Applies what the last configure asked for: the window's size (the
+  // content's, without decorations), its view and buffers, and a commit
+  // that answers the configure.
+  void ApplyConfigure() {
+    int w = asked_width;
+    int h = asked_height;
     if (w <= 0 || h <= 0) {
-      if (s->floating_width > 0) {
-        w = s->floating_width;
-        h = s->floating_height;
+      if (floating_width > 0) {
+        w = floating_width;
+        h = floating_height;
       } else {
-        s->StartSize(w, h);
+        StartSize(w, h);
       }
     }
-    if (!s->asked_fullscreen && !s->asked_maximized) {
-      s->floating_width = w;
-      s->floating_height = h;
+    if (!asked_fullscreen && !asked_maximized) {
+      floating_width = w;
+      floating_height = h;
     }
-    s->width = w;
-    s->height = h;
-    s->fullscreen = s->asked_fullscreen;
-    s->configured = true;
-    s->FollowScreenSaver();
-    s->Retarget();
+    width = w;
+    height = h;
+    fullscreen = asked_fullscreen;
+    configured = true;
+    FollowScreenSaver();
+    Retarget();
+    if (decor_frame) {
+      // libdecor acknowledges the configure and lays its decorations
+      // around the content's size.
+      libdecor_state* state = libdecor_state_new(width, height);
+      libdecor_frame_commit(decor_frame.get(), state, decor_configuration);
+      libdecor_state_free(state);
+    }
     // Every configure is answered by a commit, even one that changes nothing.
-    if (!s->buffers->HasDamage()) s->buffers->RedrawAll();
-    s->Commit(true);
+    if (!buffers->HasDamage()) buffers->RedrawAll();
+    Commit(true);
   }
+
+  static void SurfaceConfigure(void* data, xdg_surface* shell_surface, std::uint32_t serial) {
+    xdg_surface_ack_configure(shell_surface, serial);
+    static_cast<State*>(data)->ApplyConfigure();
+  }
+
+  // --- libdecor's frame -------------------------------------------------------
+  libdecor_configuration* decor_configuration = nullptr;  // while it is applied
+
+  static void DecorConfigure(libdecor_frame* frame, libdecor_configuration* configuration,
+                             void* data) {
+    auto* s = static_cast<State*>(data);
+    int w = 0;
+    int h = 0;
+    if (!libdecor_configuration_get_content_size(configuration, frame, &w, &h)) w = h = 0;
+    s->asked_width = w;
+    s->asked_height = h;
+    libdecor_window_state window_state = LIBDECOR_WINDOW_STATE_NONE;
+    if (libdecor_configuration_get_window_state(configuration, &window_state)) {
+      s->asked_fullscreen = (window_state & LIBDECOR_WINDOW_STATE_FULLSCREEN) != 0;
+      s->asked_maximized = (window_state & LIBDECOR_WINDOW_STATE_MAXIMIZED) != 0;
+    }
+    s->decor_configuration = configuration;
+    s->ApplyConfigure();
+    s->decor_configuration = nullptr;
+  }
+  static void DecorClose(libdecor_frame*, void* data) {
+    static_cast<State*>(data)->close_requested = true;
+  }
+  // The decorations have changed: their subsurfaces show with the next
+  // commit of the window's surface.
+  static void DecorCommit(libdecor_frame*, void* data) {
+    wl_surface_commit(static_cast<State*>(data)->surface.get());
+  }
+  static void DecorDismissPopup(libdecor_frame*, const char*, void*) {}
+  // libdecor's errors are of a compositor without xdg-shell, which Open
+  // has ruled out before it starts libdecor.
+  static void DecorError(libdecor*, libdecor_error, const char*) {}
   static constexpr xdg_surface_listener kShellSurfaceListener = {&SurfaceConfigure};
 };
 
-std::unique_ptr<WaylandWindow> WaylandWindow::Open(const std::string& display_name, bool fullscreen,
-                                                   bool only_decorated) {
+std::unique_ptr<WaylandWindow> WaylandWindow::Open(const std::string& display_name,
+                                                   bool fullscreen) {
   auto state = std::make_unique<State>();
   State& s = *state;
   s.display.reset(wl_display_connect(display_name.empty() ? nullptr : display_name.c_str()));
@@ -252,25 +311,57 @@ std::unique_ptr<WaylandWindow> WaylandWindow::Open(const std::string& display_na
     throw PlatformError("cannot open a window (the compositor " + display_name +
                         " offers no xdg-shell with shared memory)");
   }
-  if (only_decorated && globals.decorations() == nullptr) return nullptr;
   s.buffers.emplace(globals.shm(), [&s] { s.Commit(); });
   s.surface.reset(wl_compositor_create_surface(globals.compositor()));
   wl_surface_add_listener(s.surface.get(), &State::kSurfaceListener, &s);
-  s.shell_surface.reset(xdg_wm_base_get_xdg_surface(globals.wm_base(), s.surface.get()));
-  xdg_surface_add_listener(s.shell_surface.get(), &State::kShellSurfaceListener, &s);
-  s.toplevel.reset(xdg_surface_get_toplevel(s.shell_surface.get()));
-  xdg_toplevel_add_listener(s.toplevel.get(), &State::kToplevelListener, &s);
-  xdg_toplevel_set_title(s.toplevel.get(), kTitle);
-  xdg_toplevel_set_app_id(s.toplevel.get(), kAppId);
-  xdg_toplevel_set_min_size(s.toplevel.get(), 1, 1);
   if (globals.decorations() != nullptr) {
+    s.shell_surface.reset(xdg_wm_base_get_xdg_surface(globals.wm_base(), s.surface.get()));
+    xdg_surface_add_listener(s.shell_surface.get(), &State::kShellSurfaceListener, &s);
+    s.toplevel.reset(xdg_surface_get_toplevel(s.shell_surface.get()));
+    xdg_toplevel_add_listener(s.toplevel.get(), &State::kToplevelListener, &s);
+    xdg_toplevel_set_title(s.toplevel.get(), kTitle);
+    xdg_toplevel_set_app_id(s.toplevel.get(), kAppId);
+    xdg_toplevel_set_min_size(s.toplevel.get(), 1, 1);
     s.decoration.reset(zxdg_decoration_manager_v1_get_toplevel_decoration(globals.decorations(),
                                                                           s.toplevel.get()));
     zxdg_toplevel_decoration_v1_set_mode(s.decoration.get(),
                                          ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
+    if (fullscreen) xdg_toplevel_set_fullscreen(s.toplevel.get(), nullptr);
+  } else {
+    // The compositor draws no decorations (mutter): libdecor's plugin
+    // draws a title bar and borders around the surface, in subsurfaces
+    // of its own, and makes the toplevel.
+    static libdecor_interface decor_interface = [] {
+      libdecor_interface each{};  // the reserved entries null
+      each.error = &State::DecorError;
+      return each;
+    }();
+    static libdecor_frame_interface frame_interface = [] {
+      libdecor_frame_interface each{};
+      each.configure = &State::DecorConfigure;
+      each.close = &State::DecorClose;
+      each.commit = &State::DecorCommit;
+      each.dismiss_popup = &State::DecorDismissPopup;
+      return each;
+    }();
+    s.decor.reset(libdecor_new(display, &decor_interface));
+    if (!s.decor) throw PlatformError("cannot open a window (libdecor could not start)");
+    s.decor_frame.reset(libdecor_decorate(s.decor.get(), s.surface.get(), &frame_interface, &s));
+    if (!s.decor_frame) throw PlatformError("cannot open a window (libdecor made no frame)");
+    libdecor_frame_set_title(s.decor_frame.get(), kTitle);
+    libdecor_frame_set_app_id(s.decor_frame.get(), kAppId);
+    libdecor_frame_set_min_content_size(s.decor_frame.get(), 1, 1);
+    libdecor_frame_map(s.decor_frame.get());
+    // libdecor makes the toplevel once it has the compositor's globals;
+    // fullscreen is asked of the toplevel, and so after.
+    if (fullscreen) {
+      while (libdecor_frame_get_xdg_toplevel(s.decor_frame.get()) == nullptr && !s.configured) {
+        if (wl_display_dispatch(display) < 0) throw closed();
+      }
+      libdecor_frame_set_fullscreen(s.decor_frame.get(), nullptr);
+    }
   }
   s.idle.emplace(display, globals.inhibits(), globals.activation(), s.surface.get());
-  if (fullscreen) xdg_toplevel_set_fullscreen(s.toplevel.get(), nullptr);
   // The first commit, without a buffer, asks for the first configure; the
   // window is shown with the buffer that answers it.
   wl_surface_commit(s.surface.get());

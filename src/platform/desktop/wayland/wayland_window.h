@@ -9,7 +9,8 @@
 // the compositor (xdg-shell's configure), or, when it leaves it to the
 // window, the largest whole multiple of 640 x 480 that fits the output.
 // Decorations are the compositor's where it offers them (xdg-decoration);
-// where it draws none the window has none. The screensaver is held off
+// where it has no way to draw them, libdecor's (its plugin draws a title
+// bar and borders in subsurfaces of its own). The screensaver is held off
 // while the window is fullscreen (idle-inhibit, or where the compositor has
 // none, the platform's other means: WantsScreenKeptOn), and the person's
 // eye drawn to the window, where the compositor has a way
@@ -38,12 +39,9 @@ class WaylandWindow final : public DesktopWindow {
  public:
   // Connects to the compositor that WAYLAND_DISPLAY names (`display_name`;
   // empty: the default one) and opens the window, fullscreen when asked.
-  // nullptr, without a word, when no compositor answers, or when
-  // `only_decorated` and the compositor would draw no decorations for it
-  // (the caller has another way to show it then); throws PlatformError
-  // when one answers but lacks what the window needs.
-  static std::unique_ptr<WaylandWindow> Open(const std::string& display_name, bool fullscreen,
-                                             bool only_decorated);
+  // nullptr, without a word, when no compositor answers; throws
+  // PlatformError when one answers but lacks what the window needs.
+  static std::unique_ptr<WaylandWindow> Open(const std::string& display_name, bool fullscreen);
   ~WaylandWindow() override;
   WaylandWindow(const WaylandWindow&) = delete;
   WaylandWindow& operator=(const WaylandWindow&) = delete;
