@@ -26,22 +26,40 @@ static_rows=150-349
 start_xvfb 1600x1200x24
 export DISPLAY=$display
 
-# shot NAME: Weston's output as $work/NAME.ppm; $box: the window on it, the
-# rows and columns with much more than the background in them (Weston's
-# cursor, left where it was, is small), or "none".
+# shot NAME: Weston's output as $work/NAME.ppm; $box: the window's content
+# on it, the rows and columns with much more than the background in them
+# (Weston's cursor, left where it was, is small; the shadow libdecor draws
+# around the window is the background darkened), below its title bar, or
+# "none"; $title_bar: the height of the title bar above the content (rows
+# on top in which the console's colours are few), 0 when there is none.
 shot() {
   import -window root -crop "$output_size+0+0" +repage -depth 8 "ppm:$work/$1.ppm" 2>/dev/null ||
     fail "import could not take a screenshot"
-  box=$(python3 - "$lib_dir" "$work/$1.ppm" "$weston_background" <<'PY'
+  read -r box title_bar < <(python3 - "$lib_dir" "$work/$1.ppm" "$weston_background" <<'PY'
 import sys
 sys.path.insert(0, sys.argv[1])
 import picture
 w, h, px = picture.read_ppm(sys.argv[2])
 bg = bytes.fromhex(sys.argv[3])
-other = [[px[(y * w + x) * 3:(y * w + x) * 3 + 3] != bg for x in range(w)] for y in range(h)]
+def window(p):
+    if p == bg:
+        return False
+    if p[2] == 0 or bg[2] == 0:
+        return True
+    k = p[2] / bg[2]
+    return any(abs(p[c] - k * bg[c]) > 4 for c in range(3))  # not a shade of the background
+pixel = lambda x, y: px[(y * w + x) * 3:(y * w + x) * 3 + 3]
+other = [[window(pixel(x, y)) for x in range(w)] for y in range(h)]
 ys = [y for y in range(h) if sum(other[y]) >= 100]
 xs = [x for x in range(w) if sum(other[y][x] for y in range(h)) >= 100]
-print("%dx%d+%d+%d" % (xs[-1] - xs[0] + 1, ys[-1] - ys[0] + 1, xs[0], ys[0]) if xs and ys else "none")
+if not xs or not ys:
+    print("none 0")
+    sys.exit()
+bar = 0
+while ys and sum(pixel(x, ys[0]) in picture.PALETTE_BYTES for x in xs) * 2 < len(xs):
+    ys.pop(0)
+    bar += 1
+print("%dx%d+%d+%d %d" % (xs[-1] - xs[0] + 1, ys[-1] - ys[0] + 1, xs[0], ys[0], bar) if ys else "none 0")
 PY
 )
 }
@@ -88,6 +106,9 @@ echo "threads: $names"
 
 shot output
 window_shows output 1280x960 "Wayland (2 x 640x480 on the output)"
+# Weston draws no decorations for a Wayland window: libdecor's title bar.
+[ "$title_bar" -gt 0 ] || fail "the window on Weston has no title bar above its picture"
+echo "the window: $box below a title bar $title_bar high"
 python3 - "$work/output.screen" <<'PY' || fail "the dial is not as drawn (above)"
 import sys
 screen = open(sys.argv[1], "rb").read()
@@ -121,14 +142,16 @@ wait_exit 30 || fail "key: velm did not end within 30 s of one key"
 [ "$status" -eq 0 ] || fail "key: velm ended with status $status"
 
 # Maximized (Weston's Super+Shift+M), the window is the output's size, wider
-# than 4:3: drawn whole again, with bars; and back to its own size after.
+# than 4:3 (its content the output below libdecor's title bar): drawn whole
+# again, with bars; and back to its own size after.
 start_velm resize
 wait_trace resize 15 || fail "resize: no frame with the time within 15 s"
 xdotool windowfocus --sync "$output" 2>/dev/null
 xdotool key super+shift+m
 sleep 1.5
 shot maximized
-window_shows maximized "$output_size" "resize: maximized"
+[ "$box" != none ] && [ "$title_bar" -gt 0 ] || fail "resize: maximized, the window has no title bar ($box)"
+window_shows maximized "${output_size%x*}x$((${output_size#*x} - ${box##*+}))" "resize: maximized"
 xdotool key super+shift+m
 sleep 1.5
 shot unmaximized
@@ -164,9 +187,8 @@ else
   [ -s "$work/stderr-xwayland.txt" ] && fail "xwayland: velm wrote on stderr"
   echo "xwayland: frames on $xdisplay, SIGTERM, status 0"
 
-  # Both displays there: Weston draws no decorations for a Wayland window,
-  # so a window is Xwayland's (its window manager frames it); a fullscreen
-  # one, which needs none, is velm's own on Wayland.
+  # Both displays there: the window is velm's own on Wayland, windowed
+  # (decorated by libdecor, as Weston draws no decorations) and fullscreen.
   velm_env=(DISPLAY="$xdisplay" WAYLAND_DISPLAY=velm-test "XDG_RUNTIME_DIR=$runtime")
   for mode in windowed fullscreen; do
     [ "$mode" = fullscreen ] && velm_env+=(VELM_FULLSCREEN=1)
@@ -175,12 +197,9 @@ else
     on_x=$(DISPLAY=$xdisplay xdotool search --pid "$velm_pid" --name '^VELM Clock & Alarm$' 2>/dev/null | head -1)
     signal_and_wait TERM 5
     [ "$status" -eq 0 ] || fail "both, $mode: SIGTERM ended velm with status $status"
-    case $mode in
-      windowed) [ -n "$on_x" ] || fail "both displays, windowed: the window is not on Xwayland" ;;
-      fullscreen) [ -z "$on_x" ] || fail "both displays, fullscreen: the window is on Xwayland" ;;
-    esac
+    [ -z "$on_x" ] || fail "both displays, $mode: the window is on Xwayland"
   done
-  echo "both displays: windowed on Xwayland, fullscreen on Wayland"
+  echo "both displays: windowed and fullscreen on Wayland"
 fi
 
 # An output of scale 2, blanked after 3 s without input: the 640 x 480
