@@ -49,7 +49,8 @@ arch=$(dpkg --print-architecture)
 [ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] || fail "architecture is not $arch"
 depends=$(dpkg-deb -f "$deb" Depends)
 names=$(tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/[ (].*//')
-for dep in console-setup-linux libsdl2-2.0-0 zlib1g libpng16-16 libgif7 libc6 libstdc++6; do
+for dep in console-setup-linux libsdl2-2.0-0 zlib1g libpng16-16 libgif7 libc6 libstdc++6 \
+  libdecor-0-0 libdecor-0-plugin-1-cairo; do
   grep -qxF "$dep" <<<"$names" || fail "Depends lacks $dep: $depends"
 done
 # The README names every library package the package depends on.

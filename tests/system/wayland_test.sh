@@ -207,7 +207,10 @@ fi
 # output is blanked and shown again, the clock is there and still runs.
 kill "$weston_pid" 2>/dev/null
 wait "$weston_pid" 2>/dev/null
-start_weston velm-scaled 1400 1008 2 3 || fail "$weston_failure"
+# The output has room above the window for libdecor's title bar: on one
+# exactly as tall as the decorated window, Weston 10 showed the picture
+# softened at its rows' edges.
+start_weston velm-scaled 1400 1108 2 3 || fail "$weston_failure"
 velm_env=(DISPLAY= "XDG_RUNTIME_DIR=$runtime" WAYLAND_DISPLAY=velm-scaled)
 start_velm scaled
 wait_trace scaled 15 || fail "scale 2: no frame with the time within 15 s"
