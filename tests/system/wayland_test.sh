@@ -148,6 +148,8 @@ start_velm resize
 wait_trace resize 15 || fail "resize: no frame with the time within 15 s"
 xdotool windowfocus --sync "$output" 2>/dev/null
 xdotool key super+shift+m
+# The pointer on the title bar, where its cursor is not over the picture.
+xdotool mousemove 700 0
 sleep 1.5
 shot maximized
 [ "$box" != none ] && [ "$title_bar" -gt 0 ] || fail "resize: maximized, the window has no title bar ($box)"
@@ -214,7 +216,9 @@ start_weston velm-scaled 1400 1108 2 3 || fail "$weston_failure"
 velm_env=(DISPLAY= "XDG_RUNTIME_DIR=$runtime" WAYLAND_DISPLAY=velm-scaled)
 start_velm scaled
 wait_trace scaled 15 || fail "scale 2: no frame with the time within 15 s"
-xdotool mousemove 1390 1000 mousemove 1394 1002  # input: the idle time starts over
+# Input on the output's top row (over a title bar or the background, not the
+# picture): the idle time starts over.
+xdotool mousemove 700 0 mousemove 704 0
 sleep 1
 shot scaled
 window_shows scaled 1280x960 "scale 2"
@@ -222,7 +226,7 @@ sleep 4
 shot blanked
 [ "$box" = none ] || [ "$(python3 -c 'import sys; d=open(sys.argv[1],"rb").read(); print(d.count(b"\x00\x00\xaa"))' "$work/blanked.ppm")" -lt 1000 ] ||
   fail "scale 2: Weston's output was not blanked after 3 s idle, so hiding is not tested"
-xdotool mousemove 1390 1000 mousemove 1394 1002
+xdotool mousemove 700 0 mousemove 704 0
 sleep 1.5
 shot shown
 window_shows shown 1280x960 "scale 2, shown again"
