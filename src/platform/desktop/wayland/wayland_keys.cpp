@@ -12,7 +12,8 @@ namespace velm {
 
 namespace {
 
-// Input code and HID usage code of each key the console had.
+// Input code and HID usage code of each key the console had, in rows by kind of key.
+// clang-format off
 constexpr std::pair<std::uint16_t, std::uint16_t> kPositions[] = {
     {KEY_A, 4},  {KEY_B, 5},  {KEY_C, 6},  {KEY_D, 7},  {KEY_E, 8},  {KEY_F, 9},  {KEY_G, 10},
     {KEY_H, 11}, {KEY_I, 12}, {KEY_J, 13}, {KEY_K, 14}, {KEY_L, 15}, {KEY_M, 16}, {KEY_N, 17},
@@ -35,6 +36,7 @@ constexpr std::pair<std::uint16_t, std::uint16_t> kPositions[] = {
     {KEY_LEFTCTRL, 224}, {KEY_LEFTSHIFT, 225}, {KEY_LEFTALT, 226}, {KEY_LEFTMETA, 227},
     {KEY_RIGHTCTRL, 228}, {KEY_RIGHTSHIFT, 229}, {KEY_RIGHTALT, 230}, {KEY_RIGHTMETA, 231},
 };
+// clang-format on
 
 constexpr std::size_t kCodes = KEY_RIGHTMETA + 1;
 
