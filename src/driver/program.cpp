@@ -22,6 +22,19 @@ constexpr int kQuitMarkColumn = 32;
 constexpr int kQuietMarkColumn = 42;
 constexpr Colour kBannerColour = kWhite;
 
+// The seconds from the time text `from` forward to `to` ("hh:mm:ss", 24:00:00
+// as midnight), 0 to a day less a second: a step back is read as nearly a
+// day forward.
+int SecondsForward(std::string_view from, std::string_view to) {
+  const auto second_of_day = [](std::string_view t) {
+    const auto two = [&t](std::size_t at) { return (t[at] - '0') * 10 + (t[at + 1] - '0'); };
+    return two(0) * 3600 + two(3) * 60 + two(6);
+  };
+  constexpr int kSecondsPerDay = 86'400;
+  return ((second_of_day(to) - second_of_day(from)) % kSecondsPerDay + kSecondsPerDay) %
+         kSecondsPerDay;
+}
+
 }  // namespace
 
 Program::Program(Console& console, Say say)
@@ -82,6 +95,7 @@ void Program::StartUpAndRunTheMainLoop() {
     WaitForNextSecond();
 
     if (AlarmDue()) {
+      CatchUpBeforeTheAlarm();
       alarm_notice_.AlarmSounds(options_.alarm_text);
       if (options_.quit_on_alarm) QuitPath();
       effects_.PlayAlarm();
@@ -109,6 +123,17 @@ void Program::WaitForNextSecond() {
     // Where the loop would spin on an unchanged clock, it sleeps instead.
     if (second_text_ == last_second_text_) console_.WaitForTimeTextChangeFrom(now);
   }
+}
+
+void Program::CatchUpBeforeTheAlarm() {
+  // A wait takes at most the second it waits out, so the pass's reading is
+  // then that second or the one before; any other, and the wait was
+  // stretched (the page or the machine frozen) or the wall clock stepped.
+  constexpr int kLongestWaitSeconds = 1;
+  if (SecondsForward(current_time_, console_.TimeOfDay()) <= kLongestWaitSeconds) return;
+  ReadTime();
+  hand_time_ = clock_.UpdateAllHands(current_time_, minute_text_, kCentreColumn);
+  clock_.readouts().ShowTwentyFourHour();
 }
 
 bool Program::AlarmDue() {

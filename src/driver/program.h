@@ -40,6 +40,11 @@ class Program {
   // The alarm test: the time of day begins with the alarm text, or the wall
   // clock has stepped over every time that does since the last test.
   [[nodiscard]] bool AlarmDue();
+  // The alarm holds the screen while it sounds: when the wait for the
+  // second ended long after the pass read the time (a freeze, a step of the
+  // wall clock), the hands and both readouts are drawn for the time now
+  // first, so that they do not show a time long gone through the alarm.
+  void CatchUpBeforeTheAlarm();
   [[noreturn]] void KeyExitPath();
   [[noreturn]] void QuitPath();
 

@@ -1,7 +1,8 @@
 // Steps of the wall clock (suspend, NTP, time-zone and daylight-saving
 // changes) on the virtual platform: the readouts follow the new time at the
-// next turn of the seconds, an alarm minute that a step lands in sounds, and
-// one that a step jumps over sounds once when the step is seen.
+// next turn of the seconds, an alarm minute that a step lands in sounds (with
+// the readouts of the time it sounds at), and one that a step jumps over
+// sounds once when the step is seen.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -54,6 +55,41 @@ std::vector<std::int64_t> AlarmStarts(const Heard& heard) {
   std::vector<std::int64_t> at;
   for (std::size_t i : heard.Alarms()) at.push_back(heard.At(i));
   return at;
+}
+
+TEST(ClockStep, TheAlarmThatAStepBringsShowsTheTimeItSoundsAt) {
+  struct Case {
+    const char* what;
+    const char* start;
+    double step_at;  // seconds from the start; < 0: no step
+    const char* offset;
+    const char* twelve;       // the readouts 3 s into the first alarm, row 2 ...
+    const char* twenty_four;  // ... and row 4
+  };
+  // The steps land 0.6 s into a second (the seconds digits stay) and the
+  // pass that sees one begins at the next turn, where the alarm begins.
+  const Case cases[] = {
+      // 07:29:20.60 -> 07:30:20.60: not the pass's 07:29:21 but 07:30:22.
+      {"forward into the minute", "07:29:00.60", 20, "+60", "7:30:22am", "07:30:22"},
+      // 07:32:20.60 -> 07:30:20.60.
+      {"back into the minute", "07:32:00.60", 20, "-120", "7:30:22am", "07:30:22"},
+      // The minute as it comes: the pass read 07:29:59 a second before, and
+      // its readouts stay through the alarm.
+      {"no step", "07:29:50.60", -1, "", "7:29:59am", "07:29:59"},
+  };
+  for (const Case& c : cases) {
+    VirtualRun run = VirtualRun().Start(c.start).Until("+60").Tail("07:30");
+    if (c.step_at >= 0) run.Step("+" + std::to_string(c.step_at), c.offset);
+    const Heard heard(run);
+    const auto alarms = AlarmStarts(heard);
+    ASSERT_FALSE(alarms.empty()) << c.what;
+    const double into_alarm_s =
+        static_cast<double>(alarms.front() - run.Options().start_ns_of_day) / 1e9 + 3.0;
+    const RecordResult r = run.Snap("+" + std::to_string(into_alarm_s)).Run();
+    ASSERT_TRUE(r.snapshots.back().has_value()) << c.what;
+    EXPECT_TRUE(CellsShow(*r.snapshots.back(), 2, 36, c.twelve, 12)) << c.what;
+    EXPECT_TRUE(CellsShow(*r.snapshots.back(), 4, 36, c.twenty_four, 12)) << c.what;
+  }
 }
 
 TEST(ClockStep, AnAlarmMinuteThatAStepLandsInSounds) {
