@@ -7,6 +7,7 @@ TSAN_BUILD ?= build-tsan
 FUZZ_BUILD ?= build-fuzz
 WEB_BUILD  ?= build-web
 WEB_TREE   ?= build-web-cmake
+WEB_PORT   ?= 8130
 ARGS       ?=
 JOBS       ?= $(shell nproc)
 # `make install PREFIX=$$HOME/.local` installs without root; DESTDIR stages
@@ -96,18 +97,24 @@ test-sanitize: $(STAMPS)/test
 	cmake --build $(SAN_BUILD) -j $(JOBS)
 	ctest --preset sanitize --test-dir $(SAN_BUILD) -j $(JOBS)
 
-# The browser's page: build-web/ holds index.html, velm.js and velm.wasm, a
-# static folder any static host serves; CMake's own tree is build-web-cmake/.
+# The browser's page: build-web/ holds only what is served (index.html,
+# velm.js, velm.wasm, the manifest and its icons, the service worker, the
+# notices), a static folder any static host serves; CMake's own tree is
+# build-web-cmake/ (an older build's, inside build-web/.cmake, is removed).
 # Emscripten's JavaScript tools look for their Node modules where Debian puts
 # them.
 web: $(STAMPS)/web
+	rm -rf $(WEB_BUILD)/.cmake
 	NODE_PATH=/usr/share/nodejs emcmake cmake --preset web -B $(WEB_TREE) \
-	  -DCMAKE_RUNTIME_OUTPUT_DIRECTORY=$(abspath $(WEB_BUILD))
+	  -DVELM_PAGE_DIR=$(abspath $(WEB_BUILD))
 	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_TREE) -j $(JOBS)
 
-# Builds the page and serves it on 127.0.0.1 (the address is printed).
+# Builds the page and serves it on 127.0.0.1 at WEB_PORT, or the next free
+# port when that one is taken (the address is printed): the same address from
+# one run to the next keeps what the browser allowed the page (sound,
+# notifications) and what it keeps of it (the installed page, its files).
 web-run: web
-	node scripts/serve_web.mjs $(WEB_BUILD)
+	node scripts/serve_web.mjs $(WEB_BUILD) $(WEB_PORT)
 
 # The page in headless Chromium, beside velm-record's pictures and tones of
 # the same runs (from the release build).

@@ -49,13 +49,15 @@ test_packages=(
   dbus-x11
 )
 
-# The browser's page: Emscripten (with its clang, binaryen and Node) and the
-# console font it packs; its tests add a headless Chromium.
+# The browser's page: Emscripten (with its clang, binaryen and Node), the
+# console font it packs and Netpbm's pamtopng for its icons; its tests add a
+# headless Chromium, and the full one, which the hidden-tab test runs in a
+# window of Xvfb (a headless browser shows every tab).
 web_packages=(
-  emscripten nodejs console-setup-linux gzip
+  emscripten nodejs console-setup-linux gzip netpbm
 )
 web_test_packages=(
-  chromium-headless-shell
+  chromium-headless-shell chromium
 )
 
 packages=("${build_packages[@]}")
