@@ -29,7 +29,7 @@ export const kPalette = [
 export const kWidth = 640;
 export const kHeight = 350;
 
-function browserPath() {
+export function browserPath() {
   const candidates = [process.env.VELM_CHROMIUM, "/usr/bin/chromium-headless-shell", "/usr/bin/chromium"];
   const found = candidates.find((p) => p && existsSync(p));
   if (!found) throw new Error("no headless Chromium: scripts/install-deps.sh --test installs it");
