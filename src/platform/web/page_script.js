@@ -315,9 +315,14 @@ mergeInto(LibraryManager.library, {
   // set from a message task, not from the timer that ended the sleep
   // before: browsers hold timers set from within timers, five deep, to 4 ms
   // at the least, which would make the tone queue's waits of a few
-  // milliseconds late. (An ASYNCIFY import: the program's stack is unwound
-  // while it sleeps.) A program that sleeps has read every key it was
-  // sent: the question's input then shows its answer.
+  // milliseconds late. In a hidden tab the browser runs the page's timers
+  // at whole seconds only, so a sleep there is timed by a worker, whose
+  // timers it does not hold back: the alarm's waits for room in the tone
+  // queue, a few milliseconds each, would otherwise take a second each and
+  // spread its 6.6 s of sound over a quarter of an hour. (An ASYNCIFY
+  // import: the program's stack is unwound while it sleeps.) A program that
+  // sleeps has read every key it was sent: the question's input then shows
+  // its answer.
   PageSleep__deps: ["$VelmPage"],
   PageSleep: function (ms) {
     const v = VelmPage;
@@ -326,16 +331,32 @@ mergeInto(LibraryManager.library, {
       return;
     }
     if (v.phase === "asking" && !v.composing) v.showAnswer();
+    // The sleep that a timer's end belongs to: a wake-up ends a sleep
+    // before its timer does.
+    v.sleeps = (v.sleeps || 0) + 1;
+    const sleep = v.sleeps;
+    const end = () => {
+      if (sleep !== v.sleeps || !v.wake) return;
+      const wake = v.wake;
+      v.wake = null;
+      wake();
+    };
     if (!v.channel) {
       v.channel = new MessageChannel();
       v.channel.port1.onmessage = () => {
-        if (!v.wake) return;
-        v.timer = setTimeout(() => {
-          const wake = v.wake;
-          v.wake = null;
-          if (wake) wake();
-        }, v.sleepMs);
+        if (v.wake) v.timer = setTimeout(v.timerEnd, v.sleepMs);
       };
+    }
+    if (document.hidden && !v.worker && typeof Worker !== "undefined") {
+      try {
+        const code = "onmessage = (e) => setTimeout(() => postMessage(e.data.sleep), e.data.ms);";
+        v.worker = new Worker(URL.createObjectURL(new Blob([code], { type: "text/javascript" })));
+        v.worker.onmessage = (event) => {
+          if (event.data === v.sleeps) v.timerEnd();
+        };
+      } catch (e) {
+        v.worker = null;  // the page's own timers, held back as they are
+      }
     }
     // The program goes on from a promise's reaction, never from within the
     // call that woke it: a key's handler runs inside the program's module.
@@ -343,7 +364,9 @@ mergeInto(LibraryManager.library, {
       await new Promise((resolve) => {
         v.wake = resolve;
         v.sleepMs = ms;
-        v.channel.port2.postMessage(0);
+        v.timerEnd = end;
+        if (document.hidden && v.worker) v.worker.postMessage({ sleep, ms });
+        else v.channel.port2.postMessage(0);
       });
       v.woken = false;
     });
