@@ -3,7 +3,8 @@
 // clocks, the sleeping program's wake-up, the keys and the question's text
 // input, the address, the title, the notice while the page may not sound,
 // the alarm's warning, the screen's text alternative and the live region,
-// the notification, the ended line and the Web Audio speaker. The C++ calls
+// the notification, the ended line, the screen kept on while fullscreen and
+// the Web Audio speaker. The C++ calls
 // the functions declared in platform/web/page_script.h and is called back
 // through the three that web_platform.cpp exports. The shared state is one
 // object, VelmPage, which the page also shows as Module.velm (its tests
@@ -78,7 +79,7 @@ mergeInto(LibraryManager.library, {
 
   // Takes over the canvas and lays it out, sets up the sleeping program's
   // wake-up, the keys, the question's input, the gestures that allow sound,
-  // the buttons and the window's resize.
+  // the buttons, the screen's wake lock and the window's resize.
   PageStart__deps: ["$VelmPage"],
   PageStart: function (platform) {
     const v = VelmPage;
@@ -285,6 +286,38 @@ mergeInto(LibraryManager.library, {
       v.stop.disabled = true;
       v.pressKey("Space", " ", false, false);
     });
+    // The screen is kept on while the page is fullscreen, as the window
+    // keeps the screensaver away while it is: a screen wake lock, taken
+    // again when the tab is shown (the browser lets it go when the tab is
+    // hidden), let go when the page leaves fullscreen and when the clock
+    // ends. `wakeLock` is the lock held, the promise of one asked for, or
+    // null.
+    v.wakeLock = null;
+    v.keepScreenOn = () => {
+      const wanted =
+        v.phase !== "ended" && !!document.fullscreenElement && document.visibilityState === "visible";
+      if (wanted === (v.wakeLock !== null)) return;
+      if (!wanted) {
+        const held = v.wakeLock;
+        v.wakeLock = null;
+        Promise.resolve(held).then((lock) => lock.release(), () => {});
+        return;
+      }
+      if (!navigator.wakeLock) return;
+      const asked = navigator.wakeLock.request("screen");
+      v.wakeLock = asked;
+      asked.then((lock) => {
+        if (v.wakeLock !== asked) return; // let go of before it came
+        v.wakeLock = lock;
+        lock.addEventListener("release", () => {
+          if (v.wakeLock === lock) v.wakeLock = null;
+        });
+      }, () => {
+        if (v.wakeLock === asked) v.wakeLock = null;
+      });
+    };
+    document.addEventListener("fullscreenchange", v.keepScreenOn);
+    document.addEventListener("visibilitychange", v.keepScreenOn);
     const fullscreen = v.element("fullscreen");
     fullscreen.addEventListener("click", (event) => {
       event.stopPropagation();
@@ -507,6 +540,9 @@ mergeInto(LibraryManager.library, {
     }
     window.removeEventListener("keydown", v.onKeyDown, true);
     v.phase = "ended";
+    v.keepScreenOn();
+    document.removeEventListener("fullscreenchange", v.keepScreenOn);
+    document.removeEventListener("visibilitychange", v.keepScreenOn);
     v.sounding = "";
     v.element("question").hidden = true;
     const line = clockStarted
