@@ -4,11 +4,10 @@
 // input, the address, the title, the notice while the page may not sound,
 // the alarm's warning, the screen's text alternative and the live region,
 // the notification, the ended line, the screen kept on while fullscreen and
-// the Web Audio speaker. The C++ calls
-// the functions declared in platform/web/page_script.h and is called back
-// through the three that web_platform.cpp exports. The shared state is one
-// object, VelmPage, which the page also shows as Module.velm (its tests
-// read it there).
+// the Web Audio speaker. The C++ calls the functions declared in
+// platform/web/page_script.h and is called back through the three that
+// web_platform.cpp exports. The shared state is one object, VelmPage, which
+// the page also shows as Module.velm (its tests read it there).
 //
 // Library functions are written `function (...) {}`: Emscripten names them
 // by rewriting that header. The element ids of index.html are in
