@@ -176,14 +176,19 @@ if any(t.startswith("08:00") for t in texts):
 if not any(t.startswith("07:59") for t in texts) or not any(t.startswith("08:01") for t in texts):
     problems.append("the readout did not go from 07:59 to 08:01")
 # The step keeps the seconds digits, so the pass that sees it begins at the
-# next turn (the half second) after the last frame before it; the alarm then
-# holds the display for ~6.6 s. The trace's wall clock has jumped by 120 s.
+# next turn (the half second) after the last frame before it: it draws the
+# time after the step (within a second of that turn, 2.5 s for a busy
+# machine), and the alarm then holds the display for ~6.6 s. The trace's
+# wall clock has jumped by 120 s.
 j = next(j for j in range(1, len(shown)) if (shown[j][0] - shown[j - 1][0]) % 86400 > 60)
 (a, ta), (b, tb) = shown[j - 1], shown[j]
 due = a + (0.5 - a) % 1.0
-gap = (b - 120 - due) % 86400
-print("step from %s to %s, then an alarm stall of %.2f s" % (ta, tb, gap))
-if not (ta.startswith("07:59") and tb.startswith("08:01") and vt.is_alarm_stall(gap)):
+late = (b - 120 - due) % 86400
+stall = (shown[j + 1][0] - b) % 86400 if j + 1 < len(shown) else 0.0
+print("step from %s to %s, shown %.2f s after its turn, then an alarm stall of %.2f s" % (ta, tb, late, stall))
+if not (ta.startswith("07:59") and tb.startswith("08:01") and late <= 2.5):
+    problems.append("the time after the step was not shown as the pass that saw it began")
+if not vt.is_alarm_stall(stall):
     problems.append("no alarm stall of ~6.6 s right after the step")
 vt.check_alarm_heard(audio, problems)
 vt.exit_with(problems)
