@@ -13,7 +13,7 @@ import { promisify } from "node:util";
 import puppeteer from "puppeteer-core";
 import { PNG } from "pngjs";
 import { serveFolder } from "../../scripts/serve_web.mjs";
-import { binDir, browserPath, webDir } from "./lib/rig.mjs";
+import { binDir, browserEnvironment, browserPath, webDir } from "./lib/rig.mjs";
 
 const root = resolve(fileURLToPath(import.meta.url), "../../..");
 const run = promisify(execFile);
@@ -43,13 +43,16 @@ function workerOf(dir) {
 }
 
 let browser;
+let runtime;
 before(async () => {
-  const args = [];
+  runtime = mkdtempSync(join(tmpdir(), "velm-browser-"));
+  const args = ["--disable-audio-output"];
   if (process.getuid?.() === 0) args.push("--no-sandbox");  // Chromium's sandbox refuses root
-  browser = await puppeteer.launch({ executablePath: browserPath(), args });
+  browser = await puppeteer.launch({ executablePath: browserPath(), args, env: browserEnvironment(runtime) });
 });
 after(async () => {
   await browser?.close();
+  if (runtime) rmSync(runtime, { recursive: true, force: true });
 });
 
 test("the page's folder holds what its service worker keeps, the worker itself and nothing else", () => {

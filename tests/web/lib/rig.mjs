@@ -41,7 +41,7 @@ export function browserPath() {
 // address that leads nowhere, so that none is started for it either), so
 // that a run on a desktop reaches none of the person's servers.
 const kSessionNames = /^(DISPLAY|WAYLAND_DISPLAY|WAYLAND_SOCKET|XDG_RUNTIME_DIR|DBUS_SESSION_BUS_ADDRESS|PULSE_.*|PIPEWIRE_.*)$/;
-function browserEnvironment(runtime) {
+export function browserEnvironment(runtime) {
   const env = Object.fromEntries(Object.entries(process.env).filter(([name]) => !kSessionNames.test(name)));
   return {
     ...env,

@@ -2,13 +2,18 @@
 // shows every tab, so none is ever hidden) in a private Xvfb, with the
 // browser's own throttling of hidden tabs as a person's browser has it (the
 // flags with which puppeteer turns it off are left out) and its grace period
-// before the once-a-minute throttling of timers asked down to 10 s. Also a
-// tap on when the page's sound begins, by the context's own clock.
+// before the once-a-minute throttling of timers asked down to 10 s, and
+// nothing of the desktop the tests run from but this X server (its sound to
+// no device). Also a tap on when the page's sound begins, by the context's
+// own clock.
 //
 // VELM_CHROMIUM_FULL names the browser when it is not /usr/bin/chromium.
 import { spawn } from "node:child_process";
-import { existsSync } from "node:fs";
+import { existsSync, mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
 import puppeteer from "puppeteer-core";
+import { browserEnvironment } from "./rig.mjs";
 
 const kFlagsThatStopThrottling = [
   "--disable-background-timer-throttling",
@@ -39,8 +44,10 @@ export async function startWindowedBrowser({ width = 1800, height = 1400, timezo
   const executablePath = process.env.VELM_CHROMIUM_FULL ?? "/usr/bin/chromium";
   if (!existsSync(executablePath)) throw new Error("no Chromium: scripts/install-deps.sh --test installs it");
   const x = await startXvfb(width + 200, height + 200);
+  const runtime = mkdtempSync(join(tmpdir(), "velm-browser-"));
   const args = [
     "--autoplay-policy=no-user-gesture-required",
+    "--disable-audio-output",
     `--window-size=${width},${height}`,
     "--enable-features=IntensiveWakeUpThrottling:grace_period_seconds/10," +
       "QuickIntensiveWakeUpThrottlingAfterLoading:grace_period_seconds_loaded/10",
@@ -53,17 +60,19 @@ export async function startWindowedBrowser({ width = 1800, height = 1400, timezo
       defaultViewport: null,
       ignoreDefaultArgs: kFlagsThatStopThrottling,
       args,
-      env: { ...process.env, DISPLAY: x.display, TZ: timezone },
+      env: { ...browserEnvironment(runtime), DISPLAY: x.display, TZ: timezone },
     });
     return {
       browser,
       async close() {
         await browser.close();
         x.stop();
+        rmSync(runtime, { recursive: true, force: true });
       },
     };
   } catch (e) {
     x.stop();
+    rmSync(runtime, { recursive: true, force: true });
     throw e;
   }
 }
