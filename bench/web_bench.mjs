@@ -1,6 +1,9 @@
-// The page's cost in headless Chromium, beside a reference page that redraws
-// a 640 x 350 canvas at the same size once a second (web_reference.html):
-// for each, in a browser of its own, the CPU time and the wake-ups (context
+// The page's cost in headless Chromium, beside two reference pages: one that
+// redraws a 640 x 350 canvas at the same size once a second
+// (web_reference.html), QUIET's yardstick, and the tick floor, the same
+// canvas with a 5 ms square-wave tick a second through one AudioContext that
+// runs all along (web_tick_floor.html), the simplest ticking page and the
+// ticking clock's yardstick: for each, in a browser of its own, the CPU time and the wake-ups (context
 // switches) of the renderer and of the rest of the browser over SECONDS
 // (default 30) after the start-up show, per minute, from /proc's schedstat
 // and status of every thread of every process of the browser. Also the time
@@ -15,8 +18,9 @@
 // asked" is the ticking clock started through its question with Enter,
 // pressed once the question is on the screen (a key before the program runs
 // reaches no one, and the question alone would be measured). Each row also
-// counts the sounds the page started (AudioBufferSourceNode.start) in the 30
-// s: a ticking page that started none has not measured a ticking clock. The
+// counts the sounds the page started (AudioBufferSourceNode.start) and the
+// ones that played to their end or to their stop (the source's ended event)
+// in the SECONDS: a ticking page must play every tick, 60 a minute. The
 // browser is chromium-headless-shell (or VELM_CHROMIUM), with --no-sandbox
 // as root.
 import { existsSync, readFileSync, readdirSync } from "node:fs";
@@ -108,10 +112,12 @@ async function measure(name, url, start) {
         return put.apply(this, a);
       };
       window.sounds = 0;
+      window.played = 0;
       if (typeof AudioBufferSourceNode !== "undefined") {
         const start = AudioBufferSourceNode.prototype.start;
         AudioBufferSourceNode.prototype.start = function (...a) {
           ++window.sounds;
+          this.addEventListener("ended", () => ++window.played);
           return start.apply(this, a);
         };
       }
@@ -123,11 +129,13 @@ async function measure(name, url, start) {
     const tree = processTree(browser.process().pid);
     const renderers = tree.filter(isRenderer);
     const others = tree.filter((p) => !renderers.includes(p));
-    const soundsBefore = await page.evaluate(() => window.sounds);
+    const [soundsBefore, playedBefore] = await page.evaluate(() => [window.sounds, window.played]);
     const before = [usage(renderers), usage(others)];
     await new Promise((done) => setTimeout(done, seconds * 1000));
     const after = [usage(renderers), usage(others)];
-    const sounds = (await page.evaluate(() => window.sounds)) - soundsBefore;
+    const [soundsAfter, playedAfter] = await page.evaluate(() => [window.sounds, window.played]);
+    const sounds = soundsAfter - soundsBefore;
+    const played = playedAfter - playedBefore;
     // Still running: the page's clock has moved on.
     const screenTime = await page.evaluate(() => performance.now());
     if (!(screenTime > kSettle + seconds * 900)) throw new Error(`${name}: the page stopped`);
@@ -137,6 +145,7 @@ async function measure(name, url, start) {
       processes: `${renderers.length} + ${others.length}`,
       firstFrameMs: Math.round(firstFrame),
       soundsPerMin: Math.round((sounds * 60) / seconds),
+      playedPerMin: Math.round((played * 60) / seconds),
       rendererCpuMsPerMin: Math.round(perMinute(0, "cpu") / 1e6),
       browserCpuMsPerMin: Math.round(perMinute(1, "cpu") / 1e6),
       rendererWakeupsPerMin: Math.round(perMinute(0, "switches")),
@@ -152,25 +161,33 @@ const size = gz("velm.js") + gz("velm.wasm");
 const { server, url } = await serveFolder(webDir);
 const reference = await serveFolder(here);
 try {
+  const click = (page) => page.mouse.click(5, 5);
   const rows = [
-    await measure("reference", reference.url + "web_reference.html", (page) => page.mouse.click(5, 5)),
-    await measure("VELM QUIET", url + "index.html?quiet", (page) => page.mouse.click(5, 5)),
-    await measure("VELM ticking", url + "index.html?x", (page) => page.mouse.click(5, 5)),
+    await measure("reference", reference.url + "web_reference.html", click),
+    await measure("tick floor", reference.url + "web_tick_floor.html", click),
+    await measure("VELM QUIET", url + "index.html?quiet", click),
+    await measure("VELM ticking", url + "index.html?x", click),
     await measure("VELM ticking, asked", url + "index.html", async (page) => {
       await page.waitForFunction(() => window.firstFrame !== undefined, { timeout: 20000 });
       await page.keyboard.press("Enter");
     }),
   ];
-  for (const row of rows.slice(2)) {
+  const [ref, floor, quiet, ticking] = rows;
+  for (const row of [floor, ...rows.slice(3)]) {
     if (row.soundsPerMin === 0) throw new Error(`${row.name}: the page started no sound, so it did not tick`);
   }
   console.log(`over ${seconds} s after the start-up show, per minute (CPU in ms of one core):`);
   console.table(rows);
-  const ref = rows[0];
   const total = (r) => r.rendererCpuMsPerMin + r.browserCpuMsPerMin;
-  console.log(`QUIET: ${(total(rows[1]) / total(ref)).toFixed(2)} x the reference's CPU (target <= 1.25)`);
-  console.log(`ticking: ${(total(rows[2]) / total(ref)).toFixed(2)} x the reference's CPU (target <= 2)`);
-  console.log(`first frame of the banner: ${rows[1].firstFrameMs} ms after navigation (target <= 500)`);
+  const ratio = (a, b) => (total(a) / total(b)).toFixed(2);
+  // Every tick: 60 a minute, give or take the one a window's edge may cut.
+  const everyTick = (r) => (Math.abs(r.playedPerMin - 60) <= Math.ceil(60 / seconds)
+    ? "every tick played" : `${r.playedPerMin} of 60 ticks a minute played`);
+  console.log(`QUIET: ${ratio(quiet, ref)} x the reference's CPU (target <= 1.25)`);
+  console.log(`ticking: ${ratio(ticking, floor)} x the tick floor's CPU, ${everyTick(ticking)} ` +
+              `(target <= 1.25, every tick played); ${ratio(ticking, ref)} x the reference's`);
+  console.log(`the tick floor: ${ratio(floor, ref)} x the reference's CPU, ${everyTick(floor)}`);
+  console.log(`first frame of the banner: ${quiet.firstFrameMs} ms after navigation (target <= 500)`);
   console.log(`velm.js + velm.wasm gzipped: ${(size / 1024).toFixed(1)} KiB (target <= 300 KB)`);
 } finally {
   server.close();

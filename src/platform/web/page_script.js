@@ -351,7 +351,8 @@ mergeInto(LibraryManager.library, {
   // at whole seconds only, so a sleep there is timed by a worker, whose
   // timers it does not hold back: the alarm's waits for room in the tone
   // queue, a few milliseconds each, would otherwise take a second each and
-  // spread its 6.6 s of sound over a quarter of an hour. (An ASYNCIFY
+  // spread its 6.6 s of sound (some 1,500 buffers, two a second then) over
+  // ten minutes or more. (An ASYNCIFY
   // import: the program's stack is unwound while it sleeps.) A program that
   // sleeps has read every key it was sent: the question's input then shows
   // its answer.
