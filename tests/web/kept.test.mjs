@@ -1,10 +1,11 @@
-// The page as one that is kept: its folder holds only what is served, its
-// manifest parses and Chromium finds it installable, its icons are the
-// desktop's bell, and its service worker lets a reload start the clock with
-// the server gone, until a new build's worker replaces the cache.
+// The page as one that is kept: its folder holds only what is served, it is
+// served on the same address from one run to the next, its manifest parses
+// and Chromium finds it installable, its icons are the desktop's bell, and
+// its service worker lets a reload start the clock with the server gone,
+// until a new build's worker replaces the cache.
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
-import { execFile } from "node:child_process";
+import { execFile, spawn } from "node:child_process";
 import { cpSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, relative, resolve } from "node:path";
@@ -59,6 +60,39 @@ test("the page's folder holds what its service worker keeps, the worker itself a
   const { files } = workerOf(webDir);
   assert.deepEqual(filesUnder(webDir), [...files, "service-worker.js"].sort());
   for (const file of ["index.html", "velm.js", "velm.wasm", "velm.webmanifest"]) assert.ok(files.includes(file), file);
+});
+
+test("make web-run's server takes the port it is given, or the next free one, and says which", async () => {
+  // A port that is free now, then taken by a first server.
+  const first = await serveFolder(webDir);
+  const taken = Number(new URL(first.url).port);
+  const server = spawn(process.execPath, [join(root, "scripts/serve_web.mjs"), webDir, String(taken)],
+                       { stdio: ["ignore", "pipe", "inherit"] });
+  try {
+    const line = await new Promise((done, failed) => {
+      let said = "";
+      server.stdout.on("data", (data) => {
+        said += data;
+        if (said.includes("\n")) done(said.split("\n")[0]);
+      });
+      server.once("exit", (code) => failed(new Error(`the server ended (${code}): ${said}`)));
+    });
+    const url = line.match(/http:\/\/127\.0\.0\.1:(\d+)\//);
+    assert.ok(url, line);
+    const port = Number(url[1]);
+    assert.ok(port > taken && port <= taken + 20, line);
+    assert.match(line, new RegExp(`port ${taken} is taken`));
+    const page = await fetch(`http://127.0.0.1:${port}/index.html`);
+    assert.equal(page.status, 200);
+    // Once the port is free again, a server given it takes it.
+    await new Promise((done) => first.server.close(done));
+    const again = await serveFolder(webDir, taken);
+    assert.equal(Number(new URL(again.url).port), taken);
+    await new Promise((done) => again.server.close(done));
+  } finally {
+    server.kill();
+    if (first.server.listening) first.server.close();
+  }
 });
 
 test("the manifest parses, Chromium finds the page installable, and every icon is the desktop's bell", async () => {

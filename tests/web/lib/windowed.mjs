@@ -60,7 +60,9 @@ export async function startWindowedBrowser({ width = 1800, height = 1400, timezo
       defaultViewport: null,
       ignoreDefaultArgs: kFlagsThatStopThrottling,
       args,
-      env: { ...browserEnvironment(runtime), DISPLAY: x.display, TZ: timezone },
+      // A home of its own too: the full browser keeps its crash reports
+      // under ~/.config/chromium whatever its profile.
+      env: { ...browserEnvironment(runtime), HOME: runtime, DISPLAY: x.display, TZ: timezone },
     });
     return {
       browser,
