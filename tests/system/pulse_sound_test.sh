@@ -13,7 +13,8 @@
 #     383 Hz ticks (several zero crossings) alternating with 55 Hz tocks
 #     (a single pulse), each 1 s after the one before to within 8 ms (the
 #     tone grid's 1.7 ms and a busy machine; the first comes at once when
-#     the clock starts);
+#     the clock starts, and should the second turn while it sounds, the
+#     turn's tone follows it back to back: one sound of two);
 #   - the alarm whole (~6.57 s) at 07:01;
 #   - nothing else (with QUIT the program ends after the alarm).
 # libfaketime sets the wall clock to 07:00:53 at launch; the tail is
@@ -70,16 +71,29 @@ assert 0.62 <= chime <= 0.80, "the start-up chime lasts %.3f s, not ~0.69 s" % c
 alarm = len(bursts) - 1
 assert 6.4 <= lengths[alarm] <= 6.8, "the last sound lasts %.3f s, not the alarm's ~6.57 s" % lengths[alarm]
 ticks = bursts[len(startup):alarm]
+# The first tick sounds at once as the clock starts; when the second turns
+# while it sounds, the tone queue plays the turn's tone right after it: the
+# two are one sound, twice a tick long, split here into its two tones (the
+# kinds read a little inside each half, clear of the step between them).
+def ms_of(b):
+    return (b[1] - b[0] + 1) * 1000 / rate
+at_once = 1
+edges = []
+if 2 * 4.6 <= ms_of(ticks[0]) <= 2 * 5.6:
+    s, e = ticks[0]
+    mid = (s + e + 1) // 2
+    ticks = [(s, mid - 1), (mid, e)] + ticks[1:]
+    edges = [(s, mid - 20), (mid + 20, e)]
+    at_once = 2
 assert len(ticks) >= 5, "only %d ticks before the alarm" % len(ticks)
 for b in ticks:
-    ms = (b[1] - b[0] + 1) * 1000 / rate
-    assert 4.6 <= ms <= 5.6, "a tick lasts %.2f ms, not 5.15 ms" % ms
-for a, b in zip(ticks[1:], ticks[2:]):  # the first tick comes at once, not on a turn
+    assert 4.6 <= ms_of(b) <= 5.6, "a tick lasts %.2f ms, not 5.15 ms" % ms_of(b)
+for a, b in zip(ticks[at_once:], ticks[at_once + 1:]):  # those at once come on no turn
     gap = (b[0] - a[0]) / rate
     assert abs(gap - 1) <= 0.008, "ticks %.4f s apart, not 1 s" % gap
-kinds = [crossings(b) > 0 for b in ticks]
+kinds = [crossings(b) > 0 for b in edges + ticks[len(edges):]]
 assert all(k != n for k, n in zip(kinds, kinds[1:])), "ticks and tocks do not alternate: %s" % kinds
-print("start-up chime %.3f s, %d ticks, alarm %.3f s" % (chime, len(ticks), lengths[alarm]))
+print("start-up chime %.3f s, %d ticks (%d at once), alarm %.3f s" % (chime, len(ticks), at_once, lengths[alarm]))
 PY
 }
 
