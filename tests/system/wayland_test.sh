@@ -5,14 +5,15 @@
 # WAYLAND_DISPLAY and an empty DISPLAY. velm presents frames whose readout
 # is the clock's, draws its window 4:3 and crisp (lib/picture.py) with the
 # dial's blue face and red rim in place, ends with status 0 on SIGTERM and,
-# in a second run, on a key typed into Weston. It keeps to the program's
-# threads: the main one and SDL's sound thread. The window follows the
-# compositor: maximized (a new size, wider than 4:3) it draws the whole
-# window again, letterboxed, and goes back to its size; started fullscreen
-# it fills the output; on an output of scale 2 its 640 x 480 is drawn in
-# 1280 x 960 pixels, crisp; when Weston blanks its output (idle) and shows
-# it again, the clock is there, still running. Where Xwayland is installed,
-# the clock also runs as an X client of Weston's Xwayland and ends cleanly.
+# in a second run, on a key typed into Weston once Weston has given its
+# window the keyboard. It keeps to the program's threads: the main one and
+# SDL's sound thread. The window follows the compositor: maximized (a new
+# size, wider than 4:3) it draws the whole window again, letterboxed, and
+# goes back to its size; started fullscreen it fills the output; on an
+# output of scale 2 its 640 x 480 is drawn in 1280 x 960 pixels, crisp;
+# when Weston blanks its output (idle) and shows it again, the clock is
+# there, still running. Where Xwayland is installed, the clock also runs
+# as an X client of Weston's Xwayland and ends cleanly.
 # Usage: tests/system/wayland_test.sh BUILD_DIR
 set -uo pipefail
 # shellcheck source=lib/session.sh
@@ -74,6 +75,19 @@ window_shows() {
     fail "$3: the window's picture (above)"
 }
 
+# wait_keyboard NAME SECONDS: waits up to SECONDS until the window of run
+# NAME, started with WAYLAND_DEBUG=1, has the keyboard: the last keyboard
+# focus event in its protocol log (its stderr) is wl_keyboard.enter.
+wait_keyboard() {
+  local last
+  for _ in $(seq $(( $2 * 10 ))); do
+    last=$(grep -oE 'wl_keyboard[@#][0-9]+\.(enter|leave)\(' "$work/stderr-$1.txt" 2>/dev/null | tail -1)
+    case $last in *.enter\() return 0 ;; esac
+    sleep 0.1
+  done
+  return 1
+}
+
 # readout_holds NAME AT_LEAST: the frames of run NAME show the clock's time,
 # over AT_LEAST seconds.
 readout_holds() {
@@ -133,10 +147,15 @@ signal_and_wait TERM 5
 [ -s "$work/stderr-sigterm.txt" ] && fail "velm wrote on stderr under Wayland"
 
 # A key typed into Weston's output reaches the focused clock, which ends.
-# One key, once: a first key the program drops must fail the test.
+# One key, once: a first key the program drops must fail the test. The key
+# is typed once Weston has given the window the keyboard (its protocol log
+# says so), and the X focus stays where start_weston put it: a change of it
+# can leave Weston without a focused window, and the key with none to go to.
+velm_env+=(WAYLAND_DEBUG=1)
 start_velm key
+unset 'velm_env[-1]'
 wait_trace key 15 || fail "key: no frame with the time within 15 s"
-xdotool windowfocus --sync "$output" 2>/dev/null
+wait_keyboard key 15 || fail "key: Weston did not give velm's window the keyboard within 15 s"
 xdotool key space || fail "key: xdotool could not type a key"
 wait_exit 30 || fail "key: velm did not end within 30 s of one key"
 [ "$status" -eq 0 ] || fail "key: velm ended with status $status"
@@ -146,7 +165,6 @@ wait_exit 30 || fail "key: velm did not end within 30 s of one key"
 # again, with bars; and back to its own size after.
 start_velm resize
 wait_trace resize 15 || fail "resize: no frame with the time within 15 s"
-xdotool windowfocus --sync "$output" 2>/dev/null
 xdotool key super+shift+m
 # The pointer on the title bar, where its cursor is not over the picture.
 xdotool mousemove 700 0
