@@ -36,8 +36,8 @@
 #include <utility>
 #include <vector>
 
-#include "console/console.h"
 #include "base/time_units.h"
+#include "console/console.h"
 #include "console/screen/framebuffer.h"
 #include "console/sound/tone_queue.h"
 #include "console/text/font.h"
@@ -429,7 +429,8 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  const velm::Font font = velm::Font::Load(velm::ReadSettings(velm::ProcessEnvironment()).font_path);
+  const velm::Font font =
+      velm::Font::Load(velm::ReadSettings(velm::ProcessEnvironment()).font_path);
   SoundChecker sound((hours * 60 + minutes) * 60, days);
   velm::VirtualPlatform::Script script;
   script.start_ns_of_day = kStartNsOfDay;

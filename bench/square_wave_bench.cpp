@@ -95,8 +95,9 @@ int main() {
       sum += out[0];
     }
     const double took = Seconds(std::chrono::steady_clock::now() - start);
-    std::printf("day of ticks, every sample in 1024-sample buffers: %lld samples in %.2f s (%lld)\n",
-                static_cast<long long>(day), took, sum);
+    std::printf(
+        "day of ticks, every sample in 1024-sample buffers: %lld samples in %.2f s (%lld)\n",
+        static_cast<long long>(day), took, sum);
   }
   return 0;
 }

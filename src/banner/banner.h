@@ -10,8 +10,7 @@ namespace velm {
 
 class Banner {
  public:
-  Banner(Console& console, Pictograms& pictograms)
-      : console_(console), pictograms_(pictograms) {}
+  Banner(Console& console, Pictograms& pictograms) : console_(console), pictograms_(pictograms) {}
 
   // Expects the 640 x 350 mode with the text colour that the logo is to
   // have (15). Leaves the text colour 12 and the cursor on row 25 behind the

@@ -41,7 +41,7 @@ constexpr std::string_view kBellLeftHalf =
     "c6r12l12u2l1u1l2u1l1u1l1u1l1u3e1u1e1u1r1u1r2u1r3u1r4";
 
 constexpr int kFlashCycles = 12;
-constexpr float kFlashWidth = 590.0f;  // x range of a flashed image's corner
+constexpr float kFlashWidth = 590.0f;   // x range of a flashed image's corner
 constexpr float kFlashHeight = 100.0f;  // y range
 
 }  // namespace
@@ -51,7 +51,7 @@ void Pictograms::DrawComputer() {
   screen.PlotPoint(0, 40, 14);  // the case
   screen.RunDrawMacro("r40u10l40d10");
   screen.DrawLine(13, 27, 27, 16, 1, kSolidStyle, LineKind::kFilledBox);  // the glass
-  screen.PlotPoint(10, 29, 14);  // the monitor around it
+  screen.PlotPoint(10, 29, 14);                                           // the monitor around it
   screen.RunDrawMacro("r20u15l20d15");
   screen.PlotPoint(8, 34, 10);  // three lamps on the case
   screen.PlotPoint(10, 34, 13);
@@ -93,12 +93,12 @@ void Pictograms::BuildPictograms() {
   DrawBell();
   screen.CaptureImage(kComputerCorner.x1, kComputerCorner.y1, kComputerCorner.x2,
                       kComputerCorner.y2, computer_image_);
-  screen.CaptureImage(kBellCorner.x1, kBellCorner.y1, kBellCorner.x2, kBellCorner.y2,
-                      bell_image_);
+  screen.CaptureImage(kBellCorner.x1, kBellCorner.y1, kBellCorner.x2, kBellCorner.y2, bell_image_);
   screen.PutImage(kComputerCorner.x1, kComputerCorner.y1, computer_image_, PutAction::kXor);
   screen.PutImage(kBellCorner.x1, kBellCorner.y1, bell_image_, PutAction::kXor);
   for (const Point& p : kPairPlaces) {
-    screen.PutImage(static_cast<float>(p.x), static_cast<float>(p.y), computer_image_, PutAction::kXor);
+    screen.PutImage(static_cast<float>(p.x), static_cast<float>(p.y), computer_image_,
+                    PutAction::kXor);
   }
   for (const Point& p : kPairPlaces) {
     screen.PutImage(static_cast<float>(p.x), static_cast<float>(p.y + kBellBelowComputer),

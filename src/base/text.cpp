@@ -42,7 +42,8 @@ std::string NumberText(std::int64_t value) {
 
 std::string UpperCasedWithoutLeadingBlanks(std::string_view text) {
   const std::size_t first = text.find_first_not_of(' ');
-  std::string result = first == std::string_view::npos ? std::string() : std::string(text.substr(first));
+  std::string result =
+      first == std::string_view::npos ? std::string() : std::string(text.substr(first));
   for (char& c : result) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }

@@ -27,9 +27,8 @@ void Readouts::FormatTwelveHour() {
   const float hour = LeadingNumber(FirstChars(twelve_hour_text_, 2));
   const std::string suffix = hour < 12 ? "am" : "pm";
   // Midnight's hour shows 0; 24 (the day's last half second) shows 12.
-  const std::string hour_text = hour > 11 && hour != 12
-                                    ? NumberText(RoundHalfEven(hour - 12))
-                                    : NumberText(RoundHalfEven(hour));
+  const std::string hour_text = hour > 11 && hour != 12 ? NumberText(RoundHalfEven(hour - 12))
+                                                        : NumberText(RoundHalfEven(hour));
   twelve_hour_text_ = hour_text + LastChars(twelve_hour_text_, 6) + suffix;
 }
 

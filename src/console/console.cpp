@@ -88,9 +88,7 @@ void Console::PlayTone(int frequency, float duration_ticks) {
   }
 }
 
-void Console::Pause(std::int64_t ns) {
-  WaitUntil(platform_.MonotonicNs() + ns);
-}
+void Console::Pause(std::int64_t ns) { WaitUntil(platform_.MonotonicNs() + ns); }
 
 void Console::EndProgram() {
   if (!ended_) {

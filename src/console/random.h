@@ -12,8 +12,8 @@ class RandomGenerator {
 
   // The next value in [0, 1), exact in single precision (24 bits).
   float NextRandom() {
-    seed_ = static_cast<std::uint32_t>(
-        (static_cast<std::uint64_t>(seed_) * 16598013u + 12820163u) % 16777216u);
+    seed_ = static_cast<std::uint32_t>((static_cast<std::uint64_t>(seed_) * 16598013u + 12820163u) %
+                                       16777216u);
     return static_cast<float>(seed_) / 16777216.0f;
   }
   [[nodiscard]] std::uint32_t Seed() const { return seed_; }

@@ -49,9 +49,9 @@ std::string ClockWithHundredths(std::int64_t ns_of_day) {
   const std::int64_t cs = ns_of_day / kNsPerCentisecond;
   const std::int64_t seconds = cs / 100;
   char buf[40];
-  std::snprintf(buf, sizeof buf, "%02d:%02d:%02d.%02d",
-                static_cast<int>(seconds / 3600 % 100), static_cast<int>(seconds / 60 % 60),
-                static_cast<int>(seconds % 60), static_cast<int>(cs % 100));
+  std::snprintf(buf, sizeof buf, "%02d:%02d:%02d.%02d", static_cast<int>(seconds / 3600 % 100),
+                static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60),
+                static_cast<int>(cs % 100));
   return buf;
 }
 

@@ -75,15 +75,16 @@ int main(int argc, char** argv) {
   // An alarm that can never sound is said at once, or once the question has
   // given the tail.
   auto warn_of_alarm = [&tail, &say] {
-    if (const std::string warning = velm::AlarmWarning(velm::ReadOptions(tail)); !warning.empty()) say(warning);
+    if (const std::string warning = velm::AlarmWarning(velm::ReadOptions(tail)); !warning.empty())
+      say(warning);
   };
   if (!ask) warn_of_alarm();
   try {
     const velm::Font font = velm::Font::Load(font_path);
-    if (const std::optional<std::string> line = velm::MissingGlyphsLine(font, font_path)) say(*line);
+    if (const std::optional<std::string> line = velm::MissingGlyphsLine(font, font_path))
+      say(*line);
     std::unique_ptr<velm::Platform> platform = velm::CreateDesktopPlatform(
-        {settings.fullscreen, settings.volume_percent, velm::ReadDesktopSession(environment),
-         say});
+        {settings.fullscreen, settings.volume_percent, velm::ReadDesktopSession(environment), say});
     platform->SetIcon(velm::ToRgba(velm::BellIcon(velm::kWindowIconSize)));
     if (ask) {
       const std::optional<std::string> answer = velm::AskForCommandLine(*platform, font);

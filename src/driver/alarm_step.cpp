@@ -56,7 +56,8 @@ bool AlarmStepWatch::PassesOver(std::string_view from, std::string_view to,
   const std::int64_t f = SecondOfDay(from);
   const std::int64_t d = Modulo(SecondOfDay(to) - f, kSecondsPerDay);
   // The advance d + whole days that lies nearest to the elapsed time.
-  const std::int64_t days = FloorMulDiv(elapsed_ns - (d - kSecondsPerDay / 2) * kNsPerSecond, 1, kNsPerDay);
+  const std::int64_t days =
+      FloorMulDiv(elapsed_ns - (d - kSecondsPerDay / 2) * kNsPerSecond, 1, kNsPerDay);
   const std::int64_t between = d + days * kSecondsPerDay - 1;  // seconds strictly between
   if (between <= 0) return false;
   if (between >= kSecondsPerDay) return true;
@@ -66,8 +67,8 @@ bool AlarmStepWatch::PassesOver(std::string_view from, std::string_view to,
 }
 
 bool AlarmStepWatch::Observe(std::string_view time_text, std::int64_t monotonic_ns) {
-  const bool passed =
-      previous_ && PassesOver(previous_->time_text, time_text, monotonic_ns - previous_->monotonic_ns);
+  const bool passed = previous_ && PassesOver(previous_->time_text, time_text,
+                                              monotonic_ns - previous_->monotonic_ns);
   previous_ = Reading{std::string(time_text), monotonic_ns};
   return passed;
 }

@@ -51,7 +51,6 @@ class AlarmStepWatch {
   [[nodiscard]] bool Matches(std::string_view time_text) const;
 
  private:
-
   struct Reading {
     std::string time_text;
     std::int64_t monotonic_ns;

@@ -9,11 +9,11 @@
 namespace velm {
 
 struct Options {
-  std::string command_text;  // the tail, leading blanks removed, a-z upper-cased
-  bool alarm_set = false;    // the tail contains ':'
-  std::string alarm_text;    // its first five characters
-  bool quit_on_alarm = false; // contains "QUIT"
-  bool quiet_mode = false;   // contains "QUIET"
+  std::string command_text;    // the tail, leading blanks removed, a-z upper-cased
+  bool alarm_set = false;      // the tail contains ':'
+  std::string alarm_text;      // its first five characters
+  bool quit_on_alarm = false;  // contains "QUIT"
+  bool quiet_mode = false;     // contains "QUIET"
   friend bool operator==(const Options&, const Options&) = default;
 };
 

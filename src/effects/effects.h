@@ -6,7 +6,7 @@
 
 namespace velm {
 
-inline constexpr float kTickTockDuration = 0.1f;     // clock ticks, sounds 3/32 tick
+inline constexpr float kTickTockDuration = 0.1f;  // clock ticks, sounds 3/32 tick
 
 class SoundEffects {
  public:

@@ -15,8 +15,8 @@ std::vector<int> RequestSignals() { return {SIGINT, SIGTERM, SIGHUP}; }
 
 std::vector<int> TerminatingSignals() {
   std::vector<int> signals = RequestSignals();
-  signals.insert(signals.end(), {SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGVTALRM, SIGPROF, SIGXCPU,
-                                 SIGXFSZ, SIGIO, SIGPWR, SIGSTKFLT});
+  signals.insert(signals.end(), {SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGVTALRM, SIGPROF,
+                                 SIGXCPU, SIGXFSZ, SIGIO, SIGPWR, SIGSTKFLT});
   for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) signals.push_back(s);
   return signals;
 }

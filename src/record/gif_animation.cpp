@@ -74,7 +74,8 @@ std::int64_t HundredthsOf(std::int64_t ns) {
   return whole;
 }
 
-GifAnimation::GifAnimation(ByteSink sink) : sink_(std::move(sink)), encoder_(std::make_unique<Encoder>()) {
+GifAnimation::GifAnimation(ByteSink sink)
+    : sink_(std::move(sink)), encoder_(std::make_unique<Encoder>()) {
   const auto write = [](GifFileType* gif, const GifByteType* bytes, int length) -> int {
     auto* self = static_cast<GifAnimation*>(gif->UserData);
     if (self == nullptr) return length;  // abandoned (see Encoder)
@@ -91,12 +92,14 @@ GifAnimation::GifAnimation(ByteSink sink) : sink_(std::move(sink)), encoder_(std
   };
   int error = 0;
   encoder_->gif = EGifOpen(this, write, &error);
-  if (encoder_->gif == nullptr) throw std::runtime_error(std::string("GIF: ") + GifErrorString(error));
+  if (encoder_->gif == nullptr)
+    throw std::runtime_error(std::string("GIF: ") + GifErrorString(error));
   EGifSetGifVersion(encoder_->gif, true);
 
   std::array<GifColorType, kPalette.size()> colours{};
   for (std::size_t i = 0; i < kPalette.size(); ++i) {
-    colours[i] = {static_cast<GifByteType>(kPalette[i] >> 16), static_cast<GifByteType>(kPalette[i] >> 8),
+    colours[i] = {static_cast<GifByteType>(kPalette[i] >> 16),
+                  static_cast<GifByteType>(kPalette[i] >> 8),
                   static_cast<GifByteType>(kPalette[i])};
   }
   const std::unique_ptr<ColorMapObject, void (*)(ColorMapObject*)> map(
@@ -105,7 +108,8 @@ GifAnimation::GifAnimation(ByteSink sink) : sink_(std::move(sink)), encoder_(std
   Check(EGifPutScreenDesc(encoder_->gif, kScreenWidth, kScreenHeight, 8, 0, map.get()));
 
   // Loop forever (the NETSCAPE2.0 application extension, count 0).
-  static constexpr GifByteType kApplication[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
+  static constexpr GifByteType kApplication[] = {'N', 'E', 'T', 'S', 'C', 'A',
+                                                 'P', 'E', '2', '.', '0'};
   static constexpr GifByteType kLoop[] = {1, 0, 0};
   Check(EGifPutExtensionLeader(encoder_->gif, APPLICATION_EXT_FUNC_CODE));
   Check(EGifPutExtensionBlock(encoder_->gif, sizeof kApplication, kApplication));

@@ -62,8 +62,8 @@ class GifAnimation {
   ByteSink sink_;
   std::exception_ptr sink_error_;  // what the sink threw, raised after the encoder returns
   std::unique_ptr<Encoder> encoder_;
-  Framebuffer shown_;    // what the frames written so far show
-  Framebuffer pending_;  // the latest presented screen, not yet written
+  Framebuffer shown_;                   // what the frames written so far show
+  Framebuffer pending_;                 // the latest presented screen, not yet written
   Rect pending_changes_ = kScreenRect;  // where pending_ may differ from shown_
   std::int64_t pending_start_ = 0;      // in hundredths of a second
   bool first_frame_ = true;

@@ -78,7 +78,8 @@ OutputTarget OutputTarget::Of(const std::filesystem::path& path) {
       // Nothing there yet (or a plain file where a folder should be, which
       // the temporary file's creation reports).
       std::error_code ignored;
-      const auto absolute = std::filesystem::weakly_canonical(std::filesystem::absolute(target.file), ignored);
+      const auto absolute =
+          std::filesystem::weakly_canonical(std::filesystem::absolute(target.file), ignored);
       target.resolved = (ignored ? target.file : absolute).lexically_normal().string();
       return target;
     }
@@ -100,7 +101,8 @@ bool OutputTarget::SameFileAs(const OutputTarget& other) const {
 
 std::string TemporaryName(const std::string& final_name, long name_max) {
   static constexpr std::string_view kSuffix = ".tmp-XXXXXX";
-  const auto room = static_cast<std::size_t>(std::max<long>(name_max - static_cast<long>(kSuffix.size()), 1));
+  const auto room =
+      static_cast<std::size_t>(std::max<long>(name_max - static_cast<long>(kSuffix.size()), 1));
   std::size_t keep = std::min(final_name.size(), room);
   // Never end inside a UTF-8 sequence: back up over continuation bytes.
   while (keep > 0 && keep < final_name.size() &&
@@ -153,7 +155,8 @@ OutputFile::OutputFile(const OutputTarget& target, int cancel_fd)
   const std::string folder_name = folder.empty() ? "." : folder.string();
   const long name_max = ::pathconf(folder_name.c_str(), _PC_NAME_MAX);
   const std::string pattern =
-      (folder / TemporaryName(target_.file.filename().string(), name_max > 0 ? name_max : NAME_MAX)).string();
+      (folder / TemporaryName(target_.file.filename().string(), name_max > 0 ? name_max : NAME_MAX))
+          .string();
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   fd_ = ::mkostemp(name.data(), O_CLOEXEC);
@@ -173,7 +176,9 @@ OutputFile::OutputFile(const OutputTarget& target, int cancel_fd)
     // over the file in place (as sponge does).
     std::error_code no_folder;
     const std::filesystem::path system_folder = std::filesystem::temp_directory_path(no_folder);
-    std::string spare = ((no_folder ? std::filesystem::path("/tmp") : system_folder) / "velm-record-XXXXXX").string();
+    std::string spare =
+        ((no_folder ? std::filesystem::path("/tmp") : system_folder) / "velm-record-XXXXXX")
+            .string();
     fd_ = ::mkostemp(spare.data(), O_CLOEXEC);
     if (fd_ >= 0) {
       ::unlink(spare.c_str());
@@ -231,7 +236,8 @@ void OutputFile::CopyInPlace() {
       break;
     }
     for (ssize_t done = 0; done < got && error == 0;) {
-      const ssize_t put = ::pwrite(in_place, buffer.data() + done, static_cast<std::size_t>(got - done), at + done);
+      const ssize_t put =
+          ::pwrite(in_place, buffer.data() + done, static_cast<std::size_t>(got - done), at + done);
       if (put < 0 && errno != EINTR) error = errno;
       if (put > 0) done += put;
     }
@@ -266,8 +272,8 @@ void OutputFile::Write(std::span<const std::uint8_t> bytes) {
     const ssize_t written = ::write(fd_, bytes.data(), size);
     if (written < 0) {
       if (errno == EINTR || errno == EAGAIN) continue;
-      FailWith(target_.kind == OutputTarget::Kind::kStdout ? "standard output" : target_.given, "write",
-               errno);
+      FailWith(target_.kind == OutputTarget::Kind::kStdout ? "standard output" : target_.given,
+               "write", errno);
     }
     bytes = bytes.subspan(static_cast<std::size_t>(written));
   }

@@ -126,8 +126,8 @@ constexpr ScreenPalette kPngPalette = [] {
 }();
 
 // Runs the encoder; false when libpng failed (message in the context).
-bool WriteImage(png_structp png, png_infop info, int width, int height,
-                const std::uint8_t* pixels, bool transparent_zero) {
+bool WriteImage(png_structp png, png_infop info, int width, int height, const std::uint8_t* pixels,
+                bool transparent_zero) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
@@ -216,8 +216,7 @@ void Encode(int width, int height, std::span<const std::uint8_t> pixels, const B
   context.sink = &sink;
   const WriteStructs structs(context);
   png_set_write_fn(structs.png(), &context, OnWrite, OnFlush);
-  if (!WriteImage(structs.png(), structs.info(), width, height, pixels.data(),
-                  transparent_zero)) {
+  if (!WriteImage(structs.png(), structs.info(), width, height, pixels.data(), transparent_zero)) {
     if (context.sink_error) std::rethrow_exception(context.sink_error);
     throw PngError(std::string("PNG encoding failed: ") + context.message);
   }

@@ -74,7 +74,8 @@ std::vector<Tone> ParseToneLogCsv(std::string_view csv) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     const std::string where = "tone log line " + std::to_string(line_number);
     if (line_number == 1) {
-      if (line != kToneLogHeader) throw ToneLogError(where + ": expected the header " + std::string(kToneLogHeader));
+      if (line != kToneLogHeader)
+        throw ToneLogError(where + ": expected the header " + std::string(kToneLogHeader));
       continue;
     }
     std::int64_t fields[3] = {};
@@ -83,7 +84,8 @@ std::vector<Tone> ParseToneLogCsv(std::string_view csv) {
                                       std::numeric_limits<std::int64_t>::max()};
     for (int i = 0; i < 3; ++i) {
       const std::size_t comma = i < 2 ? line.find(',') : std::string_view::npos;
-      if (i < 2 && comma == std::string_view::npos) throw ToneLogError(where + ": expected three fields");
+      if (i < 2 && comma == std::string_view::npos)
+        throw ToneLogError(where + ": expected three fields");
       if (!ReadField(line.substr(0, comma), kMax[i], fields[i])) {
         throw ToneLogError(where + ": field " + std::to_string(i + 1) + " is not a whole number");
       }
@@ -91,7 +93,8 @@ std::vector<Tone> ParseToneLogCsv(std::string_view csv) {
     }
     tones.push_back(Tone{static_cast<int>(fields[1]), fields[0], fields[2]});
   }
-  if (line_number == 0) throw ToneLogError("tone log is empty: expected the header " + std::string(kToneLogHeader));
+  if (line_number == 0)
+    throw ToneLogError("tone log is empty: expected the header " + std::string(kToneLogHeader));
   return tones;
 }
 

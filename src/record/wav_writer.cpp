@@ -65,7 +65,8 @@ void WriteWav(const ByteSink& sink, int sample_rate, std::int64_t sample_count,
   CheckSampleCount(sample_count);
   const auto header = Header(sample_rate, sample_count);
   sink(header);
-  std::vector<std::int16_t> samples(static_cast<std::size_t>(std::min(sample_count, kBlockSamples)));
+  std::vector<std::int16_t> samples(
+      static_cast<std::size_t>(std::min(sample_count, kBlockSamples)));
   std::vector<std::uint8_t> bytes(samples.size() * 2);
   for (std::int64_t first = 0; first < sample_count; first += kBlockSamples) {
     const auto n = static_cast<std::size_t>(std::min(kBlockSamples, sample_count - first));
@@ -105,7 +106,8 @@ void WriteToneLogWav(std::span<const Tone> tones, std::int64_t sample_count, con
 }
 
 std::int64_t MostSamplesOfRun(std::int64_t until_ns, int sample_rate) {
-  return std::max(RunSampleCount(until_ns, sample_rate), SampleOfGrid(GridAt(until_ns) + 1, sample_rate));
+  return std::max(RunSampleCount(until_ns, sample_rate),
+                  SampleOfGrid(GridAt(until_ns) + 1, sample_rate));
 }
 
 ToneLogWavStream::ToneLogWavStream(ByteSink sink, Patch patch, std::int64_t announced_samples)
@@ -127,7 +129,8 @@ void ToneLogWavStream::Add(const Tone& tone) {
 void ToneLogWavStream::Through(std::int64_t boundary) {
   // Well clear of what the wave looks ahead at, so no tone still to come
   // could have changed a sample written.
-  RenderTo(std::min(SampleOfGrid(boundary, kSampleRate) - kSafeMarginSamples, patch_ ? INT64_MAX : announced_));
+  RenderTo(std::min(SampleOfGrid(boundary, kSampleRate) - kSafeMarginSamples,
+                    patch_ ? INT64_MAX : announced_));
 }
 
 void ToneLogWavStream::Finish(std::int64_t end_ns) {

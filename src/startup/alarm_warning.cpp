@@ -23,7 +23,9 @@ struct Span {
 // last half second.
 std::optional<Span> MatchedTimes(std::string_view alarm_text) {
   alarm_text = alarm_text.substr(0, kCompared);
-  const auto two = [](int n) { return std::string{static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)}; };
+  const auto two = [](int n) {
+    return std::string{static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)};
+  };
   std::optional<Span> span;
   for (int minute = 0; minute <= 24 * 60; ++minute) {
     const std::string hh_mm = two(minute / 60) + ":" + two(minute % 60);
@@ -46,19 +48,20 @@ std::string WhyNever(const Options& options) {
   for (std::size_t at = tail.find(' '); at != std::string_view::npos; at = tail.find(' ', at + 1)) {
     const std::string_view word = tail.substr(at + 1, tail.find(' ', at + 1) - (at + 1));
     if (Contains(word, ":") && MatchedTimes(FirstChars(word, kCompared))) {
-      if (const std::size_t blank = text.find(' '); blank != std::string_view::npos && blank > 0 &&
-                                                   MatchedTimes(text.substr(0, blank))) {
+      if (const std::size_t blank = text.find(' ');
+          blank != std::string_view::npos && blank > 0 && MatchedTimes(text.substr(0, blank))) {
         break;  // the alarm itself is a shorter one, cut by the blank
       }
       return "the alarm time must start the command tail, as in \"velm " + std::string(word) + "\"";
     }
   }
-  if (const std::size_t blank = text.find(' '); blank != std::string_view::npos && blank > 0 &&
-                                               MatchedTimes(text.substr(0, blank))) {
+  if (const std::size_t blank = text.find(' ');
+      blank != std::string_view::npos && blank > 0 && MatchedTimes(text.substr(0, blank))) {
     return "the blank after " + Quoted(text.substr(0, blank)) +
            " is compared too: an alarm shorter than five characters must stand alone";
   }
-  if (text.size() >= 4 && IsDigit(text[0]) && text[1] == ':' && IsDigit(text[2]) && IsDigit(text[3])) {
+  if (text.size() >= 4 && IsDigit(text[0]) && text[1] == ':' && IsDigit(text[2]) &&
+      IsDigit(text[3])) {
     return "hours have two digits, as in \"0" + std::string(text.substr(0, 4)) + "\"";
   }
   if (text.size() == kCompared && IsDigit(text[0]) && IsDigit(text[1]) && text[2] == ':' &&
@@ -81,14 +84,15 @@ std::string AlarmWarning(const Options& options) {
   const std::string_view word = tail.substr(0, tail.find(' '));
   if (word.size() <= kCompared) return {};
   std::string line = "only the first five characters of the alarm " + Quoted(word) +
-                     " are compared, with the 24-hour time of day: it sounds from " + matched->first +
-                     " to " + matched->last;
+                     " are compared, with the 24-hour time of day: it sounds from " +
+                     matched->first + " to " + matched->last;
   // "07:30PM": the evening is 19:30.
   const std::string_view rest = word.substr(kCompared);
   if (rest.starts_with("PM") && IsDigit(word[0]) && IsDigit(word[1]) && word[2] == ':') {
     const int hour = (word[0] - '0') * 10 + (word[1] - '0');
     if (hour < 12) {
-      line += " (for the evening write " + std::to_string(hour + 12) + std::string(word.substr(2, 3)) + ")";
+      line += " (for the evening write " + std::to_string(hour + 12) +
+              std::string(word.substr(2, 3)) + ")";
     }
   }
   return line;

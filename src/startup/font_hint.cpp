@@ -13,10 +13,10 @@ namespace {
 
 // The texts of the clock and the driver that are not the banner's.
 constexpr std::string_view kOtherTexts[] = {
-    "Quit", "Quiet",  // the options' marks (program.cpp)
-    "0123456789:",    // the face's numerals, the readouts' times
-    "am", "pm",       // the 12-hour readout's suffix
-    "Alarm: ",        // the alarm line's label
+    "Quit",        "Quiet",  // the options' marks (program.cpp)
+    "0123456789:",           // the face's numerals, the readouts' times
+    "am",          "pm",     // the 12-hour readout's suffix
+    "Alarm: ",               // the alarm line's label
 };
 
 }  // namespace
@@ -26,7 +26,8 @@ std::string FontFailureLine(std::string_view fault, std::string_view path,
   std::string line = "velm: " + std::string(fault);
   if (path == default_path) {
     line += "; the console font comes with the package " + std::string(package) +
-            " (apt-get install " + std::string(package) + "), or set VELM_FONT to an 8 x 14 PSF font";
+            " (apt-get install " + std::string(package) +
+            "), or set VELM_FONT to an 8 x 14 PSF font";
   }
   return line;
 }
@@ -42,8 +43,9 @@ std::string ShownCharacters() {
     }
   };
   for (std::string_view row : banner_text::kLogo) add(row);
-  for (std::string_view text : {banner_text::kTitle, banner_text::kVoiceMail, banner_text::kProductLineHeading,
-                                banner_text::kExampleLine, banner_text::kMakerName, banner_text::kTelephone}) {
+  for (std::string_view text :
+       {banner_text::kTitle, banner_text::kVoiceMail, banner_text::kProductLineHeading,
+        banner_text::kExampleLine, banner_text::kMakerName, banner_text::kTelephone}) {
     add(text);
   }
   for (std::string_view line : banner_text::kAddress) add(line);

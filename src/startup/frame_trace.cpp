@@ -51,10 +51,12 @@ ssize_t WriteWithoutSigpipe(int fd, const char* bytes, std::size_t size) {
 
 FrameTrace::FrameTrace(const std::string& path, Console& console, Say say)
     : path_(path), console_(console), say_(std::move(say)) {
-  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+  fd_ =
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd_ < 0) {
     const int error = errno;
-    Complain(error == ENXIO ? "cannot open it, a FIFO that nobody reads" : "cannot open it", error, false);
+    Complain(error == ENXIO ? "cannot open it, a FIFO that nobody reads" : "cannot open it", error,
+             false);
   }
 }
 
@@ -77,9 +79,11 @@ void FrameTrace::Record() {
   const std::int64_t s = ns / kNsPerSecond;
   const std::int64_t us = ns % kNsPerSecond / kNsPerMicrosecond;
   char line[128];
-  const int length = std::snprintf(line, sizeof line, "%02" PRId64 ":%02" PRId64 ":%02" PRId64 ".%06" PRId64 " %s\n",
-                                   s / 3600, s / 60 % 60, s % 60, us, console_.LastTimeText().c_str());
-  const auto size = static_cast<std::size_t>(std::clamp(length, 0, static_cast<int>(sizeof line) - 1));
+  const int length = std::snprintf(
+      line, sizeof line, "%02" PRId64 ":%02" PRId64 ":%02" PRId64 ".%06" PRId64 " %s\n", s / 3600,
+      s / 60 % 60, s % 60, us, console_.LastTimeText().c_str());
+  const auto size =
+      static_cast<std::size_t>(std::clamp(length, 0, static_cast<int>(sizeof line) - 1));
   const ssize_t written = WriteWithoutSigpipe(fd_, line, size);
   if (written == static_cast<ssize_t>(size)) return;
   if (written >= 0 || errno == EAGAIN) {

@@ -73,7 +73,8 @@ Settings ReadSettings(const Environment& environment) {
   }
   ReadVolume(environment("VELM_VOLUME"), settings);
   ReadFullscreen(environment("VELM_FULLSCREEN"), settings);
-  if (const std::optional<std::string> trace = environment("VELM_TRACE")) settings.trace_path = *trace;
+  if (const std::optional<std::string> trace = environment("VELM_TRACE"))
+    settings.trace_path = *trace;
   return settings;
 }
 

@@ -56,8 +56,8 @@ TEST(Banner, SweepLeavesTwoRedBandsJoinedByTwentySevenSideLines) {
     int first;
     int last;
   };
-  for (const Band& b : {Band{156, 80, 559}, {169, 41, 598}, {182, 2, 637}, {318, 2, 637},
-                        {330, 38, 601}}) {
+  for (const Band& b :
+       {Band{156, 80, 559}, {169, 41, 598}, {182, 2, 637}, {318, 2, 637}, {330, 38, 601}}) {
     const std::vector<int> xs = red_run(b.y);
     ASSERT_EQ(static_cast<int>(xs.size()), b.last - b.first + 1) << "band row y = " << b.y;
     EXPECT_EQ(xs.front(), b.first) << "band row y = " << b.y;
@@ -92,9 +92,9 @@ TEST(Banner, TextsStandAtTheirRowsColumnsAndColours) {
     int colour;
   };
   std::vector<Case> cases = {
-      {t::kMakerName, 14, 15, 15},           {"VELM Clock & Alarm", 11, 31, 14},
-      {t::kAddress[0], 15, 15, 14},          {t::kAddress[1], 16, 15, 14},
-      {"Voice Mail", 15, 54, 14},            {t::kTelephone, 16, 52, 10},
+      {t::kMakerName, 14, 15, 15},       {"VELM Clock & Alarm", 11, 31, 14},
+      {t::kAddress[0], 15, 15, 14},      {t::kAddress[1], 16, 15, 14},
+      {"Voice Mail", 15, 54, 14},        {t::kTelephone, 16, 52, 10},
       {"VELM Product Line:", 1, 60, 15},
   };
   for (std::size_t i = 0; i < t::kProductLine.size(); ++i) {

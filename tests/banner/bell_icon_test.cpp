@@ -22,10 +22,10 @@ TEST(BellIcon, ScaleIsTheWidestThatFitsWithTheNearestPixelAspect) {
     IconScale scale;
   };
   // Down, the factor nearest 256/187 times the one across (in ratio).
-  for (const Case& c : {Case{16, {{1, 3}, {1, 2}}}, Case{24, {{1, 2}, {1, 2}}},
-                        Case{32, {{1, 2}, {1, 2}}}, Case{48, {{1, 1}, {1, 1}}},
-                        Case{64, {{1, 1}, {1, 1}}}, Case{128, {{3, 1}, {4, 1}}},
-                        Case{256, {{6, 1}, {8, 1}}}}) {
+  for (const Case& c :
+       {Case{16, {{1, 3}, {1, 2}}}, Case{24, {{1, 2}, {1, 2}}}, Case{32, {{1, 2}, {1, 2}}},
+        Case{48, {{1, 1}, {1, 1}}}, Case{64, {{1, 1}, {1, 1}}}, Case{128, {{3, 1}, {4, 1}}},
+        Case{256, {{6, 1}, {8, 1}}}}) {
     SCOPED_TRACE(c.size);
     EXPECT_EQ(IconScaleFor(kBellWidth, kBellHeight, c.size), c.scale);
   }
@@ -65,7 +65,8 @@ TEST(BellIcon, EachSizeIsCentredAndHoldsOnlyTheBellsColours) {
     EXPECT_LE(std::abs(lit.x1 - (c.size - 1 - lit.x2)), 1);
     EXPECT_LE(std::abs(lit.y1 - (c.size - 1 - lit.y2)), 1);
     const std::set<int> colours(icon.pixels.begin(), icon.pixels.end());
-    EXPECT_EQ(colours, (std::set<int>{0, 6, 7})) << "transparent, the dome's brown, the base's grey";
+    EXPECT_EQ(colours, (std::set<int>{0, 6, 7}))
+        << "transparent, the dome's brown, the base's grey";
   }
 }
 
@@ -95,7 +96,8 @@ TEST(BellIcon, ReducedEachPixelTakesItsBlocksCommonestColour) {
     for (int x = 0; x < 21; ++x) {
       int count[16] = {};
       for (int by = 2 * y; by < std::min(2 * y + 2, kBellHeight); ++by) {
-        for (int bx = 2 * x; bx < std::min(2 * x + 2, kBellWidth); ++bx) ++count[bell.at(bx, 2 + by)];
+        for (int bx = 2 * x; bx < std::min(2 * x + 2, kBellWidth); ++bx)
+          ++count[bell.at(bx, 2 + by)];
       }
       int want = 0;
       for (int c = 1; c < 16; ++c) {
@@ -111,8 +113,8 @@ TEST(BellIcon, RgbaIsThePaletteWithColourZeroTransparent) {
   const RgbaImage rgba = ToRgba(icon);
   EXPECT_EQ(rgba.width, 3);
   EXPECT_EQ(rgba.height, 1);
-  EXPECT_EQ(rgba.pixels, (std::vector<std::uint32_t>{0, 0xFF000000u | kPalette[6],
-                                                      0xFF000000u | kPalette[7]}));
+  EXPECT_EQ(rgba.pixels,
+            (std::vector<std::uint32_t>{0, 0xFF000000u | kPalette[6], 0xFF000000u | kPalette[7]}));
 }
 
 }  // namespace

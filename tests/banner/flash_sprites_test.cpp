@@ -58,8 +58,9 @@ void XorPicture(Framebuffer& frame, const Put& put) {
   const int height = put.bell ? 71 : 41;
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x <= 40; ++x) {
-      frame.set(put.x + x, put.y + y,
-                static_cast<std::uint8_t>(frame.at(put.x + x, put.y + y) ^ PictureAt(picture, x, y)));
+      frame.set(
+          put.x + x, put.y + y,
+          static_cast<std::uint8_t>(frame.at(put.x + x, put.y + y) ^ PictureAt(picture, x, y)));
     }
   }
 }
@@ -104,15 +105,18 @@ TEST(FlashSprites, LeavesTheScreenExactlyAsItFoundIt) {
     void (*paint)(BannerRig&);
   };
   const Case cases[] = {
-      {"random colours", [](BannerRig& rig) {
+      {"random colours",
+       [](BannerRig& rig) {
          rig.pictograms.BuildPictograms();
          PaintNoise(rig.screen(), 7);
        }},
-      {"bright white", [](BannerRig& rig) {
+      {"bright white",
+       [](BannerRig& rig) {
          rig.pictograms.BuildPictograms();
          rig.screen().DrawLine(0, 0, 639, 349, 15, kSolidStyle, LineKind::kFilledBox);
        }},
-      {"banner and clock face", [](BannerRig& rig) {
+      {"banner and clock face",
+       [](BannerRig& rig) {
          rig.banner.ShowBanner();
          ClockFace face(rig.console);
          face.DrawFace();

@@ -57,8 +57,15 @@ TEST(Pictograms, BellHasItsStatedBaseProngsAndDome) {
     int first;
     int last;
   };
-  for (const Row& r : {Row{100, 0, 40}, {99, 0, 40}, {98, 0, 40}, {97, 1, 39}, {95, 2, 38},
-                       {93, 3, 37}, {91, 5, 35}, {90, 8, 32}, {89, 9, 30}}) {
+  for (const Row& r : {Row{100, 0, 40},
+                       {99, 0, 40},
+                       {98, 0, 40},
+                       {97, 1, 39},
+                       {95, 2, 38},
+                       {93, 3, 37},
+                       {91, 5, 35},
+                       {90, 8, 32},
+                       {89, 9, 30}}) {
     EXPECT_EQ(grey_run(r.y), (std::array<int, 2>{r.first, r.last})) << "base row y = " << r.y;
   }
   for (int x = 9; x <= 30; ++x) EXPECT_EQ(bell.at(x, 89 - 70), 7) << "solid top row, x = " << x;
@@ -131,16 +138,18 @@ TEST(Pictograms, WipesTheCornerAndPutsThreeComputerOverBellPairs) {
   for (const Place& p : kComputerPlaces) {
     for (int y = 0; y < kComputerHeight; ++y) {
       for (int x = 0; x <= 40; ++x) {
-        expected.set(p.x + x, p.y + y, static_cast<std::uint8_t>(
-                                           expected.at(p.x + x, p.y + y) ^ PictureAt(computer, x, y)));
+        expected.set(
+            p.x + x, p.y + y,
+            static_cast<std::uint8_t>(expected.at(p.x + x, p.y + y) ^ PictureAt(computer, x, y)));
       }
     }
   }
   for (const Place& p : kBellPlaces) {
     for (int y = 0; y < kBellHeight; ++y) {
       for (int x = 0; x <= 40; ++x) {
-        expected.set(p.x + x, p.y + y, static_cast<std::uint8_t>(
-                                           expected.at(p.x + x, p.y + y) ^ PictureAt(bell, x, y)));
+        expected.set(
+            p.x + x, p.y + y,
+            static_cast<std::uint8_t>(expected.at(p.x + x, p.y + y) ^ PictureAt(bell, x, y)));
       }
     }
   }

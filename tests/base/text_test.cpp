@@ -12,8 +12,15 @@ TEST(Text, LeadingNumberStopsAtTheFirstCharacterThatCannotContinue) {
     const char* text;
     float value;
   };
-  for (const Case c : {Case{"07:30:00", 7}, {"24:00:00", 24}, {"00", 0}, {"59", 59},
-                       {"  12abc", 12}, {"", 0}, {":", 0}, {"-3.5x", -3.5f}, {"1.2.3", 1.2f},
+  for (const Case c : {Case{"07:30:00", 7},
+                       {"24:00:00", 24},
+                       {"00", 0},
+                       {"59", 59},
+                       {"  12abc", 12},
+                       {"", 0},
+                       {":", 0},
+                       {"-3.5x", -3.5f},
+                       {"1.2.3", 1.2f},
                        {"+4", 4}}) {
     EXPECT_FLOAT_EQ(LeadingNumber(c.text), c.value) << c.text;
   }
@@ -49,9 +56,14 @@ TEST(Text, UpperCasingTurnsAToZAndKeepsEveryOtherByte) {
       {"abcdefghijklmnopqrstuvwxyz", "ABCDEFGHIJKLMNOPQRSTUVWXYZ"},
       {"ABCDEFGHIJKLMNOPQRSTUVWXYZ", "ABCDEFGHIJKLMNOPQRSTUVWXYZ"},
       {"\xe1\xfa\xe0\xfb\xe9\xfe\xff\x80\x81", "\xe1\xfa\xe0\xfb\xe9\xfe\xff\x80\x81"},
-      {"z\xfa" "Z\xda" "a\xe1", "Z\xfa" "Z\xda" "A\xe1"},  // a letter and its code plus 128
+      {"z\xfa"
+       "Z\xda"
+       "a\xe1",
+       "Z\xfa"
+       "Z\xda"
+       "A\xe1"},                 // a letter and its code plus 128
       {"  quiet z", "QUIET Z"},  // leading blanks go, the others stay
-      {" \tz", "\tZ"},          // only blanks lead
+      {" \tz", "\tZ"},           // only blanks lead
       {"   ", ""},
       {"", ""},
   };

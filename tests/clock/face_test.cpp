@@ -28,12 +28,13 @@ TEST(ClockFace, GeometryFollowsItsRules) {
     float value;
     float expected;
   };
-  for (const Real& r : {Real{"face_radius", g.face_radius, 69},  // 69.13 floored
-                        // The design's rules, in single precision:
-                        // FaceRadius / 22, and CentreY - (SecondLength +
-                        // MarkerRadius x 1.25).
-                        {"marker_radius", g.marker_radius, 69.0f / 22.0f},
-                        {"top_marker_y", g.top_marker_y, 70.0f - (45.0f + 69.0f / 22.0f * 1.25f)}}) {
+  for (const Real& r :
+       {Real{"face_radius", g.face_radius, 69},  // 69.13 floored
+                                                 // The design's rules, in single precision:
+                                                 // FaceRadius / 22, and CentreY - (SecondLength +
+                                                 // MarkerRadius x 1.25).
+        {"marker_radius", g.marker_radius, 69.0f / 22.0f},
+        {"top_marker_y", g.top_marker_y, 70.0f - (45.0f + 69.0f / 22.0f * 1.25f)}}) {
     EXPECT_FLOAT_EQ(r.value, r.expected) << r.name;
   }
   struct Whole {
@@ -41,13 +42,19 @@ TEST(ClockFace, GeometryFollowsItsRules) {
     int value;
     int expected;
   };
-  for (const Whole& w : {Whole{"hour_length", g.hour_length, 36}, {"minute_length", g.minute_length, 43},
-                         {"second_length", g.second_length, 45}, {"second_tail", g.second_tail, 11},
+  for (const Whole& w : {Whole{"hour_length", g.hour_length, 36},
+                         {"minute_length", g.minute_length, 43},
+                         {"second_length", g.second_length, 45},
+                         {"second_tail", g.second_tail, 11},
                          {"hand_tail", g.hand_tail, 6},  // 5.5 to the even 6
-                         {"centre_x", g.centre_x, 101}, {"centre_y", g.centre_y, 70},
-                         {"face_colour", g.face_colour, 1}, {"hour_colour", g.hour_colour, 2},
-                         {"minute_colour", g.minute_colour, 13}, {"second_colour", g.second_colour, 12},
-                         {"black", g.black, 0}, {"white", g.white, 15}}) {
+                         {"centre_x", g.centre_x, 101},
+                         {"centre_y", g.centre_y, 70},
+                         {"face_colour", g.face_colour, 1},
+                         {"hour_colour", g.hour_colour, 2},
+                         {"minute_colour", g.minute_colour, 13},
+                         {"second_colour", g.second_colour, 12},
+                         {"black", g.black, 0},
+                         {"white", g.white, 15}}) {
     EXPECT_EQ(w.value, w.expected) << w.name;
   }
 }

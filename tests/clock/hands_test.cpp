@@ -77,8 +77,7 @@ TEST(HandMacros, EndAtTheTipAndTailPixelsWorkedOutForEveryHand) {
       screen.SetScreenMode(9);
       screen.PlotPoint(kCentre.x, kCentre.y, 0);  // the pen where the face leaves it
       const float angle = c.angle;
-      RunHand(screen, MakeHandMacros(h.colour, h.length, h.tail, "Angle"),
-              "Angle", angle);
+      RunHand(screen, MakeHandMacros(h.colour, h.length, h.tail, "Angle"), "Angle", angle);
       const Point tip = c.*h.tip;
       const Point tail = c.*h.tail_end;
       EXPECT_EQ(screen.Frame().at(tip.x, tip.y), h.colour) << "tip";
@@ -112,13 +111,12 @@ TEST(ClockHands, HourHandStandsAtItsAngleAsTheMacroRoundsIt) {
     float hour, minute;
     float drawn_at;  // the whole degree the macro turns to
   };
-  for (const Case& c : {Case{1, 1, 330},   // 329.5, halves to even
-                        Case{1, 3, 328},   // 328.5
-                        Case{1, 5, 328},   // 327.5: here 327 would draw other pixels
-                        Case{12, 7, -4},   // -3.5
-                        Case{10, 8, 56},
-                        Case{15, 45, -112},  // -112.5
-                        Case{24, 0, 0}}) {   // -360
+  for (const Case& c : {Case{1, 1, 330},  // 329.5, halves to even
+                        Case{1, 3, 328},  // 328.5
+                        Case{1, 5, 328},  // 327.5: here 327 would draw other pixels
+                        Case{12, 7, -4},  // -3.5
+                        Case{10, 8, 56}, Case{15, 45, -112},  // -112.5
+                        Case{24, 0, 0}}) {                    // -360
     SCOPED_TRACE(testing::Message() << c.hour << ":" << c.minute);
     ClockRig rig;
     rig.clock.face().DrawFace();
@@ -129,7 +127,8 @@ TEST(ClockHands, HourHandStandsAtItsAngleAsTheMacroRoundsIt) {
     rig.DrawHourMinuteHands();
     rig.DrawHourMinuteHands();
     const ClockGeometry& g = rig.geometry();
-    const auto minute = HandPixels(rig.font, rig.hands().MinuteAngle(), g.minute_length, g.hand_tail);
+    const auto minute =
+        HandPixels(rig.font, rig.hands().MinuteAngle(), g.minute_length, g.hand_tail);
     std::vector<Point> expected;
     for (Point p : HandPixels(rig.font, c.drawn_at, g.hour_length, g.hand_tail)) {
       if (std::find(minute.begin(), minute.end(), p) == minute.end()) expected.push_back(p);
@@ -152,7 +151,8 @@ TEST(ClockHands, ErasingInTheFaceColourRestoresThePlainFace) {
   for (float angle : {360.0f, 0.0f, 6.0f, 330.0f, 329.5f, 328.5f, 56.0f, 52.5f, 187.5f, -90.0f,
                       -172.5f, -360.0f}) {
     for (auto [length, tail] : {std::pair{g.hour_length, g.hand_tail},
-                                {g.minute_length, g.hand_tail}, {g.second_length, g.second_tail}}) {
+                                {g.minute_length, g.hand_tail},
+                                {g.second_length, g.second_tail}}) {
       RunHand(rig.screen(), MakeHandMacros(g.second_colour, length, tail, "A"), "A", angle);
       ASSERT_NE(rig.screen().Frame(), plain);
       RunHand(rig.screen(), MakeHandMacros(g.face_colour, length, tail, "A"), "A", angle);
@@ -179,15 +179,15 @@ TEST(ClockHands, TheMinuteOrHourHandStaysOnTopOfTheSecondHandExceptInTheAfternoo
   enum class Top { kMinute, kHour, kSecond };
   struct Case {
     int h, m, s;
-    Top top;          // which hand is whole where it meets the second hand
+    Top top;           // which hand is whole where it meets the second hand
     float hour_angle;  // as the hands compute it
   };
-  for (const Case& c : {Case{10, 8, 8, Top::kMinute, 56},    // seconds equal minutes
-                        Case{10, 45, 45, Top::kMinute, 37.5f},
-                        Case{15, 45, 45, Top::kMinute, -112.5f},
-                        Case{10, 8, 51, Top::kHour, 56},      // second at 54, hour at 56
-                        Case{3, 0, 15, Top::kHour, 270},
-                        Case{15, 0, 15, Top::kSecond, -90}}) {  // 270 on the dial, but -90
+  for (const Case& c :
+       {Case{10, 8, 8, Top::kMinute, 56},  // seconds equal minutes
+        Case{10, 45, 45, Top::kMinute, 37.5f}, Case{15, 45, 45, Top::kMinute, -112.5f},
+        Case{10, 8, 51, Top::kHour, 56},  // second at 54, hour at 56
+        Case{3, 0, 15, Top::kHour, 270},
+        Case{15, 0, 15, Top::kSecond, -90}}) {  // 270 on the dial, but -90
     SCOPED_TRACE(testing::Message() << c.h << ":" << c.m << ":" << c.s);
     ClockRig rig(At(c.h, c.m, c.s) - kSec);
     RunUpToSecondHandAt(rig);
@@ -234,8 +234,8 @@ TEST(ClockHands, ErasingTheSecondHandFromAnotherHandDrawsThatHandAgain) {
     const float minute_angle = 360.0f - 6.0f * static_cast<float>(c.m);
     const auto minute = HandPixels(rig.font, minute_angle, g.minute_length, g.hand_tail);
     const auto hour = HandPixels(rig.font, rig.hands().HourAngle(), g.hour_length, g.hand_tail);
-    const auto second = HandPixels(rig.font, rig.hands().SecondAngle(), g.second_length,
-                                   g.second_tail);
+    const auto second =
+        HandPixels(rig.font, rig.hands().SecondAngle(), g.second_length, g.second_tail);
     const auto on = [](const std::vector<Point>& hand, Point p) {
       return std::find(hand.begin(), hand.end(), p) != hand.end();
     };

@@ -16,10 +16,14 @@ TEST(Readouts, TwelveHourTextFromTheTimeOfDay) {
     std::int64_t at;
     const char* text;
   };
-  for (const Case& c : {Case{At(0, 5, 9), " 0:05:09am"}, {At(0, 0, 0), " 0:00:00am"},
-                        {At(9, 41, 0), " 9:41:00am"}, {At(9, 40, 59, 500), " 9:41:00am"},
-                        {At(11, 59, 59), " 11:59:59am"}, {At(12, 0, 0), " 12:00:00pm"},
-                        {At(12, 59, 59), " 12:59:59pm"}, {At(13, 5, 9), " 1:05:09pm"},
+  for (const Case& c : {Case{At(0, 5, 9), " 0:05:09am"},
+                        {At(0, 0, 0), " 0:00:00am"},
+                        {At(9, 41, 0), " 9:41:00am"},
+                        {At(9, 40, 59, 500), " 9:41:00am"},
+                        {At(11, 59, 59), " 11:59:59am"},
+                        {At(12, 0, 0), " 12:00:00pm"},
+                        {At(12, 59, 59), " 12:59:59pm"},
+                        {At(13, 5, 9), " 1:05:09pm"},
                         {At(23, 59, 58), " 11:59:58pm"},
                         // The day's last half second reads 24:00:00.
                         {At(23, 59, 59, 500), " 12:00:00pm"}}) {
@@ -116,9 +120,9 @@ TEST(Readouts, CentringLeftOfColumn1StopsTheProgram) {
     float centre;
     bool legal;
   };
-  for (const Case& c : {Case{6.5f, true},     // 6.5 - 5.5 = 1
-                        Case{6.0f, false},    // 0.5, rounded to the even 0
-                        Case{5.5f, false},    // 0: the bell, then an illegal column
+  for (const Case& c : {Case{6.5f, true},      // 6.5 - 5.5 = 1
+                        Case{6.0f, false},     // 0.5, rounded to the even 0
+                        Case{5.5f, false},     // 0: the bell, then an illegal column
                         Case{3.0f, false}}) {  // below 0
     SCOPED_TRACE(c.centre);
     ClockRig rig(At(12, 0, 0));

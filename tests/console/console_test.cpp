@@ -21,10 +21,13 @@ TEST(Console, CommandTailIsUpperCasedWithoutLeadingBlanksUpToCarriageReturn) {
     std::string line;
     std::string tail;
   };
-  for (const Case& c : {Case{"  07:30 quit  ", "07:30 QUIT  "}, {"", ""}, {"   ", ""},
-                        {"ab\rcd", "AB"}, {std::string("x\0y", 3), "X"},
+  for (const Case& c : {Case{"  07:30 quit  ", "07:30 QUIT  "},
+                        {"", ""},
+                        {"   ", ""},
+                        {"ab\rcd", "AB"},
+                        {std::string("x\0y", 3), "X"},
                         {"\xc3\xa9t\xc3\xa9", "\x82T\x82"},  // é is 0x82 in code page 437
-                        {"`az{ @AZ[ yz", "`AZ{ @AZ[ YZ"},  // a to z and nothing beside them
+                        {"`az{ @AZ[ yz", "`AZ{ @AZ[ YZ"},    // a to z and nothing beside them
                         {"\xff", "?"}}) {
     Rig rig({}, c.line);
     EXPECT_EQ(rig.console.CommandTail(), c.tail);
@@ -42,7 +45,8 @@ TEST(Console, PollKeyGivesCharactersAndExtendedKeysInOrder) {
 
 TEST(Console, TheKeyBufferKeepsFifteenKeysAndDropsTheRest) {
   VirtualPlatform::Script s;
-  for (int i = 0; i < 40; ++i) s.keys.push_back({0, Key::Char(static_cast<std::uint8_t>('A' + i % 26))});
+  for (int i = 0; i < 40; ++i)
+    s.keys.push_back({0, Key::Char(static_cast<std::uint8_t>('A' + i % 26))});
   Rig rig(s);
   std::string taken;
   for (std::string key = rig.console.PollKey(); !key.empty(); key = rig.console.PollKey()) {
@@ -58,9 +62,9 @@ TEST(Console, WaitingForTheTimeTextSleepsUntilItsTurnAndNoLonger) {
   };
   // The text turns at each half second of the wall clock, so a wait lasts
   // anything up to a second, and none is cut short at 100 ms.
-  for (const Case& c : {Case{8 * 3600 * kSec + 200 * kMs, 300 * kMs},
-                        Case{8 * 3600 * kSec + 510 * kMs, 990 * kMs},
-                        Case{8 * 3600 * kSec + 499 * kMs, 1 * kMs}}) {
+  for (const Case& c :
+       {Case{8 * 3600 * kSec + 200 * kMs, 300 * kMs}, Case{8 * 3600 * kSec + 510 * kMs, 990 * kMs},
+        Case{8 * 3600 * kSec + 499 * kMs, 1 * kMs}}) {
     VirtualPlatform::Script s;
     s.start_ns_of_day = c.start;
     Rig rig(s);

@@ -27,7 +27,8 @@ TEST(VelmEntry, SettingsAreSaidOnceEachBeforeTheProgramGoesOn) {
         "a window is used"}},
       {{"VELM_VOLUME=101"}, {"velm: VELM_VOLUME=\"101\" is not a level from 0 to 100; 20 is used"}},
       {{"VELM_FONT=" + uni1},
-       {"velm: " + uni1 + ": no glyph for 2 of the characters the program shows (they show as \"?\")"}},
+       {"velm: " + uni1 +
+        ": no glyph for 2 of the characters the program shows (they show as \"?\")"}},
       {{"VELM_VOLUME=loud", "VELM_FULLSCREEN=true"},
        {"velm: VELM_VOLUME=\"loud\" is not a level from 0 to 100; 20 is used"}},
   };

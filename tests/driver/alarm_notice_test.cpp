@@ -32,15 +32,15 @@ TEST(AlarmNotice, OneNoticePerAlarmHoweverManyPassesSoundIt) {
   struct Case {
     const char* tail;
     std::vector<VirtualPlatform::ClockStep> steps;
-    int min_passes;  // passes in the run that sound the alarm, at least
+    int min_passes;                       // passes in the run that sound the alarm, at least
     std::vector<const char*> notices_at;  // the wall clock's text at each notice
   };
   // Quiet, so that the tones after the start chime are the alarm's alone.
   // The wall clock set back from 07:31:15 to 07:29:45 brings the alarm again.
-  for (const Case& c : {Case{"07:30 quiet", {}, 2, {"07:30:00"}},
-                        Case{"07:30 quit quiet", {}, 1, {"07:30:00"}},
-                        Case{"07:30 quiet", {{80 * kSec, -90 * kSec}}, 4, {"07:30:00", "07:30:00"}},
-                        Case{"quiet", {}, 0, {}}, Case{"07:45 quiet", {}, 0, {}}}) {
+  for (const Case& c :
+       {Case{"07:30 quiet", {}, 2, {"07:30:00"}}, Case{"07:30 quit quiet", {}, 1, {"07:30:00"}},
+        Case{"07:30 quiet", {{80 * kSec, -90 * kSec}}, 4, {"07:30:00", "07:30:00"}},
+        Case{"quiet", {}, 0, {}}, Case{"07:45 quiet", {}, 0, {}}}) {
     SCOPED_TRACE(c.tail + std::string(c.steps.empty() ? "" : ", clock set back"));
     VirtualPlatform::Script script;
     script.start_ns_of_day = kStartNs;
@@ -101,9 +101,8 @@ TEST(AlarmNotice, ANoticeNotShownIsSaidOnce) {
   platform.WaitUntil(100 * kSec);  // the next alarm
   notice.AlarmSounds("07:30");
   EXPECT_EQ(platform.Notices().size(), 2u);
-  EXPECT_EQ(said, std::vector<std::string>{
-                      "the alarm was not shown as a desktop notification "
-                      "(no notification server on the session bus)"});
+  EXPECT_EQ(said, std::vector<std::string>{"the alarm was not shown as a desktop notification "
+                                           "(no notification server on the session bus)"});
 }
 
 }  // namespace

@@ -35,13 +35,13 @@ TEST(ClockStep, TheReadoutFollowsEachStep) {
   // Each run steps 5 s after its start, 0.1 s after a turn of the seconds;
   // a whole-hour step keeps the seconds digits, so the readout changes at
   // the next turn.
-  for (const Case c : {Case{"10:00:00.60", "+3600", "11:00:07"},     // forward an hour
-                       {"11:30:00.60", "-3600", "10:30:07"},       // back an hour
-                       {"22:00:00.60", "+28800", "06:00:07"},      // a night's suspend
-                       {"01:59:55.60", "+3600", "03:00:02"},       // spring forward
-                       {"02:59:55.60", "-3600", "02:00:02"},       // fall back
-                       {"12:00:00.60", "+0.5", "12:00:07"},        // NTP nudge over a turn
-                       {"12:00:00.60", "-86399", "12:00:08"}}) {   // back a day less a second
+  for (const Case c : {Case{"10:00:00.60", "+3600", "11:00:07"},  // forward an hour
+                       {"11:30:00.60", "-3600", "10:30:07"},      // back an hour
+                       {"22:00:00.60", "+28800", "06:00:07"},     // a night's suspend
+                       {"01:59:55.60", "+3600", "03:00:02"},      // spring forward
+                       {"02:59:55.60", "-3600", "02:00:02"},      // fall back
+                       {"12:00:00.60", "+0.5", "12:00:07"},       // NTP nudge over a turn
+                       {"12:00:00.60", "-86399", "12:00:08"}}) {  // back a day less a second
     const RecordResult r =
         VirtualRun().Start(c.start).Step("+5", c.offset).Snap("+6.1").Until("+7").Run();
     ASSERT_TRUE(r.snapshots[0].has_value()) << c.start;
@@ -93,7 +93,8 @@ TEST(ClockStep, TheAlarmThatAStepBringsShowsTheTimeItSoundsAt) {
 }
 
 TEST(ClockStep, AnAlarmMinuteThatAStepLandsInSounds) {
-  const Heard heard(VirtualRun().Start("07:00:00.60").Step("+5", "+1800").Until("+12").Tail("07:30"));
+  const Heard heard(
+      VirtualRun().Start("07:00:00.60").Step("+5", "+1800").Until("+12").Tail("07:30"));
   const auto alarms = AlarmStarts(heard);
   ASSERT_FALSE(alarms.empty());
   // The step lands at 07:30:05.60, which reads 07:30:06 as 07:00:05.60 did:
@@ -115,7 +116,8 @@ TEST(ClockStep, AStepBackOverTheAlarmMinuteSoundsItAgain) {
   bool sounded_again = false;
   for (std::int64_t a : alarms) {
     const std::int64_t since_start = a - run.Options().start_ns_of_day;
-    if (since_start > again_ns - 2'000 * kMs && since_start < again_ns + 8'000 * kMs) sounded_again = true;
+    if (since_start > again_ns - 2'000 * kMs && since_start < again_ns + 8'000 * kMs)
+      sounded_again = true;
   }
   EXPECT_TRUE(sounded_again);
 }
@@ -125,8 +127,8 @@ TEST(ClockStep, AStepOverTheAlarmTimeSoundsItOnceWhenSeen) {
     const char* what;
     const char* start;
     const char* tail;
-    double step_at;      // seconds from the start; < 0: no step
-    double offset;       // seconds
+    double step_at;  // seconds from the start; < 0: no step
+    double offset;   // seconds
     const char* until;
     std::size_t alarms;  // how many alarms begin
     const char* first;   // the wall clock's time text when the first begins
@@ -139,14 +141,17 @@ TEST(ClockStep, AStepOverTheAlarmTimeSoundsItOnceWhenSeen) {
   // ..:21), and the pass that sees it begins at the next turn.
   const Case cases[] = {
       // 07:29:20.60 -> 07:31:20.60: one alarm at the next turn, none after.
-      {"across the minute", "07:29:00.60", "07:30", 20, 120, "+60", 1, "07:31:22", "07:31:22", false},
-      {"across, with QUIT", "07:29:00.60", "07:30 QUIT", 20, 120, "+60", 1, "07:31:22", "07:31:22", true},
+      {"across the minute", "07:29:00.60", "07:30", 20, 120, "+60", 1, "07:31:22", "07:31:22",
+       false},
+      {"across, with QUIT", "07:29:00.60", "07:30 QUIT", 20, 120, "+60", 1, "07:31:22", "07:31:22",
+       true},
       // 07:29:20.60 -> 07:30:20.60: the alarm test sees the minute itself, and
       // the alarm sounds back to back until it is over.
       {"into the minute", "07:29:00.60", "07:30", 20, 60, "+90", 6, "07:30:22", "07:30:5", false},
       // The alarm sounds at 07:30:00 (its pass takes 6.6 s); 07:30:05.60 ->
       // 07:32:05.60 during it: the minute was seen, so nothing more.
-      {"from inside it to after it", "07:29:50.60", "07:30", 15, 120, "+60", 1, "07:30:00", "07:30:00", false},
+      {"from inside it to after it", "07:29:50.60", "07:30", 15, 120, "+60", 1, "07:30:00",
+       "07:30:00", false},
       // 08:00:15.60 -> 07:00:15.60: an hour back, not 23 h forward over 07:30.
       {"back an hour", "08:00:00.60", "07:30", 15, -3600, "+60", 0, "", "", false},
       // 07:31:15.60 -> 07:29:15.60; the run stops before the minute comes again.
@@ -155,30 +160,40 @@ TEST(ClockStep, AStepOverTheAlarmTimeSoundsItOnceWhenSeen) {
       // Started in the minute, but the start-up show outlasts it: as before.
       {"a start late in it", "07:30:59.20", "07:30", -1, 0, "+60", 0, "", "", false},
       // Seen at the first pass, after the start-up show.
-      {"during the start-up show", "07:29:55.60", "07:30", 0.5, 120, "+30", 1, "07:31:", "07:31:", false},
+      {"during the start-up show", "07:29:55.60", "07:30", 0.5, 120, "+30", 1,
+       "07:31:", "07:31:", false},
       // 23:50:10.60 -> 00:10:10.60, a suspend across midnight.
-      {"forward across midnight", "23:49:50.60", "00:05", 20, 1200, "+60", 1, "00:10:12", "00:10:12", false},
-      {"forward across midnight, QUIT", "23:49:50.60", "00:05 QUIT", 20, 1200, "+60", 1, "00:10:12", "00:10:12", true},
+      {"forward across midnight", "23:49:50.60", "00:05", 20, 1200, "+60", 1, "00:10:12",
+       "00:10:12", false},
+      {"forward across midnight, QUIT", "23:49:50.60", "00:05 QUIT", 20, 1200, "+60", 1, "00:10:12",
+       "00:10:12", true},
       // The minute as it comes: ten alarms of 6.6 s from 07:30:00 on, the last
       // at 07:30:59; the long passes are no steps and nothing sounds after.
       {"no step", "07:29:50.60", "07:30", -1, 0, "+90", 10, "07:30:00", "07:30:59", false},
   };
   for (const Case& c : cases) {
     VirtualRun run = VirtualRun().Start(c.start).Until(c.until).Tail(c.tail);
-    if (c.step_at >= 0) run.Step("+" + std::to_string(c.step_at), (c.offset >= 0 ? "+" : "") + std::to_string(c.offset));
+    if (c.step_at >= 0)
+      run.Step("+" + std::to_string(c.step_at),
+               (c.offset >= 0 ? "+" : "") + std::to_string(c.offset));
     const Heard heard(run);
     std::vector<std::string> shown;  // the wall clock when each alarm begins
     for (std::int64_t at : AlarmStarts(heard)) {
       const std::int64_t since_start = at - run.Options().start_ns_of_day;
-      const bool stepped = c.step_at >= 0 && since_start >= static_cast<std::int64_t>(c.step_at * kSec);
-      shown.push_back(TimeTextAt((at + (stepped ? static_cast<std::int64_t>(c.offset * kSec) : 0) + kNsPerDay) % kNsPerDay));
+      const bool stepped =
+          c.step_at >= 0 && since_start >= static_cast<std::int64_t>(c.step_at * kSec);
+      shown.push_back(
+          TimeTextAt((at + (stepped ? static_cast<std::int64_t>(c.offset * kSec) : 0) + kNsPerDay) %
+                     kNsPerDay));
     }
-    EXPECT_EQ(shown.size(), c.alarms) << c.what << (shown.empty() ? "" : ": first at " + shown.front());
+    EXPECT_EQ(shown.size(), c.alarms)
+        << c.what << (shown.empty() ? "" : ": first at " + shown.front());
     if (!shown.empty() && shown.size() == c.alarms) {
       EXPECT_TRUE(shown.front().starts_with(c.first)) << c.what << ": first at " << shown.front();
       EXPECT_TRUE(shown.back().starts_with(c.last)) << c.what << ": last at " << shown.back();
     }
-    EXPECT_EQ(heard.result().ending, c.ends ? RecordEnding::kEnded : RecordEnding::kStopped) << c.what;
+    EXPECT_EQ(heard.result().ending, c.ends ? RecordEnding::kEnded : RecordEnding::kStopped)
+        << c.what;
   }
 }
 

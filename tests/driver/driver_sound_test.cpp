@@ -125,8 +125,8 @@ TEST(DriverSound, AnAlarmTextComparesOnlyItsOwnCharacters) {
     bool sounds;
     std::int64_t first, last;  // when the clock shows the first and the last matching second
   };
-  for (const Case& c : {Case{"07:3", true, At(7, 29, 59, 500), At(7, 39, 59, 500)},
-                        Case{"7:30", false, 0, 0}}) {
+  for (const Case& c :
+       {Case{"07:3", true, At(7, 29, 59, 500), At(7, 39, 59, 500)}, Case{"7:30", false, 0, 0}}) {
     const Heard heard(VirtualRun().Start("07:29:50").Tail(c.tail).Until("07:40:10"));
     const std::vector<std::size_t> alarms = heard.Alarms();
     if (!c.sounds) {

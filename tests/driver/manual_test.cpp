@@ -71,8 +71,10 @@ TEST(Manual, TheManPageAndTheReadmeTellWhatTheClockDoesByDesign) {
     const char* readme;  // and of the README
   };
   const Fact facts[] = {
-      {"the alarm line", "its first five characters, upper-cased", "its first five characters, upper-cased"},
-      {"five characters compared", "07:30pm sounds at 07:30 in the morning", "`07:30pm` sounds at 07:30 in the"},
+      {"the alarm line", "its first five characters, upper-cased",
+       "its first five characters, upper-cased"},
+      {"five characters compared", "07:30pm sounds at 07:30 in the morning",
+       "`07:30pm` sounds at 07:30 in the"},
       {"the alarm first", "QUIT 07:30", "`velm QUIT 07:30` compares \"QUIT \""},
       {"the warning", "says so in one line on standard error", "says so in one line on stderr"},
       {"the alarm holds the clock", "the clock waits for it", "the clock waits for it"},
@@ -82,8 +84,10 @@ TEST(Manual, TheManPageAndTheReadmeTellWhatTheClockDoesByDesign) {
       {"the hour after midnight", "0:30:00am", "`0:30:00am`"},
   };
   for (const Fact& fact : facts) {
-    EXPECT_NE(page.find(fact.page), std::string::npos) << fact.what << ": velm(1) lacks \"" << fact.page << '"';
-    EXPECT_NE(readme.find(fact.readme), std::string::npos) << fact.what << ": the README lacks \"" << fact.readme << '"';
+    EXPECT_NE(page.find(fact.page), std::string::npos)
+        << fact.what << ": velm(1) lacks \"" << fact.page << '"';
+    EXPECT_NE(readme.find(fact.readme), std::string::npos)
+        << fact.what << ": the README lacks \"" << fact.readme << '"';
   }
   // The alarm text is not shown as it was given.
   EXPECT_EQ(page.find("as it was given"), std::string::npos);
@@ -93,8 +97,9 @@ TEST(Manual, TheUsageShowsTheFormsOfTheAlarmThatWork) {
   const test::ProgramOutcome help = test::RunProgram("velm", {"--help"});
   EXPECT_EQ(help.status, 0) << help.err;
   const std::string& usage = help.out;
-  for (const char* form : {"07:30  sounds through that minute", "07:3   from 07:30 to 07:39", "07:    through the hour",
-                           "24-hour", "\"velm 07:30 QUIT\", not \"velm QUIT 07:30\""}) {
+  for (const char* form :
+       {"07:30  sounds through that minute", "07:3   from 07:30 to 07:39",
+        "07:    through the hour", "24-hour", "\"velm 07:30 QUIT\", not \"velm QUIT 07:30\""}) {
     EXPECT_NE(usage.find(form), std::string::npos) << form << " in:\n" << usage;
   }
 }

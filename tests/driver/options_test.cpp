@@ -56,7 +56,7 @@ TEST(Options, OnlyTheWholeLineAsksForHelpTheVersionOrTheQuestion) {
       {"--help", InfoRequest::kHelp},
       {"--version", InfoRequest::kVersion},
       {"", InfoRequest::kNone},
-      {"--HELP", InfoRequest::kNone},       // a clock without alarm, as before
+      {"--HELP", InfoRequest::kNone},        // a clock without alarm, as before
       {"--help 07:30", InfoRequest::kNone},  // an alarm tail: its text is "--HEL"
       {"07:30 --version", InfoRequest::kNone},
       {" --help", InfoRequest::kNone},

@@ -172,8 +172,10 @@ TEST(Program, OptionMarkersAndReadoutColours) {
     const char* tail;
     bool quit, quiet, alarm_line;
   };
-  for (const Case c : {Case{"07:30 QUIT QUIET", true, true, true}, {"quiet", false, true, false},
-                       {"", false, false, false}, {"quit 07:30", true, false, true}}) {
+  for (const Case c : {Case{"07:30 QUIT QUIET", true, true, true},
+                       {"quiet", false, true, false},
+                       {"", false, false, false},
+                       {"quit 07:30", true, false, true}}) {
     const RecordResult r = VirtualRun().Start("08:00:00").Until("+3").Tail(c.tail).Run();
     EXPECT_EQ(CellsShow(r.final_frame, 1, 32, "Quit", 8), c.quit) << c.tail;
     EXPECT_EQ(CellsShow(r.final_frame, 1, 42, "Quiet", 8), c.quiet) << c.tail;

@@ -22,8 +22,12 @@ struct Sound {
   std::vector<Tone> tones;
   std::vector<std::int16_t> samples;  // from sample 0 to the last tone's end
 
-  [[nodiscard]] std::int64_t First(std::size_t tone) const { return SampleOfGrid(tones[tone].start, kRate); }
-  [[nodiscard]] std::int64_t End(std::size_t tone) const { return SampleOfGrid(tones[tone].end(), kRate); }
+  [[nodiscard]] std::int64_t First(std::size_t tone) const {
+    return SampleOfGrid(tones[tone].start, kRate);
+  }
+  [[nodiscard]] std::int64_t End(std::size_t tone) const {
+    return SampleOfGrid(tones[tone].end(), kRate);
+  }
 };
 
 Sound Play(void (SoundEffects::*play)()) {
@@ -80,7 +84,8 @@ TEST(ChimeSound, EachPartSoundsAtItsPitch) {
     double pitch;
   };
   for (const Part& p : {Part{0, 0, 100}, Part{1, 1, 237}, Part{2, 11, 150}}) {
-    const double measured = ZeroCrossingPitch(chime.samples, chime.First(p.first_tone), chime.End(p.last_tone));
+    const double measured =
+        ZeroCrossingPitch(chime.samples, chime.First(p.first_tone), chime.End(p.last_tone));
     EXPECT_NEAR(measured, p.pitch, p.pitch * 0.002) << p.pitch;
   }
   // The body's 237 Hz stands out against its neighbours (236 Hz lies within
@@ -114,7 +119,9 @@ TEST(AlarmSound, SoundsWithoutABreakAndTurnsAt5000Hz) {
   // Each warble tone, 5 ms long, already sounds at its own random pitch.
   for (std::size_t i = 0; i < 40; ++i) {
     const double pitch = alarm.tones[i].frequency;
-    EXPECT_NEAR(ZeroCrossingPitch(alarm.samples, alarm.First(i), alarm.End(i)), pitch, pitch * 0.005) << i;
+    EXPECT_NEAR(ZeroCrossingPitch(alarm.samples, alarm.First(i), alarm.End(i)), pitch,
+                pitch * 0.005)
+        << i;
   }
 }
 

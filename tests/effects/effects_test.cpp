@@ -153,8 +153,8 @@ TEST(SoundEffects, ReturnWhileTheirLastTonesStillSound) {
     void (SoundEffects::*play)();
     std::int64_t left;
   };
-  for (const Case& c : {Case{"chime", &SoundEffects::PlayChime, 33},
-                        Case{"alarm", &SoundEffects::PlayAlarm, 7}}) {
+  for (const Case& c :
+       {Case{"chime", &SoundEffects::PlayChime, 33}, Case{"alarm", &SoundEffects::PlayAlarm, 7}}) {
     Rig rig;
     (rig.effects.*c.play)();
     const std::int64_t returned = rig.console.GridNow();

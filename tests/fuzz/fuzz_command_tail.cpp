@@ -31,7 +31,6 @@
 
 namespace {
 
-
 // A font whose every glyph has pixels, so printing paints the cells.
 velm::Font PatternFont() {
   std::array<velm::Glyph, 256> glyphs{};
@@ -59,7 +58,8 @@ void CheckToneLog(const std::vector<velm::Tone>& tones) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   velm::fuzz::InputReader in(data, size);
   velm::VirtualPlatform::Script script;
-  script.start_ns_of_day = static_cast<std::int64_t>(in.U32() % 8'640'000) * velm::kNsPerCentisecond;
+  script.start_ns_of_day =
+      static_cast<std::int64_t>(in.U32() % 8'640'000) * velm::kNsPerCentisecond;
   script.until_ns = (1 + in.Byte() % 40) * velm::kNsPerSecond;
   if (const std::uint8_t key_at = in.Byte(); key_at != 0) {
     script.keys.push_back({key_at * velm::kNsPerSecond / 10, velm::Key::Char(' ')});

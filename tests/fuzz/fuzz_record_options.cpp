@@ -8,8 +8,8 @@
 // Checked on success: the start is a time of day, every TIME lies in
 // 0..31 days from the start and every OFFSET within 31 days, no --snap
 // lies after --until, a --wav run fits in a WAV, every output has a name,
-// and a list that begins with a non-option is all command tail. A usage message is not empty and holds no control bytes
-// (it goes to a terminal). A parsed time of day prints back as its text.
+// and a list that begins with a non-option is all command tail. A usage message is not empty and
+// holds no control bytes (it goes to a terminal). A parsed time of day prints back as its text.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -89,7 +89,8 @@ void CheckOptions(const velm::RecordOptions& options, const std::vector<std::str
   for (const auto& file : {options.final_png, options.tones_csv, options.wav, options.gif}) {
     FUZZ_CHECK(!file || !file->empty(), "an output file has a name");
   }
-  FUZZ_CHECK(!options.wav || velm::MostSamplesOfRun(options.until_ns, velm::kSampleRate) <= velm::kMaxWavSamples,
+  FUZZ_CHECK(!options.wav || velm::MostSamplesOfRun(options.until_ns, velm::kSampleRate) <=
+                                 velm::kMaxWavSamples,
              "a --wav run fits in a WAV file");
 
   if (!args.empty() && (args.front().empty() || args.front().front() != '-')) {

@@ -3,6 +3,7 @@
 #include "posix/end_signals.h"
 
 #include <gtest/gtest.h>
+
 #include <poll.h>
 #include <pthread.h>
 
@@ -36,7 +37,7 @@ TEST(EndSignals, EachEndingSignalIsTakenAsARequestToEnd) {
 // that can come from outside, each taken as a request and named.
 TEST(EndSignals, EveryTerminatingSignalCanBeTakenAndNamed) {
   const std::pair<int, const char*> cases[] = {
-      {SIGQUIT, "QUIT"}, {SIGUSR1, "USR1"}, {SIGALRM, "ALRM"}, {SIGXFSZ, "XFSZ"},
+      {SIGQUIT, "QUIT"}, {SIGUSR1, "USR1"},     {SIGALRM, "ALRM"},         {SIGXFSZ, "XFSZ"},
       {SIGPWR, "PWR"},   {SIGRTMIN, "RTMIN+0"}, {SIGRTMIN + 2, "RTMIN+2"},
   };
   for (const auto& [signal, name] : cases) {
@@ -49,7 +50,8 @@ TEST(EndSignals, EveryTerminatingSignalCanBeTakenAndNamed) {
   }
   // Faults are not among them: blocking one would not stop a real fault.
   EndSignals signals(TerminatingSignals());
-  for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) EXPECT_FALSE(Blocked(fault)) << fault;
+  for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+    EXPECT_FALSE(Blocked(fault)) << fault;
   // The default set is the three requests only.
   EndSignals requests;
   EXPECT_TRUE(Blocked(SIGTERM));

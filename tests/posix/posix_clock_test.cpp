@@ -52,7 +52,8 @@ class ZoneTest : public ::testing::Test {
 };
 
 TEST_F(ZoneTest, TimeOfDayIsLocalTime) {
-  for (const auto& [tz, offset_s] : {std::pair{"UTC0", 0}, {"IST-5:30", 19800}, {"HST10", -36000}}) {
+  for (const auto& [tz, offset_s] :
+       {std::pair{"UTC0", 0}, {"IST-5:30", 19800}, {"HST10", -36000}}) {
     Zone(tz);
     PosixClock clock;
     const std::int64_t got = clock.LocalTimeOfDayNs();
@@ -103,8 +104,8 @@ TEST(PosixClock, SleepUntilAPastDeadlineReturnsAtOnce) {
   // Shared with the sleeper, which outlives the test if it never returns.
   const auto clock = std::make_shared<const PosixClock>();
   const std::int64_t now = clock->MonotonicNs();
-  for (const std::int64_t deadline :
-       {now, now - 1, now - kNsPerSecond, std::int64_t{-5}, std::numeric_limits<std::int64_t>::min() / 2}) {
+  for (const std::int64_t deadline : {now, now - 1, now - kNsPerSecond, std::int64_t{-5},
+                                      std::numeric_limits<std::int64_t>::min() / 2}) {
     SCOPED_TRACE(deadline);
     std::promise<std::int64_t> slept;
     std::future<std::int64_t> result = slept.get_future();
@@ -113,7 +114,8 @@ TEST(PosixClock, SleepUntilAPastDeadlineReturnsAtOnce) {
       clock->SleepUntil(deadline);
       promise.set_value(clock->MonotonicNs() - before);
     }).detach();
-    ASSERT_EQ(result.wait_for(std::chrono::seconds(30)), std::future_status::ready) << "it did not return";
+    ASSERT_EQ(result.wait_for(std::chrono::seconds(30)), std::future_status::ready)
+        << "it did not return";
     EXPECT_LT(result.get(), kNsPerSecond);
   }
 }

@@ -2,10 +2,9 @@
 // length, its frames replayed against the screens the program presented,
 // merging of short screens, changed rectangles, long delays and a sink that
 // fails.
-#include "record/gif_animation.h"
+#include <gtest/gtest.h>
 
 #include <gif_lib.h>
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
@@ -15,6 +14,7 @@
 #include <string_view>
 
 #include "console/screen/palette.h"
+#include "record/gif_animation.h"
 #include "support/time_units.h"
 #include "support/virtual_run.h"
 
@@ -81,13 +81,16 @@ DecodedGif DecodeGif(std::span<const std::uint8_t> bytes) {
       }
     }
     GraphicsControlBlock control{};
-    if (DGifSavedExtensionToGCB(gif, i, &control) != GIF_OK) throw std::runtime_error("a frame without a delay");
+    if (DGifSavedExtensionToGCB(gif, i, &control) != GIF_OK)
+      throw std::runtime_error("a frame without a delay");
     const GifImageDesc& d = image.ImageDesc;
-    if (d.Interlace || d.ColorMap != nullptr) throw std::runtime_error("unexpected interlace or local palette");
-    GifFrame frame{{d.Left, d.Top, d.Left + d.Width - 1, d.Top + d.Height - 1},
-                   control.DelayTime,
-                   control.DisposalMode,
-                   {image.RasterBits, image.RasterBits + static_cast<std::size_t>(d.Width) * d.Height}};
+    if (d.Interlace || d.ColorMap != nullptr)
+      throw std::runtime_error("unexpected interlace or local palette");
+    GifFrame frame{
+        {d.Left, d.Top, d.Left + d.Width - 1, d.Top + d.Height - 1},
+        control.DelayTime,
+        control.DisposalMode,
+        {image.RasterBits, image.RasterBits + static_cast<std::size_t>(d.Width) * d.Height}};
     out.frames.push_back(std::move(frame));
   }
   return out;
@@ -119,9 +122,9 @@ TEST(GifTiming, HundredthsRoundToNearestHalfToEven) {
     std::int64_t hundredths;
   };
   const Case cases[] = {
-      {0, 0},           {4'999'999, 0},   {5'000'000, 0},   {5'000'001, 1},  {10'000'000, 1},
-      {15'000'000, 2},  {25'000'000, 2},  {25'000'001, 3},  {35'000'000, 4}, {60 * kSec, 6000},
-      {-5'000'000, 0},  {-15'000'000, -2},
+      {0, 0},          {4'999'999, 0},    {5'000'000, 0},  {5'000'001, 1},
+      {10'000'000, 1}, {15'000'000, 2},   {25'000'000, 2}, {25'000'001, 3},
+      {35'000'000, 4}, {60 * kSec, 6000}, {-5'000'000, 0}, {-15'000'000, -2},
   };
   for (const Case& c : cases) EXPECT_EQ(HundredthsOf(c.ns), c.hundredths) << c.ns;
 }
@@ -146,12 +149,13 @@ TEST(GifAnimation, ReplayingTheFramesShowsEveryScreenAtItsTime) {
     std::vector<Presented> presented;
     std::int64_t changing_presents = 0;
     std::size_t last_hash = HashOf(Framebuffer{});
-    const RecordResult r = test::RunVirtual(options, [&](const Framebuffer& frame, Rect, std::int64_t at_ns) {
-      const std::size_t hash = HashOf(frame);
-      if (hash != last_hash) ++changing_presents;
-      last_hash = hash;
-      presented.push_back({HundredthsOf(at_ns), hash});
-    });
+    const RecordResult r =
+        test::RunVirtual(options, [&](const Framebuffer& frame, Rect, std::int64_t at_ns) {
+          const std::size_t hash = HashOf(frame);
+          if (hash != last_hash) ++changing_presents;
+          last_hash = hash;
+          presented.push_back({HundredthsOf(at_ns), hash});
+        });
     ASSERT_FALSE(r.gif.empty());
     const DecodedGif gif = DecodeGif(r.gif);
 
@@ -165,8 +169,9 @@ TEST(GifAnimation, ReplayingTheFramesShowsEveryScreenAtItsTime) {
     // The delays add up to the run's length (the last frame may be held for
     // the shortest delay when the run ends right after it).
     const std::int64_t length = HundredthsOf(r.end_ns);
-    const std::int64_t total = std::accumulate(gif.frames.begin(), gif.frames.end(), std::int64_t{0},
-                                               [](std::int64_t s, const GifFrame& f) { return s + f.delay; });
+    const std::int64_t total =
+        std::accumulate(gif.frames.begin(), gif.frames.end(), std::int64_t{0},
+                        [](std::int64_t s, const GifFrame& f) { return s + f.delay; });
     EXPECT_GE(total, length);
     EXPECT_LE(total, length + kMinGifDelay);
 
@@ -187,7 +192,8 @@ TEST(GifAnimation, ReplayingTheFramesShowsEveryScreenAtItsTime) {
       Apply(frame, canvas);
       start += frame.delay;
       if (k + 1 == gif.frames.size()) break;
-      while (next < presented.size() && presented[next].at < start) program_hash = presented[next++].hash;
+      while (next < presented.size() && presented[next].at < start)
+        program_hash = presented[next++].hash;
       EXPECT_EQ(HashOf(canvas), program_hash);
     }
     EXPECT_TRUE(canvas == r.final_frame) << "the last frame leaves the final screen";
@@ -202,7 +208,8 @@ TEST(GifAnimation, ReplayingTheFramesShowsEveryScreenAtItsTime) {
     }
     EXPECT_GE(static_cast<std::int64_t>(gif.frames.size()), lasting);
     EXPECT_LE(static_cast<std::int64_t>(gif.frames.size()), changing_presents + 1);
-    EXPECT_GE(static_cast<std::int64_t>(gif.frames.size()), r.end_ns / kSec) << "at least a frame a second";
+    EXPECT_GE(static_cast<std::int64_t>(gif.frames.size()), r.end_ns / kSec)
+        << "at least a frame a second";
   }
 }
 
@@ -226,10 +233,10 @@ TEST(GifAnimation, ShortScreensMergeIntoTheNextAndOnlyChangesAreStored) {
   const Framebuffer d = With(c, 600, 300, 15);
   const DecodedGif gif = Animate([&](GifAnimation& g) {
     g.Add(a, kScreenRect, 0);
-    g.Add(b, {20, 30, 20, 30}, 3 * kMs);     // the same hundredth
-    g.Add(c, {20, 30, 20, 30}, 8 * kMs);     // the next one: still too short a frame
-    g.Add(d, kScreenRect, 1004 * kMs);       // the whole screen said changed, one pixel is
-    g.Add(d, {0, 0, 99, 99}, 1500 * kMs);    // presented again unchanged: no frame
+    g.Add(b, {20, 30, 20, 30}, 3 * kMs);   // the same hundredth
+    g.Add(c, {20, 30, 20, 30}, 8 * kMs);   // the next one: still too short a frame
+    g.Add(d, kScreenRect, 1004 * kMs);     // the whole screen said changed, one pixel is
+    g.Add(d, {0, 0, 99, 99}, 1500 * kMs);  // presented again unchanged: no frame
     g.Finish(2 * kSec);
   });
   ASSERT_EQ(gif.frames.size(), 2u);
@@ -247,11 +254,11 @@ TEST(GifAnimation, ShortScreensMergeIntoTheNextAndOnlyChangesAreStored) {
 TEST(GifAnimation, ABlankStartAChangeUndoneAndALongWait) {
   const Framebuffer a = With({}, 5, 5, 9);
   const DecodedGif gif = Animate([&](GifAnimation& g) {
-    g.Add(a, kScreenRect, 500 * kMs);             // the blank screen stands until then
+    g.Add(a, kScreenRect, 500 * kMs);               // the blank screen stands until then
     g.Add(Framebuffer{}, {5, 5, 5, 5}, 800 * kMs);  // undone
     g.Add(a, {5, 5, 5, 5}, 801 * kMs);              // and redone within the hundredth
     g.Add(With(a, 6, 5, 9), {6, 5, 6, 5}, 1000 * kSec);
-    g.Finish(1000 * kSec + 5 * kMs);               // ends right after: the shortest delay
+    g.Finish(1000 * kSec + 5 * kMs);  // ends right after: the shortest delay
   });
   std::vector<int> delays;
   for (const GifFrame& f : gif.frames) delays.push_back(f.delay);

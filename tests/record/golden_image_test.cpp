@@ -3,6 +3,7 @@
 // mismatch writes NAME-ACTUAL.png and reports where; goldens compare by
 // decoded pixels, not file bytes.
 #include <gtest/gtest.h>
+
 #include <png.h>
 
 #include <filesystem>

@@ -1,7 +1,6 @@
 // Atomic output files: the final path holds either the old content or all
 // of the new, and no temporary file is left behind.
 #include "record/output_file.h"
-#include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +9,8 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "support/scratch_folder.h"
 
 namespace velm {
 namespace {
@@ -84,11 +85,12 @@ TEST_F(OutputFileTest, MovedFileCommitsOnce) {
 TEST_F(OutputFileTest, MissingFolderIsAnErrorNamingThePath) {
   std::filesystem::create_symlink(dir_ / "gone" / "x.png", dir_ / "link.png");
   const std::pair<std::filesystem::path, std::string> cases[] = {
-      {dir_ / "absent" / "x.png", "cannot create a temporary file in " + (dir_ / "absent").string() + " for " +
-                                      (dir_ / "absent" / "x.png").string() + " (No such file or directory)"},
-      {dir_ / "link.png", "cannot create a temporary file in " + (dir_ / "gone").string() + " for " +
-                              (dir_ / "link.png").string() + ", a link to " + (dir_ / "gone" / "x.png").string() +
-                              " (No such file or directory)"},
+      {dir_ / "absent" / "x.png",
+       "cannot create a temporary file in " + (dir_ / "absent").string() + " for " +
+           (dir_ / "absent" / "x.png").string() + " (No such file or directory)"},
+      {dir_ / "link.png", "cannot create a temporary file in " + (dir_ / "gone").string() +
+                              " for " + (dir_ / "link.png").string() + ", a link to " +
+                              (dir_ / "gone" / "x.png").string() + " (No such file or directory)"},
   };
   for (const auto& [path, says] : cases) {
     try {

@@ -4,6 +4,7 @@
 #include "record/png_image.h"
 
 #include <gtest/gtest.h>
+
 #include <png.h>
 #include <zlib.h>
 

@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "console/sound/square_wave.h"
-#include "console/sound/volume.h"
 #include "console/sound/tone_queue.h"
+#include "console/sound/volume.h"
 #include "record/tone_log.h"
 #include "record/wav_writer.h"
 #include "support/time_units.h"
@@ -80,15 +80,16 @@ TEST(Wav, HeaderOfSixteenBitMonoPcm) {
   EXPECT_EQ(Tag(wav, 8), "WAVE");
   EXPECT_EQ(Tag(wav, 12), "fmt ");
   EXPECT_EQ(Le32(wav, 16), 16u);
-  EXPECT_EQ(Le16(wav, 20), 1u);       // PCM
-  EXPECT_EQ(Le16(wav, 22), 1u);       // mono
-  EXPECT_EQ(Le32(wav, 24), 48000u);   // rate
-  EXPECT_EQ(Le32(wav, 28), 96000u);   // bytes a second
-  EXPECT_EQ(Le16(wav, 32), 2u);       // bytes a frame
-  EXPECT_EQ(Le16(wav, 34), 16u);      // bits
+  EXPECT_EQ(Le16(wav, 20), 1u);      // PCM
+  EXPECT_EQ(Le16(wav, 22), 1u);      // mono
+  EXPECT_EQ(Le32(wav, 24), 48000u);  // rate
+  EXPECT_EQ(Le32(wav, 28), 96000u);  // bytes a second
+  EXPECT_EQ(Le16(wav, 32), 2u);      // bytes a frame
+  EXPECT_EQ(Le16(wav, 34), 16u);     // bits
   EXPECT_EQ(Tag(wav, 36), "data");
   EXPECT_EQ(Le32(wav, 40), 2 * samples.size());
-  for (std::size_t i = 0; i < samples.size(); ++i) EXPECT_EQ(SampleAt(wav, static_cast<std::int64_t>(i)), samples[i]);
+  for (std::size_t i = 0; i < samples.size(); ++i)
+    EXPECT_EQ(SampleAt(wav, static_cast<std::int64_t>(i)), samples[i]);
   EXPECT_EQ(EncodeWav(8000, {}).size(), kWavHeaderBytes);
 }
 
@@ -109,7 +110,8 @@ TEST(Wav, SourceIsAskedForConsecutiveBlocksCoveringEverySample) {
   const std::int64_t count = 20000;  // more than one block, not a whole number of them
   WriteWav(AppendTo(out), kSampleRate, count, [&](std::int64_t first, std::span<std::int16_t> s) {
     EXPECT_EQ(first, next);
-    for (std::size_t i = 0; i < s.size(); ++i) s[i] = static_cast<std::int16_t>((first + static_cast<std::int64_t>(i)) % 1000);
+    for (std::size_t i = 0; i < s.size(); ++i)
+      s[i] = static_cast<std::int16_t>((first + static_cast<std::int64_t>(i)) % 1000);
     next = first + static_cast<std::int64_t>(s.size());
   });
   EXPECT_EQ(next, count);
@@ -132,7 +134,8 @@ TEST(Wav, RecordingLengthIsTheLaterOfTheRunsEndAndTheLastTonesEnd) {
   // boundary) is rendered to its end.
   const std::int64_t end_grid = GridAt(2 * kSec);
   const std::vector<Tone> late = {{440, end_grid - 2, 3}};
-  EXPECT_EQ(ToneLogSampleCount(late, 2 * kSec, kSampleRate), SampleOfGrid(end_grid + 1, kSampleRate));
+  EXPECT_EQ(ToneLogSampleCount(late, 2 * kSec, kSampleRate),
+            SampleOfGrid(end_grid + 1, kSampleRate));
   EXPECT_GT(SampleOfGrid(end_grid + 1, kSampleRate), 2 * kSampleRate);
 }
 
@@ -147,7 +150,8 @@ TEST(Wav, ToneLogIsRenderedWhereItsTonesAre) {
   const std::int64_t first = SampleOfGrid(100, kSampleRate);
   const std::int64_t end = SampleOfGrid(298, kSampleRate);
   EXPECT_EQ(count, end);
-  for (std::int64_t i = 0; i < first; ++i) ASSERT_EQ(SampleAt(wav, i), 0) << "before the tone, sample " << i;
+  for (std::int64_t i = 0; i < first; ++i)
+    ASSERT_EQ(SampleAt(wav, i), 0) << "before the tone, sample " << i;
   // Inside, the wave swings both ways, about 440 times a second.
   int crossings = 0;
   int peak = 0;

@@ -5,13 +5,14 @@
 #include "startup/frame_trace.h"
 
 #include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -26,12 +27,14 @@ namespace {
 class FrameTraceTest : public ::testing::Test {
  protected:
   // Records `frames` lines into a trace at `path`; returns what was said.
-  std::vector<std::string> Trace(const std::filesystem::path& path, int frames, bool* active = nullptr) {
+  std::vector<std::string> Trace(const std::filesystem::path& path, int frames,
+                                 bool* active = nullptr) {
     VirtualPlatform platform(VirtualPlatform::Script{});
     const Font font = Font::FromGlyphs({});
     Console console(platform, font, "");
     std::vector<std::string> said;
-    FrameTrace trace(path.string(), console, [&said](const std::string& line) { said.push_back(line); });
+    FrameTrace trace(path.string(), console,
+                     [&said](const std::string& line) { said.push_back(line); });
     for (int i = 0; i < frames; ++i) {
       trace.Record();
       platform.WaitUntil(platform.MonotonicNs() + 250'000'000);
@@ -81,7 +84,8 @@ TEST_F(FrameTraceTest, EveryFailureIsSaidOnceWithItsReasonAndTheClockGoesOn) {
        },
        "Broken pipe"},
       // Writing to the machine's own full device changes nothing.
-      {"a full device", [] { return std::filesystem::path("/dev/full"); }, "No space left on device"},
+      {"a full device", [] { return std::filesystem::path("/dev/full"); },
+       "No space left on device"},
       {"a folder", [&] { return dir_; }, "Is a directory"},
   };
   for (const Case& c : cases) {
@@ -91,7 +95,8 @@ TEST_F(FrameTraceTest, EveryFailureIsSaidOnceWithItsReasonAndTheClockGoesOn) {
     const Font font = Font::FromGlyphs({});
     Console console(platform, font, "");
     std::vector<std::string> said;
-    FrameTrace trace(path.string(), console, [&said](const std::string& line) { said.push_back(line); });
+    FrameTrace trace(path.string(), console,
+                     [&said](const std::string& line) { said.push_back(line); });
     if (reader >= 0) {
       ::close(reader);
       reader = -1;

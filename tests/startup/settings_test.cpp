@@ -43,13 +43,22 @@ TEST(Settings, VelmVolumeReadsAWholePercentageElseSaysTheDefaultIsUsed) {
     bool refused;  // a line says 20 is used instead
   };
   const std::optional<std::string> unset;
-  for (const Case& c : {Case{unset, kDefaultVolumePercent, false}, {"0", 0, false}, {"100", 100, false},
-                        {"40", 40, false}, {" 7 ", 7, false}, {"101", kDefaultVolumePercent, true},
-                        {"-1", kDefaultVolumePercent, true}, {"-5", kDefaultVolumePercent, true},
-                        {"+5", kDefaultVolumePercent, true}, {"50%", kDefaultVolumePercent, true},
-                        {"abc", kDefaultVolumePercent, true}, {"", kDefaultVolumePercent, true},
-                        {"  ", kDefaultVolumePercent, true}, {"1e99", kDefaultVolumePercent, true},
-                        {"1e2", kDefaultVolumePercent, true}, {"99999999999", kDefaultVolumePercent, true}}) {
+  for (const Case& c : {Case{unset, kDefaultVolumePercent, false},
+                        {"0", 0, false},
+                        {"100", 100, false},
+                        {"40", 40, false},
+                        {" 7 ", 7, false},
+                        {"101", kDefaultVolumePercent, true},
+                        {"-1", kDefaultVolumePercent, true},
+                        {"-5", kDefaultVolumePercent, true},
+                        {"+5", kDefaultVolumePercent, true},
+                        {"50%", kDefaultVolumePercent, true},
+                        {"abc", kDefaultVolumePercent, true},
+                        {"", kDefaultVolumePercent, true},
+                        {"  ", kDefaultVolumePercent, true},
+                        {"1e99", kDefaultVolumePercent, true},
+                        {"1e2", kDefaultVolumePercent, true},
+                        {"99999999999", kDefaultVolumePercent, true}}) {
     const std::string shown = c.text.value_or("(unset)");
     const Settings settings = ReadWith("VELM_VOLUME", c.text);
     EXPECT_EQ(settings.volume_percent, c.volume) << shown;
@@ -75,12 +84,24 @@ TEST(Settings, VelmFullscreenTakesTheUsualSpellingsOfOnAndOffInAnyCase) {
     bool refused;  // a line says a window is used
   };
   const std::optional<std::string> unset;
-  for (const Case& c : {Case{unset, false, false}, {"", false, false},     {"1", true, false},
-                        {"yes", true, false},      {"YES", true, false},   {"True", true, false},
-                        {"on", true, false},       {" On ", true, false},  {"0", false, false},
-                        {"no", false, false},      {"FALSE", false, false}, {"Off", false, false},
-                        {"2", false, true},        {"y", false, true},     {"fullscreen", false, true},
-                        {"01", false, true},       {"-1", false, true},    {"yes please", false, true}}) {
+  for (const Case& c : {Case{unset, false, false},
+                        {"", false, false},
+                        {"1", true, false},
+                        {"yes", true, false},
+                        {"YES", true, false},
+                        {"True", true, false},
+                        {"on", true, false},
+                        {" On ", true, false},
+                        {"0", false, false},
+                        {"no", false, false},
+                        {"FALSE", false, false},
+                        {"Off", false, false},
+                        {"2", false, true},
+                        {"y", false, true},
+                        {"fullscreen", false, true},
+                        {"01", false, true},
+                        {"-1", false, true},
+                        {"yes please", false, true}}) {
     const std::string shown = c.text.value_or("(unset)");
     const Settings settings = ReadWith("VELM_FULLSCREEN", c.text);
     EXPECT_EQ(settings.fullscreen, c.fullscreen) << shown;
@@ -107,7 +128,8 @@ TEST(Settings, VelmTraceNamesTheTraceFileAndEmptyIsNone) {
 }
 
 TEST(Settings, EachRefusedValueHasItsOwnLine) {
-  const Settings settings = ReadSettings(Holding({{"VELM_VOLUME", "loud"}, {"VELM_FULLSCREEN", "2"}}));
+  const Settings settings =
+      ReadSettings(Holding({{"VELM_VOLUME", "loud"}, {"VELM_FULLSCREEN", "2"}}));
   EXPECT_EQ(settings.complaints.size(), 2u);
 }
 

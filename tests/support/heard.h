@@ -34,7 +34,9 @@ class Heard {
   [[nodiscard]] const std::vector<Tone>& tones() const { return result_.tones; }
   [[nodiscard]] const RecordResult& result() const { return result_; }
   // The time of day (not wrapped at midnight) at which tone i begins.
-  [[nodiscard]] std::int64_t At(std::size_t i) const { return start_ + NsOfGrid(result_.tones[i].start); }
+  [[nodiscard]] std::int64_t At(std::size_t i) const {
+    return start_ + NsOfGrid(result_.tones[i].start);
+  }
 
   // Where each chime begins: a strike at 100 Hz, the body at 236 or 237 Hz,
   // then ten strikes at 150 Hz.
@@ -47,7 +49,8 @@ class Heard {
                    (body.frequency == kBodyLowHz || body.frequency == kBodyHighHz) &&
                    body.length == kBodyUnits;
       for (std::size_t k = 2; match && k < kChimeTones; ++k) {
-        match = result_.tones[i + k].frequency == kLaterStrikeHz && result_.tones[i + k].length == kStrikeUnits;
+        match = result_.tones[i + k].frequency == kLaterStrikeHz &&
+                result_.tones[i + k].length == kStrikeUnits;
       }
       if (match) found.push_back(i);
     }
@@ -100,16 +103,19 @@ class Heard {
       const std::size_t first = i + cycle * kCycleTones;
       for (std::size_t k = 0; k < kWarbleTones; ++k) {
         const Tone& t = result_.tones[first + k];
-        if (t.length != kWarbleUnits || t.frequency < kWarbleLowHz || t.frequency > kWarbleHighHz) return false;
+        if (t.length != kWarbleUnits || t.frequency < kWarbleLowHz || t.frequency > kWarbleHighHz)
+          return false;
       }
       for (std::size_t c = 1; c <= kRiseTones; ++c) {
         const Tone& t = result_.tones[first + kWarbleTones - 1 + c];
-        if (t.length != kRiseUnits || t.frequency != kRiseBaseHz + kStepHz * static_cast<int>(c)) return false;
+        if (t.length != kRiseUnits || t.frequency != kRiseBaseHz + kStepHz * static_cast<int>(c))
+          return false;
       }
     }
     for (std::size_t k = 0; k < kSweepTones; ++k) {
       const Tone& t = result_.tones[i + kCycles * kCycleTones + k];
-      if (t.length != kSweepUnits || t.frequency != kSweepBaseHz + kStepHz * static_cast<int>(k)) return false;
+      if (t.length != kSweepUnits || t.frequency != kSweepBaseHz + kStepHz * static_cast<int>(k))
+        return false;
     }
     return true;
   }

@@ -1,7 +1,6 @@
 // The message of a run stopped by a signal.
 #include "velm_record/interrupt_signals.h"
 
-
 namespace velm {
 
 Interrupted::Interrupted(int signal_number)

@@ -13,5 +13,6 @@ int main(int argc, char** argv) {
   // with EPIPE, rather than a silent death.
   std::signal(SIGPIPE, SIG_IGN);
   std::vector<std::string> args(argv + 1, argv + argc);
-  return velm::RecordMain(args, velm::ReadSettings(velm::ProcessEnvironment()), std::cout, std::cerr);
+  return velm::RecordMain(args, velm::ReadSettings(velm::ProcessEnvironment()), std::cout,
+                          std::cerr);
 }

@@ -40,24 +40,12 @@ struct NamedKey {
 };
 
 constexpr std::array<NamedKey, 19> kKeyNames = {{
-    {"space", Key{' ', 0}},
-    {"enter", Key{13, 0}},
-    {"esc", Key{27, 0}},
-    {"f1", Key{0, scan::kF1}},
-    {"f2", Key{0, scan::kF1 + 1}},
-    {"f3", Key{0, scan::kF1 + 2}},
-    {"f4", Key{0, scan::kF1 + 3}},
-    {"f5", Key{0, scan::kF1 + 4}},
-    {"f6", Key{0, scan::kF1 + 5}},
-    {"f7", Key{0, scan::kF1 + 6}},
-    {"f8", Key{0, scan::kF1 + 7}},
-    {"f9", Key{0, scan::kF1 + 8}},
-    {"f10", Key{0, scan::kF1 + 9}},
-    {"f11", Key{0, scan::kF11}},
-    {"f12", Key{0, scan::kF12}},
-    {"left", Key{0, scan::kLeft}},
-    {"right", Key{0, scan::kRight}},
-    {"up", Key{0, scan::kUp}},
+    {"space", Key{' ', 0}},         {"enter", Key{13, 0}},           {"esc", Key{27, 0}},
+    {"f1", Key{0, scan::kF1}},      {"f2", Key{0, scan::kF1 + 1}},   {"f3", Key{0, scan::kF1 + 2}},
+    {"f4", Key{0, scan::kF1 + 3}},  {"f5", Key{0, scan::kF1 + 4}},   {"f6", Key{0, scan::kF1 + 5}},
+    {"f7", Key{0, scan::kF1 + 6}},  {"f8", Key{0, scan::kF1 + 7}},   {"f9", Key{0, scan::kF1 + 8}},
+    {"f10", Key{0, scan::kF1 + 9}}, {"f11", Key{0, scan::kF11}},     {"f12", Key{0, scan::kF12}},
+    {"left", Key{0, scan::kLeft}},  {"right", Key{0, scan::kRight}}, {"up", Key{0, scan::kUp}},
     {"down", Key{0, scan::kDown}},
 }};
 
@@ -84,7 +72,8 @@ bool HasSecondsShape(std::string_view text, bool allow_minus) {
       point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
   return !whole.empty() && std::all_of(whole.begin(), whole.end(), IsDigit) &&
          (point == std::string_view::npos ||
-          (!fraction.empty() && fraction.size() <= 9 && std::all_of(fraction.begin(), fraction.end(), IsDigit)));
+          (!fraction.empty() && fraction.size() <= 9 &&
+           std::all_of(fraction.begin(), fraction.end(), IsDigit)));
 }
 
 // "... is more than 31 days (at most +2678400)", for a value past the cap.
@@ -162,7 +151,8 @@ std::optional<std::int64_t> ParseSeconds(std::string_view text, bool allow_minus
       point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
   if (whole.empty() || !std::all_of(whole.begin(), whole.end(), IsDigit)) return std::nullopt;
   if (point != std::string_view::npos &&
-      (fraction.empty() || fraction.size() > 9 || !std::all_of(fraction.begin(), fraction.end(), IsDigit))) {
+      (fraction.empty() || fraction.size() > 9 ||
+       !std::all_of(fraction.begin(), fraction.end(), IsDigit))) {
     return std::nullopt;
   }
   // Accumulate with the cap checked at each digit, so no length overflows.
@@ -173,7 +163,8 @@ std::optional<std::int64_t> ParseSeconds(std::string_view text, bool allow_minus
     if (seconds > kMaxSeconds) return std::nullopt;
   }
   std::int64_t nanos = 0;
-  for (std::size_t i = 0; i < 9; ++i) nanos = nanos * 10 + (i < fraction.size() ? fraction[i] - '0' : 0);
+  for (std::size_t i = 0; i < 9; ++i)
+    nanos = nanos * 10 + (i < fraction.size() ? fraction[i] - '0' : 0);
   const std::int64_t ns = seconds * kNsPerSecond + nanos;
   if (ns > kMaxRecordSpanNs) return std::nullopt;
   return minus ? -ns : ns;
@@ -200,7 +191,8 @@ std::optional<Key> ParseKeyName(std::string_view text) {
   const Utf8Step step = DecodeUtf8(bytes);
   if (!step.code_point || step.length != text.size()) return std::nullopt;
   const std::string cp437 = Utf8ToCp437(text);
-  if (cp437.size() != 1 || cp437[0] == '\0' || (cp437[0] == '?' && text != "?")) return std::nullopt;
+  if (cp437.size() != 1 || cp437[0] == '\0' || (cp437[0] == '?' && text != "?"))
+    return std::nullopt;
   return Key::Char(static_cast<std::uint8_t>(cp437[0]));
 }
 
@@ -257,7 +249,8 @@ void ApplyStep(Draft& draft, RecordOptions&, std::string_view name, std::string_
   const TimeSpec time = RequireTime(name, parts->first);
   const auto offset = ParseSeconds(parts->second, true);
   if (!offset) {
-    if (HasSecondsShape(parts->second, true)) throw UsageError(TooLong(name, "OFFSET", parts->second));
+    if (HasSecondsShape(parts->second, true))
+      throw UsageError(TooLong(name, "OFFSET", parts->second));
     throw UsageError("--step: bad OFFSET " + Quoted(parts->second) + " (+SECONDS or -SECONDS)");
   }
   draft.steps.push_back({{time, std::string(parts->first)}, *offset});
@@ -282,13 +275,15 @@ constexpr std::array<OptionSpec, 11> kOptions = {{
      "a key press at TIME; KEY is one character or a name\n"
      "(space, enter, esc, f1 ... f12, left, right, up, down); default space",
      ApplyKey},
-    {"--snap", "", "TIME=FILE", true, "write the screen as it stands at TIME (repeatable)", ApplySnap},
+    {"--snap", "", "TIME=FILE", true, "write the screen as it stands at TIME (repeatable)",
+     ApplySnap},
     {"--final", "", "FILE", false, "write the screen as it stands when the run ends",
      ApplyFile<&RecordOptions::final_png>},
     {"--tones", "", "FILE", false, "write the tone log", ApplyFile<&RecordOptions::tones_csv>},
     {"--wav", "", "FILE", false, "write the speaker: 16-bit PCM mono WAV, 48000 Hz",
      ApplyFile<&RecordOptions::wav>},
-    {"--gif", "", "FILE", false, "write an animated GIF of the screen, every frame at its true time",
+    {"--gif", "", "FILE", false,
+     "write an animated GIF of the screen, every frame at its true time",
      ApplyFile<&RecordOptions::gif>},
     {"--step", "", "TIME=OFFSET", true,
      "step the simulated wall clock by OFFSET (+SECONDS or -SECONDS,\n"
@@ -353,7 +348,8 @@ RecordOptions ParseRecordArguments(std::span<const std::string> args) {
     // "--name=value" or "--name value".
     std::string_view name = arg;
     std::optional<std::string_view> inline_value;
-    if (const std::size_t eq = arg.find('='); eq != std::string_view::npos && arg.starts_with("--")) {
+    if (const std::size_t eq = arg.find('=');
+        eq != std::string_view::npos && arg.starts_with("--")) {
       name = arg.substr(0, eq);
       inline_value = arg.substr(eq + 1);
     }
@@ -384,7 +380,8 @@ RecordOptions ParseRecordArguments(std::span<const std::string> args) {
     const std::string_view name = word.starts_with("--") ? word.substr(0, word.find('=')) : word;
     if (!after_separator && options.warnings.empty() && FindOption(name) != nullptr) {
       options.warnings.push_back("the command tail starts at " + Quoted(args[first]) + ", so " +
-                                 Quoted(word) + " is part of it, not an option; put the options first");
+                                 Quoted(word) +
+                                 " is part of it, not an option; put the options first");
     }
   }
 
@@ -392,8 +389,10 @@ RecordOptions ParseRecordArguments(std::span<const std::string> args) {
   if (draft.start) options.start_ns_of_day = *draft.start;
   const std::int64_t start = options.start_ns_of_day;
   if (draft.until) options.until_ns = draft.until->OffsetFrom(start);
-  for (const auto& [timed, key] : draft.keys) options.keys.push_back({timed.time.OffsetFrom(start), key});
-  for (const auto& [timed, offset] : draft.steps) options.steps.push_back({timed.time.OffsetFrom(start), offset});
+  for (const auto& [timed, key] : draft.keys)
+    options.keys.push_back({timed.time.OffsetFrom(start), key});
+  for (const auto& [timed, offset] : draft.steps)
+    options.steps.push_back({timed.time.OffsetFrom(start), offset});
   for (const auto& [timed, file] : draft.snaps) {
     options.snaps.push_back({timed.time.OffsetFrom(start), file, timed.time_text});
   }

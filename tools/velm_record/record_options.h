@@ -64,7 +64,7 @@ struct TimeSpec {
 struct SnapRequest {
   std::int64_t at_ns = 0;  // from the start of the run
   std::filesystem::path file;
-  std::string time_text;   // the TIME as given, for messages
+  std::string time_text;  // the TIME as given, for messages
   friend bool operator==(const SnapRequest&, const SnapRequest&) = default;
 };
 

@@ -93,7 +93,8 @@ RecordResult Record(const RecordOptions& options, const Font& font, const Record
   return result;
 }
 
-RecordResult RunRecording(const RecordOptions& options, const Font& font, const PresentObserver& observer) {
+RecordResult RunRecording(const RecordOptions& options, const Font& font,
+                          const PresentObserver& observer) {
   std::vector<std::optional<Framebuffer>> snapshots(options.snaps.size());
   std::vector<std::uint8_t> gif_bytes;
   std::optional<GifAnimation> gif;
@@ -113,8 +114,8 @@ RecordResult RunRecording(const RecordOptions& options, const Font& font, const 
   return result;
 }
 
-int RecordToFiles(const RecordOptions& options, const Font& font, std::ostream& out, std::ostream& err,
-                  InterruptSignals* signals) {
+int RecordToFiles(const RecordOptions& options, const Font& font, std::ostream& out,
+                  std::ostream& err, InterruptSignals* signals) {
   const auto interrupted = [&err](const Interrupted& e) {
     err << "velm-record: " << e.what() << '\n';
     return e.exit_status();
@@ -164,7 +165,8 @@ int RecordMain(std::span<const std::string> args, const Settings& settings, std:
   // What the command line most likely did not mean is said, and run as
   // given.
   for (const std::string& warning : options.warnings) err << "velm-record: " << warning << '\n';
-  if (const std::string warning = AlarmWarning(ReadOptions(options.command_tail)); !warning.empty()) {
+  if (const std::string warning = AlarmWarning(ReadOptions(options.command_tail));
+      !warning.empty()) {
     err << "velm-record: " << warning << '\n';
   }
   std::optional<Font> font;

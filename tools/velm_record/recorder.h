@@ -85,8 +85,8 @@ RecordResult Record(const RecordOptions& options, const Font& font, const Record
 // function call" (the files then hold the state at that moment); 128 + the
 // signal's number when a signal that would have ended the process stopped
 // it (see InterruptSignals).
-int RecordToFiles(const RecordOptions& options, const Font& font, std::ostream& out, std::ostream& err,
-                  InterruptSignals* signals = nullptr);
+int RecordToFiles(const RecordOptions& options, const Font& font, std::ostream& out,
+                  std::ostream& err, InterruptSignals* signals = nullptr);
 
 // The velm-record command: `args` are the arguments after the program name.
 // Of the settings only the font is used (settings.font_path; one that lacks

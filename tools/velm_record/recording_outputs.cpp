@@ -40,8 +40,9 @@ void CheckDistinct(const std::vector<Claim>& claims) {
       // other name of it.
       const bool sink_device = a.character_device && b.character_device;
       if (a.SameFileAs(b) && !sink_device) {
-        throw NotAnOutput((a.given == b.given ? a.given.string() + " names"
-                                              : b.given.string() + " and " + a.given.string() + " name") +
+        throw NotAnOutput((a.given == b.given
+                               ? a.given.string() + " names"
+                               : b.given.string() + " and " + a.given.string() + " name") +
                           " one file for both " + claims[j].what + " and " + claims[i].what);
       }
     }
@@ -68,12 +69,16 @@ RecordingOutputs::RecordingOutputs(const RecordOptions& options, int cancel_fd, 
     snap_targets_.push_back(claims.back().target);
   }
   const std::pair<const std::optional<std::filesystem::path>*, const char*> whole_run[] = {
-      {&options.final_png, "--final"}, {&options.tones_csv, "--tones"}, {&options.wav, "--wav"}, {&options.gif, "--gif"}};
+      {&options.final_png, "--final"},
+      {&options.tones_csv, "--tones"},
+      {&options.wav, "--wav"},
+      {&options.gif, "--gif"}};
   for (const auto& [file, what] : whole_run) {
     if (*file) claims.push_back({OutputTarget::Of(**file), what});
   }
   CheckDistinct(claims);
-  for (const Claim& claim : claims) uses_stdout_ |= claim.target.kind == OutputTarget::Kind::kStdout;
+  for (const Claim& claim : claims)
+    uses_stdout_ |= claim.target.kind == OutputTarget::Kind::kStdout;
 
   // A snapshot's file is made when it is taken; that it can be made is
   // tried now (a stream is not opened before its time).
@@ -83,7 +88,9 @@ RecordingOutputs::RecordingOutputs(const RecordOptions& options, int cancel_fd, 
     }
   }
   std::size_t next = snap_targets_.size();
-  const auto open = [&] { return std::make_unique<Open>(OutputFile(claims[next++].target, cancel_fd_)); };
+  const auto open = [&] {
+    return std::make_unique<Open>(OutputFile(claims[next++].target, cancel_fd_));
+  };
   if (options.final_png) final_png_ = open();
   if (options.tones_csv) tones_ = open();
   if (options.wav) wav_ = open();
@@ -96,7 +103,9 @@ RecordingOutputs::RecordingOutputs(const RecordOptions& options, int cancel_fd, 
     OutputFile& file = wav.file;
     ToneLogWavStream::Patch patch;
     if (file.seekable()) {
-      patch = [&file](std::uint64_t offset, std::span<const std::uint8_t> bytes) { file.WriteAt(offset, bytes); };
+      patch = [&file](std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+        file.WriteAt(offset, bytes);
+      };
     }
     wav.wav.emplace(file.Sink(), std::move(patch), MostSamplesOfRun(options.until_ns, kSampleRate));
   });
@@ -132,8 +141,8 @@ RecordingHooks RecordingOutputs::Hooks(std::function<void()> each_present) {
       Report(options_.snaps[i].file, e);
     }
   };
-  hooks.present = [this, each_present = std::move(each_present)](const Framebuffer& frame, Rect changed,
-                                                                  std::int64_t at_ns) {
+  hooks.present = [this, each_present = std::move(each_present)](const Framebuffer& frame,
+                                                                 Rect changed, std::int64_t at_ns) {
     if (each_present) each_present();
     Attempt(gif_, [&](Open& gif) { gif.gif->Add(frame, changed, at_ns); });
   };
@@ -152,7 +161,8 @@ int RecordingOutputs::Finish(const RecordResult& result) {
     if (snap_taken_[i]) continue;
     const SnapRequest& snap = options_.snaps[i];
     err_ << "velm-record: " << snap.file.string() << " not written: --snap " << snap.time_text
-         << " lies after the end of the run at " << ClockWithHundredths(result.end_time_of_day_ns) << '\n';
+         << " lies after the end of the run at " << ClockWithHundredths(result.end_time_of_day_ns)
+         << '\n';
     status_ = 1;
   }
   Attempt(final_png_, [&](Open& png) { EncodeIndexedPng(result.final_frame, png.file.Sink()); });

@@ -62,8 +62,8 @@ constexpr std::array kFixedKeys{
 
 // PC scan codes of the letters A-Z, which Alt+letter reports.
 constexpr std::array<std::uint8_t, 26> kLetterScan{30, 48, 46, 32, 18, 33, 34, 35, 23,
-                                                    36, 37, 38, 50, 49, 24, 25, 16, 19,
-                                                    31, 20, 22, 47, 17, 45, 21, 44};
+                                                   36, 37, 38, 50, 49, 24, 25, 16, 19,
+                                                   31, 20, 22, 47, 17, 45, 21, 44};
 
 // The digit row from 1 to 0, shifted.
 constexpr std::string_view kDigits = "1234567890";
@@ -106,7 +106,7 @@ std::optional<Key> Digit(int index, KeyModifiers m) {
   // index 0-9 for the keys 1-9 and 0; Alt+1 ... Alt+0 are 120-129.
   if (m.alt) return X(120 + index);
   if (m.ctrl) {
-    if (kDigits[static_cast<std::size_t>(index)] == '2') return X(3);  // Ctrl+@, the NUL key
+    if (kDigits[static_cast<std::size_t>(index)] == '2') return X(3);   // Ctrl+@, the NUL key
     if (kDigits[static_cast<std::size_t>(index)] == '6') return C(30);  // Ctrl+^
     return std::nullopt;
   }

@@ -118,8 +118,7 @@ void DrawMacroInterpreter::Move(int ux, int uy) {
     throw IllegalFunctionCall();
   }
   const Point end{static_cast<int>(end_x), static_cast<int>(end_y)};
-  screen_.Painter().Line({pen.x, pen.y}, end,
-                         static_cast<std::uint8_t>(screen_.drawing_colour_));
+  screen_.Painter().Line({pen.x, pen.y}, end, static_cast<std::uint8_t>(screen_.drawing_colour_));
   if (!keep_pen_) {
     screen_.pen_ = PenPosition{end.x, end.y, static_cast<int>(total_x - end_x * 256),
                                static_cast<int>(total_y - end_y * 256)};
@@ -134,13 +133,27 @@ void DrawMacroInterpreter::Run() {
       case ' ':
       case ';':
         break;
-      case 'U': Move(0, -1); break;
-      case 'D': Move(0, 1); break;
-      case 'L': Move(-1, 0); break;
-      case 'R': Move(1, 0); break;
-      case 'E': Move(1, -1); break;
-      case 'H': Move(-1, -1); break;
-      case 'N': keep_pen_ = true; break;
+      case 'U':
+        Move(0, -1);
+        break;
+      case 'D':
+        Move(0, 1);
+        break;
+      case 'L':
+        Move(-1, 0);
+        break;
+      case 'R':
+        Move(1, 0);
+        break;
+      case 'E':
+        Move(1, -1);
+        break;
+      case 'H':
+        Move(-1, -1);
+        break;
+      case 'N':
+        keep_pen_ = true;
+        break;
       case 'C':
         screen_.drawing_colour_ = static_cast<int>(RequiredNumber(0, 15));
         break;

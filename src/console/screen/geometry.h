@@ -29,12 +29,10 @@ struct Rect {
   [[nodiscard]] Rect united(const Rect& o) const {
     if (empty()) return o;
     if (o.empty()) return *this;
-    return {std::min(x1, o.x1), std::min(y1, o.y1), std::max(x2, o.x2),
-            std::max(y2, o.y2)};
+    return {std::min(x1, o.x1), std::min(y1, o.y1), std::max(x2, o.x2), std::max(y2, o.y2)};
   }
   [[nodiscard]] Rect intersected(const Rect& o) const {
-    return {std::max(x1, o.x1), std::max(y1, o.y1), std::min(x2, o.x2),
-            std::min(y2, o.y2)};
+    return {std::max(x1, o.x1), std::max(y1, o.y1), std::min(x2, o.x2), std::min(y2, o.y2)};
   }
   friend bool operator==(const Rect&, const Rect&) = default;
 };

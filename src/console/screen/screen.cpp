@@ -146,8 +146,8 @@ void Screen::DrawLine(float x1, float y1, float x2, float y2, int colour, int st
   const Point a = ToPoint(x1, y1);
   const Point b = ToPoint(x2, y2);
   const std::uint8_t c = CheckedColour(colour);
-  const bool known_kind = kind == LineKind::kLine || kind == LineKind::kOutline ||
-                          kind == LineKind::kFilledBox;
+  const bool known_kind =
+      kind == LineKind::kLine || kind == LineKind::kOutline || kind == LineKind::kFilledBox;
   if (style < -32768 || style > 65535 || !known_kind) throw IllegalFunctionCall();
   const auto pattern = static_cast<std::uint16_t>(style & 0xFFFF);
   drawing_colour_ = c;

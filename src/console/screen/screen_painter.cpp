@@ -41,8 +41,8 @@ void ScreenPainter::HorizontalRun(int x1, int x2, int y, std::uint8_t colour) {
   for (int x = from; x <= to; ++x) Set(x, y, colour);
 }
 
-std::int64_t ScreenPainter::Line(Point from, Point to, std::uint8_t colour,
-                                 std::uint16_t pattern, std::int64_t first_bit) {
+std::int64_t ScreenPainter::Line(Point from, Point to, std::uint8_t colour, std::uint16_t pattern,
+                                 std::int64_t first_bit) {
   // Work along the major axis: step i (0..n) moves the major coordinate by
   // one and puts the minor one at round(i * minor_length / n). This is the
   // pixel set of Bresenham's algorithm in closed form, which lets the loop
@@ -93,15 +93,14 @@ void ScreenPainter::BoxOutline(Point a, Point b, std::uint8_t colour, std::uint1
     Line({x1, y1}, {x1, y2}, colour, pattern);
     return;
   }
-  std::int64_t bit = Line({x1, y1}, {x2, y1}, colour, pattern);   // top
-  bit += Line({x2, y1 + 1}, {x2, y2}, colour, pattern, bit);       // right
-  bit += Line({x2 - 1, y2}, {x1, y2}, colour, pattern, bit);       // bottom
+  std::int64_t bit = Line({x1, y1}, {x2, y1}, colour, pattern);             // top
+  bit += Line({x2, y1 + 1}, {x2, y2}, colour, pattern, bit);                // right
+  bit += Line({x2 - 1, y2}, {x1, y2}, colour, pattern, bit);                // bottom
   if (y2 - y1 > 1) Line({x1, y2 - 1}, {x1, y1 + 1}, colour, pattern, bit);  // left
 }
 
 void ScreenPainter::FilledBox(Point a, Point b, std::uint8_t colour) {
-  const Rect box{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x),
-                 std::max(a.y, b.y)};
+  const Rect box{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
   const Rect visible = box.intersected(kScreenRect);
   if (visible.empty()) return;
   for (int y = visible.y1; y <= visible.y2; ++y) HorizontalRun(visible.x1, visible.x2, y, colour);

@@ -66,7 +66,7 @@ class ScreenPainter {
   void FloodFill(Point start, std::uint8_t paint, std::uint8_t border);
 
  private:
-  void Set(int x, int y, std::uint8_t colour);  // on-screen only
+  void Set(int x, int y, std::uint8_t colour);                     // on-screen only
   void HorizontalRun(int x1, int x2, int y, std::uint8_t colour);  // clipped
 
   Framebuffer& frame_;

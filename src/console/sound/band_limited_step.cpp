@@ -8,9 +8,9 @@ namespace velm {
 
 namespace {
 
-constexpr double kCutoff = 0.45;      // cycles per sample: 21.6 kHz at 48 kHz
-constexpr double kKaiserBeta = 7.0;   // stop-band about 70 dB down
-constexpr int kSubSteps = 8;          // integration points per table step
+constexpr double kCutoff = 0.45;     // cycles per sample: 21.6 kHz at 48 kHz
+constexpr double kKaiserBeta = 7.0;  // stop-band about 70 dB down
+constexpr int kSubSteps = 8;         // integration points per table step
 
 // The modified Bessel function I0, by its power series.
 double BesselI0(double x) {
@@ -27,9 +27,8 @@ double BesselI0(double x) {
 // The windowed-sinc low-pass kernel at u samples from its centre.
 double Kernel(double u, double half_width) {
   const double ratio = u / half_width;
-  const double window =
-      BesselI0(kKaiserBeta * std::sqrt(std::fmax(0.0, 1.0 - ratio * ratio))) /
-      BesselI0(kKaiserBeta);
+  const double window = BesselI0(kKaiserBeta * std::sqrt(std::fmax(0.0, 1.0 - ratio * ratio))) /
+                        BesselI0(kKaiserBeta);
   const double arg = std::numbers::pi * 2.0 * kCutoff * u;
   const double sinc = u == 0.0 ? 1.0 : std::sin(arg) / arg;
   return 2.0 * kCutoff * sinc * window;

@@ -30,8 +30,8 @@ std::int16_t ToSample(float value) {
 SquareWave::SquareWave(int sample_rate, int volume_percent)
     : rate_(sample_rate),
       amplitude_(kFullLevel * static_cast<float>(std::clamp(volume_percent, 0, 100)) / 100.0f),
-      fade_(static_cast<int>(std::clamp<std::int64_t>(
-          RoundHalfEven(sample_rate * kFadeSeconds), 1, BandLimitedStep::kHalfWidth))) {
+      fade_(static_cast<int>(std::clamp<std::int64_t>(RoundHalfEven(sample_rate * kFadeSeconds), 1,
+                                                      BandLimitedStep::kHalfWidth))) {
   // A raised cosine that never quite reaches 0 or 1: the first and last
   // samples of a run are already heard.
   for (int k = 0; k < fade_; ++k) {
@@ -251,7 +251,9 @@ void SquareWave::RenderBlock(std::int64_t first, std::span<std::int16_t> out) {
     while (applied_ < count_ && At(applied_).sample <= n) {
       const Event& e = At(applied_++);
       switch (e.kind) {
-        case Event::Kind::kEdge: level_ += e.delta; break;
+        case Event::Kind::kEdge:
+          level_ += e.delta;
+          break;
         case Event::Kind::kOnset:
           level_ = e.delta;
           open_ = true;

@@ -69,7 +69,7 @@ class SquareWave {
     Kind kind = Kind::kEdge;
   };
   static constexpr std::size_t kEventCapacity = 256;  // a power of two
-  static constexpr int kBlock = 64;  // samples rendered per look ahead
+  static constexpr int kBlock = 64;                   // samples rendered per look ahead
 
   [[nodiscard]] bool Audible(const Span& span) const;
   // Makes every event before sample `horizon` known.

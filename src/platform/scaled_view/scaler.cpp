@@ -15,7 +15,8 @@ namespace {
 // overflows into the next channel.
 inline std::uint32_t Blend(std::uint32_t a, std::uint32_t b, std::uint32_t w) {
   const std::uint32_t v = 256 - w;
-  const std::uint32_t low = ((((a & 0x00FF00FFu) * v) + ((b & 0x00FF00FFu) * w)) >> 8) & 0x00FF00FFu;
+  const std::uint32_t low =
+      ((((a & 0x00FF00FFu) * v) + ((b & 0x00FF00FFu) * w)) >> 8) & 0x00FF00FFu;
   const std::uint32_t high =
       ((((a >> 8) & 0x00FF00FFu) * v) + (((b >> 8) & 0x00FF00FFu) * w)) & 0xFF00FF00u;
   return low | high;
@@ -23,7 +24,8 @@ inline std::uint32_t Blend(std::uint32_t a, std::uint32_t b, std::uint32_t w) {
 
 // A weight as a fraction num / den of the next pixel, in 1/256.
 int WeightOf(std::int64_t num, std::int64_t den) {
-  return static_cast<int>(RoundHalfEven(256.0 * static_cast<double>(num) / static_cast<double>(den)));
+  return static_cast<int>(
+      RoundHalfEven(256.0 * static_cast<double>(num) / static_cast<double>(den)));
 }
 
 ScaleTap Enlarging(std::int64_t d, std::int64_t n, std::int64_t m) {
@@ -56,9 +58,11 @@ Rect Letterbox(int window_width, int window_height) {
   int h = window_height;
   if (static_cast<std::int64_t>(window_width) * kShownHeight <=
       static_cast<std::int64_t>(window_height) * kShownWidth) {
-    h = static_cast<int>(RoundHalfEven(static_cast<double>(window_width) * kShownHeight / kShownWidth));
+    h = static_cast<int>(
+        RoundHalfEven(static_cast<double>(window_width) * kShownHeight / kShownWidth));
   } else {
-    w = static_cast<int>(RoundHalfEven(static_cast<double>(window_height) * kShownWidth / kShownHeight));
+    w = static_cast<int>(
+        RoundHalfEven(static_cast<double>(window_height) * kShownWidth / kShownHeight));
   }
   w = std::clamp(w, 1, window_width);
   h = std::clamp(h, 1, window_height);
@@ -73,11 +77,14 @@ AxisMap::AxisMap(int source, int output) {
   first_reader_.assign(static_cast<std::size_t>(source), output);
   last_reader_.assign(static_cast<std::size_t>(source), -1);
   auto read_by = [this](int s, int d) {
-    first_reader_[static_cast<std::size_t>(s)] = std::min(first_reader_[static_cast<std::size_t>(s)], d);
-    last_reader_[static_cast<std::size_t>(s)] = std::max(last_reader_[static_cast<std::size_t>(s)], d);
+    first_reader_[static_cast<std::size_t>(s)] =
+        std::min(first_reader_[static_cast<std::size_t>(s)], d);
+    last_reader_[static_cast<std::size_t>(s)] =
+        std::max(last_reader_[static_cast<std::size_t>(s)], d);
   };
   for (int d = 0; d < output; ++d) {
-    const ScaleTap tap = output >= source ? Enlarging(d, source, output) : Shrinking(d, source, output);
+    const ScaleTap tap =
+        output >= source ? Enlarging(d, source, output) : Shrinking(d, source, output);
     taps_.push_back(tap);
     read_by(tap.index, d);
     if (tap.weight > 0) read_by(tap.index + 1, d);
@@ -116,8 +123,8 @@ Rect Scaler::WindowAreaOf(Rect screen_area) const {
           viewport_.y1 + y.last};
 }
 
-void Scaler::ScaleRow(const Framebuffer& frame, const TargetColours& colours, int y, int x1,
-                      int x2, std::vector<std::uint32_t>& line) const {
+void Scaler::ScaleRow(const Framebuffer& frame, const TargetColours& colours, int y, int x1, int x2,
+                      std::vector<std::uint32_t>& line) const {
   line.resize(static_cast<std::size_t>(x2 - x1 + 1));
   const std::uint8_t* source = frame.row(y);
   const std::vector<ScaleTap>& taps = columns_.taps();
@@ -125,7 +132,8 @@ void Scaler::ScaleRow(const Framebuffer& frame, const TargetColours& colours, in
     const ScaleTap tap = taps[static_cast<std::size_t>(x - viewport_.x1)];
     std::uint32_t c = colours.palette[source[tap.index] & 15];
     if (tap.weight > 0) {
-      c = Blend(c, colours.palette[source[tap.index + 1] & 15], static_cast<std::uint32_t>(tap.weight));
+      c = Blend(c, colours.palette[source[tap.index + 1] & 15],
+                static_cast<std::uint32_t>(tap.weight));
     }
     line[static_cast<std::size_t>(x - x1)] = c;
   }

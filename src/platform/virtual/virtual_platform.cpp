@@ -33,14 +33,17 @@ void VirtualPlatform::WaitUntil(std::int64_t deadline_ns) {
   if (reached_until_) return;
   // Time stops at the next scripted event so that none is passed over.
   std::int64_t target = std::max(deadline_ns, now_ns_);
-  if (next_key_ < script_.keys.size()) target = std::min(target, std::max(script_.keys[next_key_].at_ns, now_ns_));
-  if (next_step_ < script_.steps.size()) target = std::min(target, std::max(script_.steps[next_step_].at_ns, now_ns_));
+  if (next_key_ < script_.keys.size())
+    target = std::min(target, std::max(script_.keys[next_key_].at_ns, now_ns_));
+  if (next_step_ < script_.steps.size())
+    target = std::min(target, std::max(script_.steps[next_step_].at_ns, now_ns_));
   if (script_.until_ns) target = std::min(target, std::max(*script_.until_ns, now_ns_));
   if (target > now_ns_) {
     // The screen as it stands now is final for this instant once time
     // moves; every snapshot left is due later, and time stops at the next.
     TakeDueSnapshots();
-    if (next_snapshot_ < snapshots_.size()) target = std::min(target, snapshots_[next_snapshot_].at_ns);
+    if (next_snapshot_ < snapshots_.size())
+      target = std::min(target, snapshots_[next_snapshot_].at_ns);
   }
   now_ns_ = target;
 
@@ -63,7 +66,8 @@ void VirtualPlatform::HandOverFinalTones() {
     on_final_tone_(tones_.front());
     tones_.pop_front();
   }
-  if (on_tones_through_) on_tones_through_(tones_.empty() ? now : std::min(now, tones_.front().start));
+  if (on_tones_through_)
+    on_tones_through_(tones_.empty() ? now : std::min(now, tones_.front().start));
 }
 
 void VirtualPlatform::FinishTones() {
@@ -109,8 +113,9 @@ void VirtualPlatform::Shutdown() {
 void VirtualPlatform::AddSnapshot(std::int64_t at_ns, FrameCallback callback) {
   // Kept in time order; a new one goes after those due at the same time.
   const auto pending = snapshots_.begin() + static_cast<std::ptrdiff_t>(next_snapshot_);
-  const auto place = std::upper_bound(pending, snapshots_.end(), at_ns,
-                                      [](std::int64_t t, const Snapshot& s) { return t < s.at_ns; });
+  const auto place =
+      std::upper_bound(pending, snapshots_.end(), at_ns,
+                       [](std::int64_t t, const Snapshot& s) { return t < s.at_ns; });
   snapshots_.insert(place, Snapshot{at_ns, std::move(callback)});
 }
 

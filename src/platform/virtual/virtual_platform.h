@@ -87,7 +87,8 @@ class VirtualPlatform : public Platform {
   // forgotten; after each move of time `through(boundary)` says that every
   // tone sounding before that boundary has been handed over. FinishTones
   // hands over the rest at the end of the run.
-  void OnFinalTones(std::function<void(const Tone&)> tone, std::function<void(std::int64_t)> through);
+  void OnFinalTones(std::function<void(const Tone&)> tone,
+                    std::function<void(std::int64_t)> through);
   // Hands every tone left to the OnFinalTones callbacks (the run is over).
   void FinishTones();
 
@@ -104,7 +105,9 @@ class VirtualPlatform : public Platform {
   // The notices given so far, in order, and the monotonic times of the
   // requests for attention.
   [[nodiscard]] const std::vector<Notice>& Notices() const { return notices_; }
-  [[nodiscard]] const std::vector<std::int64_t>& AttentionRequests() const { return attention_requests_; }
+  [[nodiscard]] const std::vector<std::int64_t>& AttentionRequests() const {
+    return attention_requests_;
+  }
 
  private:
   // Adds the offsets of the clock steps due by now.

@@ -125,7 +125,8 @@ TEST(KeyTranslation, AltWithALetterOrDigitGivesThatKeysScanCode) {
   const std::pair<char, int> letters[] = {{'q', 16}, {'p', 25}, {'a', 30}, {'l', 38}, {'z', 44},
                                           {'m', 50}, {'e', 18}, {'x', 45}, {'b', 48}, {'h', 35}};
   for (const auto& [letter, scan_code] : letters) {
-    Check({Letter(letter), kAlt, Key::Extended(static_cast<std::uint8_t>(scan_code)), "Alt+letter"});
+    Check(
+        {Letter(letter), kAlt, Key::Extended(static_cast<std::uint8_t>(scan_code)), "Alt+letter"});
     Check({Letter(letter), kAltCtrl, Key::Extended(static_cast<std::uint8_t>(scan_code)),
            "Alt wins over Ctrl"});
   }

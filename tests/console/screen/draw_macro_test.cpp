@@ -26,7 +26,9 @@ struct Pixel {
   friend bool operator==(const Pixel&, const Pixel&) = default;
 };
 
-void PrintTo(const Pixel& p, std::ostream* os) { *os << "(" << p.x << "," << p.y << ":" << p.colour << ")"; }
+void PrintTo(const Pixel& p, std::ostream* os) {
+  *os << "(" << p.x << "," << p.y << ":" << p.colour << ")";
+}
 
 // Every pixel that is not colour 0, in row order.
 std::vector<Pixel> Painted(const Screen& screen) {
@@ -41,9 +43,8 @@ std::vector<Pixel> Painted(const Screen& screen) {
 
 // Pixels in row order, for writing expectations in any order.
 std::vector<Pixel> Sorted(std::vector<Pixel> v) {
-  std::sort(v.begin(), v.end(), [](const Pixel& a, const Pixel& b) {
-    return a.y != b.y ? a.y < b.y : a.x < b.x;
-  });
+  std::sort(v.begin(), v.end(),
+            [](const Pixel& a, const Pixel& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
   return v;
 }
 
@@ -83,23 +84,27 @@ TEST_F(MacroTest, CommandsDrawAndMoveThePen) {
        14},
       // N keeps the pen for the one move that follows it.
       {"NR3", {10, 10, 128, 128}, {{10, 10, 14}, {11, 10, 14}, {12, 10, 14}, {13, 10, 14}}, 14},
-      {"nu2r1",
-       {11, 10, 128, 128},
-       {{10, 8, 14}, {10, 9, 14}, {10, 10, 14}, {11, 10, 14}},
-       14},
+      {"nu2r1", {11, 10, 128, 128}, {{10, 8, 14}, {10, 9, 14}, {10, 10, 14}, {11, 10, 14}}, 14},
       {"N", {10, 10, 128, 128}, {{10, 10, 14}}, 14},
       {"NC5D1", {10, 10, 128, 128}, {{10, 10, 5}, {10, 11, 5}}, 5},
       // C changes the colour of what follows.
-      {"C4R2C5D1",
-       {12, 11, 128, 128},
-       {{10, 10, 4}, {11, 10, 4}, {12, 10, 5}, {12, 11, 5}},
-       5},
+      {"C4R2C5D1", {12, 11, 128, 128}, {{10, 10, 4}, {11, 10, 4}, {12, 10, 5}, {12, 11, 5}}, 5},
       {"c 0 r1", {11, 10, 128, 128}, {}, 0},
       {"C15", {10, 10, 128, 128}, {{10, 10, 14}}, 15},
       // Off the screen the line is clipped and the pen goes on.
-      {"L12", {-2, 10, 128, 128},
-       {{0, 10, 14}, {1, 10, 14}, {2, 10, 14}, {3, 10, 14}, {4, 10, 14}, {5, 10, 14},
-        {6, 10, 14}, {7, 10, 14}, {8, 10, 14}, {9, 10, 14}, {10, 10, 14}},
+      {"L12",
+       {-2, 10, 128, 128},
+       {{0, 10, 14},
+        {1, 10, 14},
+        {2, 10, 14},
+        {3, 10, 14},
+        {4, 10, 14},
+        {5, 10, 14},
+        {6, 10, 14},
+        {7, 10, 14},
+        {8, 10, 14},
+        {9, 10, 14},
+        {10, 10, 14}},
        14},
       // Turned moves carry a fraction: -1/a across is -350/256 for each U1
       // but -1051/256 for U3, so three single steps differ from one long one.
@@ -113,8 +118,17 @@ TEST_F(MacroTest, CommandsDrawAndMoveThePen) {
        14},
       {"ta 90 ; u 10",
        {-4, 10, 207, 128},
-       {{0, 10, 14}, {1, 10, 14}, {2, 10, 14}, {3, 10, 14}, {4, 10, 14}, {5, 10, 14},
-        {6, 10, 14}, {7, 10, 14}, {8, 10, 14}, {9, 10, 14}, {10, 10, 14}},
+       {{0, 10, 14},
+        {1, 10, 14},
+        {2, 10, 14},
+        {3, 10, 14},
+        {4, 10, 14},
+        {5, 10, 14},
+        {6, 10, 14},
+        {7, 10, 14},
+        {8, 10, 14},
+        {9, 10, 14},
+        {10, 10, 14}},
        14},
       // TA 180 turns a move right into one left, exactly.
       {"TA180R2", {8, 10, 128, 128}, {{8, 10, 14}, {9, 10, 14}, {10, 10, 14}}, 14},
@@ -225,11 +239,11 @@ TEST_F(MacroTest, VariableReferencesAreRoundedHalfToEven) {
     const char* literal;
   };
   const std::vector<Case> cases = {
-      {"TA=A;U45", 329.5f, "TA330U45"},  {"TA=A;U45", 328.5f, "TA328U45"},
-      {"TA=A;U45", -0.5f, "TA0U45"},     {"TA=A;U45", 330.4f, "TA330U45"},
-      {"ta=a;u45", -29.5f, "TA-30U45"},  {"U=A;", 2.5f, "U2"},
-      {"R = A;", 3.5f, "R4"},            {"C=A;R1", 4.4f, "C4R1"},
-      {"U=a_1;", 7.0f, "U7"},            {"NR=A;D1", 2.0f, "NR2D1"},
+      {"TA=A;U45", 329.5f, "TA330U45"}, {"TA=A;U45", 328.5f, "TA328U45"},
+      {"TA=A;U45", -0.5f, "TA0U45"},    {"TA=A;U45", 330.4f, "TA330U45"},
+      {"ta=a;u45", -29.5f, "TA-30U45"}, {"U=A;", 2.5f, "U2"},
+      {"R = A;", 3.5f, "R4"},           {"C=A;R1", 4.4f, "C4R1"},
+      {"U=a_1;", 7.0f, "U7"},           {"NR=A;D1", 2.0f, "NR2D1"},
   };
   for (const Case& c : cases) {
     const float value = c.value;
@@ -277,12 +291,12 @@ TEST_F(MacroTest, BadMacrosThrowIllegalFunctionCall) {
   const std::array<MacroVariable, 5> vars{
       {{"A", &a}, {"BIG", &big}, {"NAN", &nan}, {"HUGE", &huge}, {"K", &colour16}}};
   const std::vector<const char*> macros = {
-      "X",       "C",        "C16",     "C-1",       "c 99",     "TA",      "TA361",
-      "TA-361",  "T",        "T5",      "TB5",       "U32768",   "D-32769", "U99999999999999999999",
-      "M10,10",  "B",        "F3",      "G3",        "U-",       "U+",      "U3.5",
-      "=A;",     "TA=Q;",    "TA=A",    "TA=;",      "TA=BIG;",  "TA=NAN;", "U=HUGE;",
-      "C=K;",    "R1Z",      "U1,2",    "TA = ;",    "P1,2",     "X=A;",    "S4",
-      "A1",      "TA=A;;Q",
+      "X",      "C",       "C16",  "C-1",    "c 99",    "TA",      "TA361",
+      "TA-361", "T",       "T5",   "TB5",    "U32768",  "D-32769", "U99999999999999999999",
+      "M10,10", "B",       "F3",   "G3",     "U-",      "U+",      "U3.5",
+      "=A;",    "TA=Q;",   "TA=A", "TA=;",   "TA=BIG;", "TA=NAN;", "U=HUGE;",
+      "C=K;",   "R1Z",     "U1,2", "TA = ;", "P1,2",    "X=A;",    "S4",
+      "A1",     "TA=A;;Q",
   };
   for (const char* m : macros) {
     screen.SetScreenMode(9);

@@ -160,13 +160,16 @@ TEST_F(ScreenTest, ValuesOutOfRangeThrowAndChangeNothing) {
       {"point y -32769", [&] { screen.PlotPoint(1, -32769, 1); }},
       {"point NaN", [&] { screen.PlotPoint(nan, 1, 1); }},
       {"point infinite", [&] { screen.PlotPoint(1, inf, 1); }},
-      {"line kind 3", [&] { screen.DrawLine(1, 1, 5, 5, 1, kSolidStyle, static_cast<LineKind>(3)); }},
-      {"line kind -1", [&] { screen.DrawLine(1, 1, 5, 5, 1, kSolidStyle, static_cast<LineKind>(-1)); }},
+      {"line kind 3",
+       [&] { screen.DrawLine(1, 1, 5, 5, 1, kSolidStyle, static_cast<LineKind>(3)); }},
+      {"line kind -1",
+       [&] { screen.DrawLine(1, 1, 5, 5, 1, kSolidStyle, static_cast<LineKind>(-1)); }},
       {"line style 65536", [&] { screen.DrawLine(1, 1, 5, 5, 1, 65536, LineKind::kLine); }},
       {"line style -32769", [&] { screen.DrawLine(1, 1, 5, 5, 1, -32769, LineKind::kLine); }},
       {"line colour -1", [&] { screen.DrawLine(1, 1, 5, 5, -1, kSolidStyle, LineKind::kLine); }},
       {"line end 1e9", [&] { screen.DrawLine(1, 1, 1e9f, 5, 1, kSolidStyle, LineKind::kLine); }},
-      {"line start -1e30", [&] { screen.DrawLine(-1e30f, 1, 5, 5, 1, kSolidStyle, LineKind::kLine); }},
+      {"line start -1e30",
+       [&] { screen.DrawLine(-1e30f, 1, 5, 5, 1, kSolidStyle, LineKind::kLine); }},
       {"circle radius 1e38", [&] { screen.DrawCircle(50, 50, 3e38f, 1); }},
       {"fill x NaN", [&] { screen.FloodFill(nan, 50, 1); }},
       {"put y infinite", [&] { screen.PutImage(0, -inf, image, PutAction::kXor); }},
@@ -295,9 +298,18 @@ TEST_F(ScreenTest, EachOperationSetsDrawingColourAndPenAsDocumented) {
   };
   const std::vector<Case> cases = {
       {"point", [&] { screen.PlotPoint(12.5f, 13.5f, 3); }, 3, {12, 14}},
-      {"line", [&] { screen.DrawLine(1, 2, 30.5f, 40.4f, 4, kSolidStyle, LineKind::kLine); }, 4, {30, 40}},
-      {"box", [&] { screen.DrawLine(50, 60, 10, 20, 5, kSolidStyle, LineKind::kOutline); }, 5, {10, 20}},
-      {"filled box", [&] { screen.DrawLine(5, 5, 8, 9, 6, kSolidStyle, LineKind::kFilledBox); }, 6, {8, 9}},
+      {"line",
+       [&] { screen.DrawLine(1, 2, 30.5f, 40.4f, 4, kSolidStyle, LineKind::kLine); },
+       4,
+       {30, 40}},
+      {"box",
+       [&] { screen.DrawLine(50, 60, 10, 20, 5, kSolidStyle, LineKind::kOutline); },
+       5,
+       {10, 20}},
+      {"filled box",
+       [&] { screen.DrawLine(5, 5, 8, 9, 6, kSolidStyle, LineKind::kFilledBox); },
+       6,
+       {8, 9}},
       {"circle", [&] { screen.DrawCircle(101.5f, 70.5f, 10, 7); }, 7, {102, 70}},
       {"fill", [&] { screen.FloodFill(300, 300, 8, 2); }, 8, {300, 300}},
       {"fill at border", [&] { screen.FloodFill(300, 300, 9, 8); }, 9, {300, 300}},
@@ -317,8 +329,8 @@ TEST_F(ScreenTest, EachOperationSetsDrawingColourAndPenAsDocumented) {
 }
 
 TEST_F(ScreenTest, RealCoordinatesRoundHalfToEven) {
-  const std::vector<std::pair<float, int>> cases = {
-      {2.5f, 2}, {3.5f, 4}, {-2.5f, -2}, {10.49f, 10}, {10.51f, 11}, {69.13f, 69}};
+  const std::vector<std::pair<float, int>> cases = {{2.5f, 2},    {3.5f, 4},    {-2.5f, -2},
+                                                    {10.49f, 10}, {10.51f, 11}, {69.13f, 69}};
   for (const auto& [v, want] : cases) {
     screen.PlotPoint(v, v, 1);
     EXPECT_EQ(screen.Pen().x, want) << v;
@@ -333,8 +345,9 @@ TEST_F(ScreenTest, RealCoordinatesRoundHalfToEven) {
 
 TEST_F(ScreenTest, LinesAreConnectedIncludeBothEndsAndKeepToTheIdealLine) {
   const std::vector<std::pair<Point, Point>> lines = {
-      {{10, 10}, {10, 10}}, {{0, 0}, {4, 2}},     {{4, 2}, {0, 0}},      {{5, 100}, {300, 101}},
-      {{20, 20}, {20, 300}}, {{600, 10}, {30, 340}}, {{100, 100}, {137, 51}}, {{639, 0}, {0, 349}},
+      {{10, 10}, {10, 10}},    {{0, 0}, {4, 2}},      {{4, 2}, {0, 0}},
+      {{5, 100}, {300, 101}},  {{20, 20}, {20, 300}}, {{600, 10}, {30, 340}},
+      {{100, 100}, {137, 51}}, {{639, 0}, {0, 349}},
   };
   for (const auto& [a, b] : lines) {
     screen.ClearScreen();
@@ -346,10 +359,9 @@ TEST_F(ScreenTest, LinesAreConnectedIncludeBothEndsAndKeepToTheIdealLine) {
     EXPECT_TRUE(pixels.count({b.x, b.y}));
     for (const auto& [x, y] : pixels) {
       // Distance from the ideal line along the minor axis at most one half.
-      const double t = n == 0 ? 0.0
-                       : std::abs(b.x - a.x) >= std::abs(b.y - a.y)
-                           ? double(x - a.x) / (b.x - a.x)
-                           : double(y - a.y) / (b.y - a.y);
+      const double t = n == 0                                       ? 0.0
+                       : std::abs(b.x - a.x) >= std::abs(b.y - a.y) ? double(x - a.x) / (b.x - a.x)
+                                                                    : double(y - a.y) / (b.y - a.y);
       const double ix = a.x + t * (b.x - a.x);
       const double iy = a.y + t * (b.y - a.y);
       EXPECT_LE(std::abs(ix - x) + std::abs(iy - y), 0.5) << x << "," << y;
@@ -425,7 +437,8 @@ TEST_F(ScreenTest, BoxKindsCoverOutlineOrAllPixelsCornersIncluded) {
   EXPECT_EQ(PixelsOf(4).size(), static_cast<std::size_t>(2 * 21 + 2 * 14));
   EXPECT_EQ(At(20, 12), 0);
 
-  screen.DrawLine(100, 200, 110, 204, 6, 0x0001, LineKind::kFilledBox);  // the style does not thin a fill
+  screen.DrawLine(100, 200, 110, 204, 6, 0x0001,
+                  LineKind::kFilledBox);  // the style does not thin a fill
   EXPECT_EQ(PixelsOf(6).size(), static_cast<std::size_t>(11 * 5));
   EXPECT_EQ(BoundsOf(6), (Rect{100, 200, 110, 204}));
 
@@ -447,9 +460,11 @@ TEST_F(ScreenTest, CircleExtentsAcrossAndDown) {
     Rect bounds;
   };
   const std::vector<Case> cases = {
-      {75, {26, 15, 176, 125}}, {72, {29, 17, 173, 123}},      {69, {32, 20, 170, 120}},
-      {69.13f, {32, 20, 170, 120}}, {3.1363637f, {98, 68, 104, 72}}, {2.3522727f, {99, 69, 103, 71}},
-      {1, {100, 69, 102, 71}},  {0, {101, 70, 101, 70}},     {2.5f, {99, 69, 103, 71}},
+      {75, {26, 15, 176, 125}},        {72, {29, 17, 173, 123}},
+      {69, {32, 20, 170, 120}},        {69.13f, {32, 20, 170, 120}},
+      {3.1363637f, {98, 68, 104, 72}}, {2.3522727f, {99, 69, 103, 71}},
+      {1, {100, 69, 102, 71}},         {0, {101, 70, 101, 70}},
+      {2.5f, {99, 69, 103, 71}},
   };
   for (const Case& c : cases) {
     screen.ClearScreen();
@@ -542,8 +557,8 @@ TEST_F(ScreenTest, FillNeverCrossesADiagonalStep) {
 
 TEST_F(ScreenTest, FillPassesThroughPixelsAlreadyInThePaintColour) {
   screen.DrawLine(10, 10, 100, 60, 4, kSolidStyle, LineKind::kOutline);  // border box
-  screen.DrawLine(50, 11, 50, 59, 1, kSolidStyle, LineKind::kLine);   // a wall in the paint colour
-  screen.DrawCircle(30, 30, 8, 1);             // and a ring in it
+  screen.DrawLine(50, 11, 50, 59, 1, kSolidStyle, LineKind::kLine);  // a wall in the paint colour
+  screen.DrawCircle(30, 30, 8, 1);                                   // and a ring in it
   screen.FloodFill(20, 20, 1, 4);
   for (int y = 11; y <= 59; ++y)
     for (int x = 11; x <= 99; ++x) ASSERT_EQ(At(x, y), 1) << x << "," << y;
@@ -642,7 +657,8 @@ TEST_F(ScreenTest, PutWithExclusiveOrTwiceRestoresTheScreen) {
     for (int x = 0; x < 41; ++x) screen.PlotPoint(x, y, (x * 3 + y) % 16);
   ImageBuffer image;
   screen.CaptureImage(0, 0, 40, 40, image);
-  for (int y = 100; y < 300; ++y) screen.DrawLine(0, y, 639, y, y % 16, kSolidStyle, LineKind::kLine);
+  for (int y = 100; y < 300; ++y)
+    screen.DrawLine(0, y, 639, y, y % 16, kSolidStyle, LineKind::kLine);
 
   // Onto itself: the rectangle turns to 0, corners included.
   screen.PutImage(0, 0, image, PutAction::kXor);
@@ -655,7 +671,8 @@ TEST_F(ScreenTest, PutWithExclusiveOrTwiceRestoresTheScreen) {
   EXPECT_FALSE(screen.Frame() == before);
   ASSERT_NE(image.at(1, 1), 0);
   EXPECT_EQ(At(600, 310), image.at(1, 1) ^ before.at(600, 310));
-  for (auto it = places.rbegin(); it != places.rend(); ++it) screen.PutImage(it->x, it->y, image, PutAction::kXor);
+  for (auto it = places.rbegin(); it != places.rend(); ++it)
+    screen.PutImage(it->x, it->y, image, PutAction::kXor);
   EXPECT_TRUE(screen.Frame() == before);
 }
 

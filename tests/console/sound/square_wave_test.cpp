@@ -10,8 +10,8 @@
 #include <cmath>
 #include <complex>
 #include <cstdlib>
-#include <numeric>
 #include <numbers>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -40,7 +40,8 @@ std::vector<std::int16_t> RenderTones(const std::vector<Tone>& tones, std::int64
 }
 
 // Tones that follow one another without a gap from boundary `start`.
-std::vector<Tone> Joined(std::int64_t start, const std::vector<std::pair<int, std::int64_t>>& runs) {
+std::vector<Tone> Joined(std::int64_t start,
+                         const std::vector<std::pair<int, std::int64_t>>& runs) {
   std::vector<Tone> tones;
   for (const auto& [frequency, length] : runs) {
     tones.push_back({frequency, start, length});
@@ -53,13 +54,14 @@ TEST(SquareWave, TonesSoundExactlyOnTheirSamplesWithExactSilenceBetween) {
   // Single tones and joined ones, after silences of different lengths: the
   // speaker is non-zero from each run's first sample to its last and exact
   // zero everywhere else.
-  const std::vector<Tone> tones = {
-      {55, 5, 3},      {383, 40, 3},   {4412, 61, 1},  {4414, 63, 1}, {100, 90, 16},
-      {237, 106, 198}, {150, 304, 16}, {1000, 400, 1}, {1010, 401, 1}};
+  const std::vector<Tone> tones = {{55, 5, 3},     {383, 40, 3},   {4412, 61, 1},
+                                   {4414, 63, 1},  {100, 90, 16},  {237, 106, 198},
+                                   {150, 304, 16}, {1000, 400, 1}, {1010, 401, 1}};
   const std::vector<std::int16_t> out = RenderTones(tones, S(420));
   std::vector<bool> inside(out.size(), false);
   for (const Tone& t : tones) {
-    for (std::int64_t n = S(t.start); n < S(t.end()); ++n) inside[static_cast<std::size_t>(n)] = true;
+    for (std::int64_t n = S(t.start); n < S(t.end()); ++n)
+      inside[static_cast<std::size_t>(n)] = true;
   }
   for (std::size_t n = 0; n < out.size(); ++n) {
     if (!inside[n]) {
@@ -123,7 +125,8 @@ TEST(SquareWave, ThePhaseRunsOnThroughJoinedTonesOfOnePitch) {
       total += l;
     }
     const std::int64_t samples = S(20 + total + 2);
-    EXPECT_EQ(RenderTones(Joined(20, runs), samples), RenderTones({{c.frequency, 20, total}}, samples))
+    EXPECT_EQ(RenderTones(Joined(20, runs), samples),
+              RenderTones({{c.frequency, 20, total}}, samples))
         << c.frequency;
   }
 }
@@ -155,7 +158,8 @@ TEST(SquareWave, AGlideFollowsOneContinuousPhase) {
   int checked = 0;
   for (std::int64_t n = first + kReach; n <= last - kReach; ++n) {
     if (half_period(n - kReach) != half_period(n + kReach)) continue;  // an edge is near
-    const double expected = static_cast<std::int64_t>(half_period(n)) % 2 == 0 ? kPlateau : -kPlateau;
+    const double expected =
+        static_cast<std::int64_t>(half_period(n)) % 2 == 0 ? kPlateau : -kPlateau;
     ASSERT_EQ(out[static_cast<std::size_t>(n)], expected) << "sample " << n;
     ++checked;
   }

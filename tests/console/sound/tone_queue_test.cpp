@@ -11,8 +11,15 @@ TEST(ToneUnits, DurationsSoundForTheirThirtySeconds) {
     float ticks;
     std::int64_t units;
   };
-  for (const Case c : {Case{0.05f, 1}, {0.1f, 3}, {0.5f, 16}, {6.0f, 198}, {0.02f, 0},
-                       {0.0227f, 0}, {0.023f, 1}, {1.0f, 33}, {65535.0f, 2162655}}) {
+  for (const Case c : {Case{0.05f, 1},
+                       {0.1f, 3},
+                       {0.5f, 16},
+                       {6.0f, 198},
+                       {0.02f, 0},
+                       {0.0227f, 0},
+                       {0.023f, 1},
+                       {1.0f, 33},
+                       {65535.0f, 2162655}}) {
     EXPECT_EQ(ToneUnits(c.ticks), c.units) << c.ticks;
   }
 }

@@ -18,16 +18,15 @@ TEST(CodePage437, TableHoldsTheDisplayGlyphsAndTheUpperHalf) {
     int byte;
     char32_t code_point;
   };
-  for (const Case& c : {Case{0x00, 0x0000}, {0x01, U'☺'}, {0x02, U'☻'}, {0x03, U'♥'},
-                        {0x07, U'•'}, {0x0A, U'◙'}, {0x0F, U'☼'}, {0x10, U'►'},
-                        {0x13, U'‼'}, {0x14, U'¶'}, {0x15, U'§'}, {0x1C, U'∟'},
-                        {0x1F, U'▼'}, {0x20, U' '}, {0x41, U'A'}, {0x7E, U'~'},
-                        {0x7F, U'⌂'}, {0x80, U'Ç'}, {0x9B, U'¢'}, {0x9E, U'₧'},
-                        {0x9F, U'ƒ'}, {0xA9, U'⌐'}, {0xB0, U'░'}, {0xB3, U'│'},
-                        {0xC5, U'┼'}, {0xCE, U'╬'}, {0xDB, U'█'}, {0xDC, U'▄'},
-                        {0xDD, U'▌'}, {0xDE, U'▐'}, {0xDF, U'▀'}, {0xE1, U'ß'},
-                        {0xE6, U'µ'}, {0xEE, U'ε'}, {0xF9, U'∙'}, {0xFA, U'·'},
-                        {0xFC, U'ⁿ'}, {0xFE, U'■'}, {0xFF, U'\u00A0'}}) {
+  for (const Case& c :
+       {Case{0x00, 0x0000}, {0x01, U'☺'}, {0x02, U'☻'}, {0x03, U'♥'},     {0x07, U'•'},
+        {0x0A, U'◙'},       {0x0F, U'☼'}, {0x10, U'►'}, {0x13, U'‼'},     {0x14, U'¶'},
+        {0x15, U'§'},       {0x1C, U'∟'}, {0x1F, U'▼'}, {0x20, U' '},     {0x41, U'A'},
+        {0x7E, U'~'},       {0x7F, U'⌂'}, {0x80, U'Ç'}, {0x9B, U'¢'},     {0x9E, U'₧'},
+        {0x9F, U'ƒ'},       {0xA9, U'⌐'}, {0xB0, U'░'}, {0xB3, U'│'},     {0xC5, U'┼'},
+        {0xCE, U'╬'},       {0xDB, U'█'}, {0xDC, U'▄'}, {0xDD, U'▌'},     {0xDE, U'▐'},
+        {0xDF, U'▀'},       {0xE1, U'ß'}, {0xE6, U'µ'}, {0xEE, U'ε'},     {0xF9, U'∙'},
+        {0xFA, U'·'},       {0xFC, U'ⁿ'}, {0xFE, U'■'}, {0xFF, U'\u00A0'}}) {
     EXPECT_EQ(kCp437ToUnicode[c.byte], c.code_point) << "byte " << c.byte;
   }
   for (int b = 0x20; b < 0x7F; ++b) EXPECT_EQ(kCp437ToUnicode[b], static_cast<char32_t>(b));

@@ -4,6 +4,7 @@
 #include "console/text/font.h"
 
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 #include <zlib.h>
 
@@ -251,7 +252,10 @@ TEST(FontParse, HasGlyphTellsAGlyphOfItsOwnFromTheFallback) {
     std::vector<std::uint8_t> missing;  // bytes shown as '?' (or NUL as blank)
   };
   const Case cases[] = {
-      {"reversed table, '7' unlisted", ParseBytes(EncodePsf2(ReversedFont(256))), {'?', 'A', 0xDB, 0}, {'7'}},
+      {"reversed table, '7' unlisted",
+       ParseBytes(EncodePsf2(ReversedFont(256))),
+       {'?', 'A', 0xDB, 0},
+       {'7'}},
       {"sequences", ParseBytes(EncodePsf1(SequenceFont())), {'?', 'A', 'B', 0x8F}, {'C', 0xDB, 0}},
       {"128 glyphs, no table", ParseBytes(EncodePsf2(PlainFont(128))), {0, '?', 127}, {128, 255}},
       {"given directly", Font::FromGlyphs({}), {0, '7', 255}, {}},
@@ -474,8 +478,10 @@ TEST(TestFont, IsTheGoldensFontAndAnyOtherIsNamedPlainly) {
   EXPECT_EQ(test::GoldenFontProblem(test::TestFontPath()), "");
   const std::string other = "/usr/share/consolefonts/Lat15-VGA14.psf.gz";
   const std::string problem = test::GoldenFontProblem(other);
-  EXPECT_TRUE(problem.starts_with("the test font " + other + " is not the one the golden images were made with: "
-                                  "that is console-setup's Uni2-VGA14.psf.gz from console-setup-linux 1.221"))
+  EXPECT_TRUE(problem.starts_with(
+      "the test font " + other +
+      " is not the one the golden images were made with: "
+      "that is console-setup's Uni2-VGA14.psf.gz from console-setup-linux 1.221"))
       << problem;
   EXPECT_EQ(test::GoldenFontProblem("/nonexistent/font.psf.gz"),
             "cannot read the test font /nonexistent/font.psf.gz; the golden images were made with "

@@ -25,13 +25,21 @@ TEST(ChangedAreas, Table) {
       {"a tile clipped to the area", {{20, 20}}, {18, 19, 40, 30}, {{18, 19, 31, 27}}},
       {"a change outside the area is not looked at", {{200, 200}}, {0, 0, 99, 99}, {}},
       {"two tiles side by side: one run", {{20, 20}, {40, 20}}, kScreenRect, {{16, 14, 47, 27}}},
-      {"a gap of one tile: two runs", {{20, 20}, {52, 20}}, kScreenRect,
+      {"a gap of one tile: two runs",
+       {{20, 20}, {52, 20}},
+       kScreenRect,
        {{16, 14, 31, 27}, {48, 14, 63, 27}}},
-      {"the same columns on the next tile row: taller", {{20, 20}, {20, 30}}, kScreenRect,
+      {"the same columns on the next tile row: taller",
+       {{20, 20}, {20, 30}},
+       kScreenRect,
        {{16, 14, 31, 41}}},
-      {"other columns below: a new rectangle", {{20, 20}, {40, 30}}, kScreenRect,
+      {"other columns below: a new rectangle",
+       {{20, 20}, {40, 30}},
+       kScreenRect,
        {{16, 14, 31, 27}, {32, 28, 47, 41}}},
-      {"hand and readout: apart", {{70, 60}, {300, 20}}, kScreenRect,
+      {"hand and readout: apart",
+       {{70, 60}, {300, 20}},
+       kScreenRect,
        {{288, 14, 303, 27}, {64, 56, 79, 69}}},
       {"the last pixel of the screen", {{639, 349}}, kScreenRect, {{624, 336, 639, 349}}},
   };
@@ -48,8 +56,7 @@ TEST(ChangedAreas, ScatteredChangesGiveOneBoundingRectangle) {
   Framebuffer after;
   // Ten tiles on a diagonal: ten rectangles would be too many.
   for (int i = 0; i < 10; ++i) after.set(i * 40, i * 30, 7);
-  EXPECT_EQ(ChangedAreas(before, after, kScreenRect),
-            (std::vector<Rect>{{0, 0, 367, 279}}));
+  EXPECT_EQ(ChangedAreas(before, after, kScreenRect), (std::vector<Rect>{{0, 0, 367, 279}}));
 }
 
 // Whatever changed, copying just the rectangles makes the frames equal.

@@ -22,18 +22,18 @@ TEST(Letterbox, FitsTheLargestCentredFourByThreeRectangle) {
   };
   const Case cases[] = {
       {640, 480, {0, 0, 639, 479}},
-      {1280, 1024, {0, 32, 1279, 991}},     // bars above and below
-      {1920, 1080, {240, 0, 1679, 1079}},   // bars left and right
-      {1000, 500, {166, 0, 832, 499}},      // 666.67 wide, offset 166.5 -> 166 (half to even)
-      {641, 481, {0, 0, 640, 480}},         // 480.75 high rounds to the window's height
-      {643, 480, {2, 0, 641, 479}},         // offset 1.5 -> 2
-      {645, 480, {2, 0, 641, 479}},         // offset 2.5 -> 2
+      {1280, 1024, {0, 32, 1279, 991}},    // bars above and below
+      {1920, 1080, {240, 0, 1679, 1079}},  // bars left and right
+      {1000, 500, {166, 0, 832, 499}},     // 666.67 wide, offset 166.5 -> 166 (half to even)
+      {641, 481, {0, 0, 640, 480}},        // 480.75 high rounds to the window's height
+      {643, 480, {2, 0, 641, 479}},        // offset 1.5 -> 2
+      {645, 480, {2, 0, 641, 479}},        // offset 2.5 -> 2
       {101, 75, {0, 0, 99, 74}},
       {1, 1, {0, 0, 0, 0}},
-      {2, 1, {0, 0, 0, 0}},                 // offset 0.5 -> 0
+      {2, 1, {0, 0, 0, 0}},  // offset 0.5 -> 0
       {3, 1, {1, 0, 1, 0}},
-      {1, 7, {0, 3, 0, 3}},                 // 0.75 high is still one pixel
-      {2, 2, {0, 0, 1, 1}},                 // 1.5 high -> 2
+      {1, 7, {0, 3, 0, 3}},  // 0.75 high is still one pixel
+      {2, 2, {0, 0, 1, 1}},  // 1.5 high -> 2
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Letterbox(c.width, c.height), c.expected) << c.width << " x " << c.height;
@@ -92,7 +92,8 @@ TEST(AxisMap, EnlargingGivesEverySourcePixelTheSameWidthAndBlendsOnlyAtBoundarie
       int last_blended_boundary = -1;
       for (const ScaleTap& t : map.taps()) {
         if (t.weight == 0) continue;
-        EXPECT_GT(t.index + 1, last_blended_boundary) << "boundary " << t.index + 1 << " blended twice";
+        EXPECT_GT(t.index + 1, last_blended_boundary)
+            << "boundary " << t.index + 1 << " blended twice";
         last_blended_boundary = t.index + 1;
       }
     }
@@ -160,7 +161,8 @@ TEST(AxisMap, OutputsOfListsExactlyThePixelsThatReadTheSource) {
 
 // A window-sized pixel buffer with a padded pitch, drawn by a Scaler.
 struct Canvas {
-  Canvas(int w, int h) : width(w), height(h), pitch(w + 3), pixels(static_cast<std::size_t>(pitch * h), 0xDEADBEEF) {
+  Canvas(int w, int h)
+      : width(w), height(h), pitch(w + 3), pixels(static_cast<std::size_t>(pitch * h), 0xDEADBEEF) {
     scaler.Resize(w, h);
     for (std::size_t i = 0; i < kPalette.size(); ++i) colours.palette[i] = kPalette[i];
     colours.black = 0x000000;
@@ -224,7 +226,8 @@ TEST(Scaler, ColumnsAtTwiceTheWidthAreDoubledExactly) {
   }
   Canvas c(1280, 960);
   c.DrawAll(frame);
-  for (int x = 0; x < 1280; ++x) ASSERT_EQ(c.at(x, 500), kPalette[static_cast<std::size_t>((x / 2) % 16)]) << x;
+  for (int x = 0; x < 1280; ++x)
+    ASSERT_EQ(c.at(x, 500), kPalette[static_cast<std::size_t>((x / 2) % 16)]) << x;
 }
 
 Framebuffer Pattern(unsigned seed) {
@@ -240,17 +243,18 @@ Framebuffer Pattern(unsigned seed) {
 }
 
 TEST(Scaler, RedrawingTheChangedAreaGivesTheSamePixelsAsAFullRedraw) {
-  const Rect changes[] = {{0, 0, 0, 0},         {639, 349, 639, 349}, {100, 50, 180, 120},
-                          {0, 200, 639, 200},   {320, 0, 320, 349},   {5, 7, 6, 8}};
-  for (const auto& [w, h] : {std::pair{640, 480}, {1280, 960}, {1001, 777}, {333, 222}, {7, 5},
-                            {1920, 1080}}) {
+  const Rect changes[] = {{0, 0, 0, 0},       {639, 349, 639, 349}, {100, 50, 180, 120},
+                          {0, 200, 639, 200}, {320, 0, 320, 349},   {5, 7, 6, 8}};
+  for (const auto& [w, h] :
+       {std::pair{640, 480}, {1280, 960}, {1001, 777}, {333, 222}, {7, 5}, {1920, 1080}}) {
     const Framebuffer before = Pattern(1);
     for (const Rect& change : changes) {
       SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h) + ", change at " +
                    std::to_string(change.x1) + "," + std::to_string(change.y1));
       Framebuffer after = before;
       for (int y = change.y1; y <= change.y2; ++y) {
-        for (int x = change.x1; x <= change.x2; ++x) after.set(x, y, static_cast<std::uint8_t>((before.at(x, y) + 7) % 16));
+        for (int x = change.x1; x <= change.x2; ++x)
+          after.set(x, y, static_cast<std::uint8_t>((before.at(x, y) + 7) % 16));
       }
       Canvas partial(w, h);
       partial.DrawAll(before);

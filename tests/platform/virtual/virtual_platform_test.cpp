@@ -62,7 +62,7 @@ TEST(VirtualPlatform, WaitsStopAtKeysSnapshotsAndTheEnd) {
     stops.push_back(platform.MonotonicNs());
   }
   EXPECT_EQ(stops, (std::vector<std::int64_t>{37 * kMs, 60 * kMs, 160 * kMs, 260 * kMs, 360 * kMs,
-                                               460 * kMs, 500 * kMs}));
+                                              460 * kMs, 500 * kMs}));
   EXPECT_TRUE(platform.ReachedUntil());
   EXPECT_EQ(keys.Pop(), Key::Char('k'));
   platform.WaitUntil(900 * kMs);  // after the end time stands still
@@ -89,7 +89,9 @@ TEST(VirtualPlatform, SnapshotShowsEverythingDrawnAtItsInstant) {
   VirtualPlatform platform(script);
   std::vector<std::string> taken;
   auto snap = [&](std::string name) {
-    return [&taken, name](const Framebuffer& f) { taken.push_back(name + ":" + std::to_string(f.at(0, 0))); };
+    return [&taken, name](const Framebuffer& f) {
+      taken.push_back(name + ":" + std::to_string(f.at(0, 0)));
+    };
   };
   platform.AddSnapshot(1 * kSec, snap("one"));
   platform.AddSnapshot(0, snap("zero"));

@@ -19,13 +19,15 @@ namespace velm {
 // Readable failures for whole option sets (found by GoogleTest).
 void PrintTo(const RecordOptions& o, std::ostream* os) {
   *os << "{start " << o.start_ns_of_day << ", until " << o.until_ns << ", keys [";
-  for (const auto& k : o.keys) *os << k.at_ns << ":" << +k.key.character << "/" << +k.key.scan << " ";
+  for (const auto& k : o.keys)
+    *os << k.at_ns << ":" << +k.key.character << "/" << +k.key.scan << " ";
   *os << "], steps [";
   for (const auto& s : o.steps) *os << s.at_ns << ":" << s.offset_ns << " ";
   *os << "], snaps [";
   for (const auto& s : o.snaps) *os << s.at_ns << ":" << s.file << " ";
   *os << "], final " << o.final_png.value_or("-") << ", tones " << o.tones_csv.value_or("-")
-      << ", wav " << o.wav.value_or("-") << ", gif " << o.gif.value_or("-") << ", tail \"" << o.command_tail << "\", help " << o.help << "}";
+      << ", wav " << o.wav.value_or("-") << ", gif " << o.gif.value_or("-") << ", tail \""
+      << o.command_tail << "\", help " << o.help << "}";
 }
 
 namespace {
@@ -178,7 +180,8 @@ TEST(RecordArguments, TableOfCommandLines) {
          o.keys = {{5 * kSec, Key::Char(' ')}};
        })},
       {{"--until", "12:00:00"}, With([](RecordOptions& o) { o.until_ns = 0; })},
-      {{"--until", "11:59:59.99"}, With([](RecordOptions& o) { o.until_ns = kNsPerDay - 10 * kMs; })},
+      {{"--until", "11:59:59.99"},
+       With([](RecordOptions& o) { o.until_ns = kNsPerDay - 10 * kMs; })},
       {{"--key", "+3", "--key", "+3=f1", "--key=12:00:01=x", "--key", "+0.25=="},
        With([](RecordOptions& o) {
          o.keys = {{3 * kSec, Key::Char(' ')},
@@ -207,7 +210,8 @@ TEST(RecordArguments, TableOfCommandLines) {
       {{"--step", "+2=-0.5", "--step", "12:00:10=+3600"}, With([](RecordOptions& o) {
          o.steps = {{2 * kSec, -500 * kMs}, {10 * kSec, kHour}};
        })},
-      {{"--final", "f.png", "--tones", "t.csv", "--wav=w.wav", "--gif", "a.gif"}, With([](RecordOptions& o) {
+      {{"--final", "f.png", "--tones", "t.csv", "--wav=w.wav", "--gif", "a.gif"},
+       With([](RecordOptions& o) {
          o.final_png = "f.png";
          o.tones_csv = "t.csv";
          o.wav = "w.wav";
@@ -217,8 +221,9 @@ TEST(RecordArguments, TableOfCommandLines) {
       // ... and an option's name inside it is pointed out, once.
       {{"07:30", "QUIT", "--key", "+1", "--final=x.png"}, With([](RecordOptions& o) {
          o.command_tail = "07:30 QUIT --key +1 --final=x.png";
-         o.warnings = {"the command tail starts at \"07:30\", so \"--key\" is part of it, not an option; "
-                       "put the options first"};
+         o.warnings = {
+             "the command tail starts at \"07:30\", so \"--key\" is part of it, not an option; "
+             "put the options first"};
        })},
       {{"--until", "+2", "--", "--key", "+1"}, With([](RecordOptions& o) {
          o.until_ns = 2 * kSec;
@@ -285,9 +290,11 @@ TEST(RecordArguments, ARefusedValueSaysTheFormOrTheLimit) {
   const std::pair<std::vector<std::string>, std::string> cases[] = {
       {{"--until", "12:00"}, "--until: bad TIME \"12:00\" (HH:MM:SS, HH:MM:SS.hh or +SECONDS)"},
       {{"--key", "soon=x"}, "--key: bad TIME \"soon\" (HH:MM:SS, HH:MM:SS.hh or +SECONDS)"},
-      {{"--until", "+99999999999"}, "--until: TIME \"+99999999999\" is more than 31 days (at most +2678400)"},
+      {{"--until", "+99999999999"},
+       "--until: TIME \"+99999999999\" is more than 31 days (at most +2678400)"},
       {{"--snap", "+2678400.5=x.png"}, "is more than 31 days (at most +2678400)"},
-      {{"--step", "+1=-99999999"}, "--step: OFFSET \"-99999999\" is more than 31 days (at most -2678400)"},
+      {{"--step", "+1=-99999999"},
+       "--step: OFFSET \"-99999999\" is more than 31 days (at most -2678400)"},
       {{"--step", "+1=5"}, "--step: bad OFFSET \"5\" (+SECONDS or -SECONDS)"},
   };
   for (const auto& [args, says] : cases) {
@@ -368,7 +375,8 @@ TEST(RecordArguments, TheUsageNamesTheManualPagesOptionsWithTheirValues) {
   const std::regex entry(R"re(^\.BI? (\\-\\-[a-z]+)(?: "(.*)")?$)re", std::regex::multiline);
   const std::string usage = RecordUsage();
   int entries = 0;
-  for (auto it = std::sregex_iterator(options.begin(), options.end(), entry); it != std::sregex_iterator(); ++it) {
+  for (auto it = std::sregex_iterator(options.begin(), options.end(), entry);
+       it != std::sregex_iterator(); ++it) {
     std::string head = std::regex_replace((*it)[1].str(), std::regex(R"(\\-)"), "-");
     head += std::regex_replace((*it)[2].str(), std::regex(R"(\\f[BIR])"), "");
     SCOPED_TRACE(head);
@@ -385,14 +393,16 @@ TEST(RecordArguments, TheUsageNamesTheManualPagesOptionsWithTheirValues) {
   // be written, every ending signal, the message of a malformed line.
   std::string flat = page;
   for (std::size_t at; (at = flat.find('\n')) != std::string::npos;) flat[at] = ' ';
-  for (const char* phrase : {"so options go first", "as a shell's .B > refuses it", "is written in place at the end",
-                             "SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, the real-time signals",
-                             "with the reason and a pointer to \\-\\-help", "named by its path or as standard output"}) {
+  for (const char* phrase :
+       {"so options go first", "as a shell's .B > refuses it", "is written in place at the end",
+        "SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, the real-time signals",
+        "with the reason and a pointer to \\-\\-help", "named by its path or as standard output"}) {
     EXPECT_NE(flat.find(phrase), std::string::npos) << "velm-record(1) lacks \"" << phrase << '"';
   }
   // And the usage names no option the manual page leaves out.
   const std::regex usage_head(R"(^  --)", std::regex::multiline);
-  EXPECT_EQ(std::distance(std::sregex_iterator(usage.begin(), usage.end(), usage_head), std::sregex_iterator()),
+  EXPECT_EQ(std::distance(std::sregex_iterator(usage.begin(), usage.end(), usage_head),
+                          std::sregex_iterator()),
             entries);
   EXPECT_GE(entries, 2);  // the page's entries were found at all
 }

@@ -40,7 +40,8 @@ std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path) {
 
 std::vector<std::string> FilesIn(const std::filesystem::path& folder) {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(entry.path().filename());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -82,14 +83,15 @@ TEST(Recorder, StepsMoveTheWallClockButNoTimeGivenOnTheCommandLine) {
     const char* line;
   };
   const Case cases[] = {
-      {"an hour ahead at 2 s", VirtualRun().Step("+2", "+3600"), 60 * kSec, "stopped at 13:01:00.00"},
+      {"an hour ahead at 2 s", VirtualRun().Step("+2", "+3600"), 60 * kSec,
+       "stopped at 13:01:00.00"},
       {"back 5 s from the very start", VirtualRun().Step("+0", "-5").Until("+5"), 5 * kSec,
        "stopped at 12:00:00.00"},
       {"the step's TIME and --until read on the original clock",
        VirtualRun().Step("12:00:10", "+60").Step("+20", "-0.25").Until("12:00:30"), 30 * kSec,
        "stopped at 12:01:29.75"},
-      {"across midnight backwards", VirtualRun().Start("00:00:01").Step("+0", "-2").Until("+3"), 3 * kSec,
-       "stopped at 00:00:02.00"},
+      {"across midnight backwards", VirtualRun().Start("00:00:01").Step("+0", "-2").Until("+3"),
+       3 * kSec, "stopped at 00:00:02.00"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -100,7 +102,8 @@ TEST(Recorder, StepsMoveTheWallClockButNoTimeGivenOnTheCommandLine) {
 }
 
 TEST(Recorder, SnapshotsUpToTheEndAreTakenAndLaterOnesAreNot) {
-  const RecordResult r = VirtualRun().Snap("+0").Snap("+20").Snap("+30").Snap("12:00:30").Until("+30").Run();
+  const RecordResult r =
+      VirtualRun().Snap("+0").Snap("+20").Snap("+30").Snap("12:00:30").Until("+30").Run();
   ASSERT_EQ(r.snapshots.size(), 4u);
   ASSERT_TRUE(r.snapshots[0] && r.snapshots[1] && r.snapshots[2] && r.snapshots[3]);
   // A program that ends before --until takes no snapshot after its end.
@@ -131,7 +134,8 @@ TEST(Recorder, ToneLogIsInOrderWithoutOverlapAndEndsWithTheRun) {
 }
 
 TEST(Recorder, TheSameOptionsGiveTheSameRun) {
-  const VirtualRun run = VirtualRun().Start("07:29:55").Tail("07:30").Key("+9", "a").Snap("+4").Until("+30");
+  const VirtualRun run =
+      VirtualRun().Start("07:29:55").Tail("07:30").Key("+9", "a").Snap("+4").Until("+30");
   const RecordResult a = run.Run();
   const RecordResult b = run.Run();
   EXPECT_EQ(a.ending, b.ending);
@@ -167,7 +171,8 @@ TEST(Recorder, AnyCommandTailRunsToItsEnd) {
 TEST(RecorderFiles, FilesWrittenAsTheRunGoesHoldTheWholeRun) {
   const test::ScratchFolder scratch("velm-recorder-files");
   const std::filesystem::path& folder = scratch.path();
-  RecordOptions options = VirtualRun().Start("12:59:57").Tail("13:00:03").Snap("+5").Until("+16").Options();
+  RecordOptions options =
+      VirtualRun().Start("12:59:57").Tail("13:00:03").Snap("+5").Until("+16").Options();
   options.snaps[0].file = folder / "at5.png";
   options.final_png = folder / "final.png";
   options.tones_csv = folder / "tones.csv";
@@ -179,8 +184,8 @@ TEST(RecorderFiles, FilesWrittenAsTheRunGoesHoldTheWholeRun) {
   ASSERT_EQ(RecordToFiles(options, test::TestFont(), out, err), 0) << err.str();
   EXPECT_EQ(err.str(), "");
   EXPECT_EQ(out.str(), r.EndLine() + "\n");
-  EXPECT_EQ(FilesIn(folder),
-            (std::vector<std::string>{"at5.png", "final.png", "screen.gif", "speaker.wav", "tones.csv"}));
+  EXPECT_EQ(FilesIn(folder), (std::vector<std::string>{"at5.png", "final.png", "screen.gif",
+                                                       "speaker.wav", "tones.csv"}));
 
   EXPECT_EQ(ReadIndexedPng(folder / "final.png").image, ImageOf(r.final_frame));
   EXPECT_EQ(ReadIndexedPng(folder / "at5.png").image, ImageOf(*r.snapshots[0]));
@@ -206,12 +211,24 @@ TEST(RecorderFiles, AFailingOutputLeavesTheOthersWritten) {
     std::vector<std::string> written;
   };
   const Case cases[] = {
-      {"--wav", [](RecordOptions& o, const auto&) { o.wav = "/dev/full"; }, {"final.png", "snap.png", "tones.csv"}},
-      {"--gif", [](RecordOptions& o, const auto&) { o.gif = "/dev/full"; }, {"final.png", "snap.png", "tones.csv"}},
-      {"--tones", [](RecordOptions& o, const auto& folder) { o.tones_csv = "/dev/full"; o.wav = folder / "speaker.wav"; },
+      {"--wav",
+       [](RecordOptions& o, const auto&) { o.wav = "/dev/full"; },
+       {"final.png", "snap.png", "tones.csv"}},
+      {"--gif",
+       [](RecordOptions& o, const auto&) { o.gif = "/dev/full"; },
+       {"final.png", "snap.png", "tones.csv"}},
+      {"--tones",
+       [](RecordOptions& o, const auto& folder) {
+         o.tones_csv = "/dev/full";
+         o.wav = folder / "speaker.wav";
+       },
        {"final.png", "snap.png", "speaker.wav"}},
-      {"--final", [](RecordOptions& o, const auto&) { o.final_png = "/dev/full"; }, {"snap.png", "tones.csv"}},
-      {"--snap", [](RecordOptions& o, const auto&) { o.snaps[0].file = "/dev/full"; }, {"final.png", "tones.csv"}},
+      {"--final",
+       [](RecordOptions& o, const auto&) { o.final_png = "/dev/full"; },
+       {"snap.png", "tones.csv"}},
+      {"--snap",
+       [](RecordOptions& o, const auto&) { o.snaps[0].file = "/dev/full"; },
+       {"final.png", "tones.csv"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -244,7 +261,8 @@ TEST(RecorderFiles, AFailingOutputLeavesTheOthersWritten) {
       }
       if (name == "speaker.wav") {
         std::vector<std::uint8_t> expected;
-        WriteToneLogWav(r.tones, ToneLogSampleCount(r.tones, r.end_ns, kSampleRate), AppendTo(expected));
+        WriteToneLogWav(r.tones, ToneLogSampleCount(r.tones, r.end_ns, kSampleRate),
+                        AppendTo(expected));
         EXPECT_TRUE(ReadBytes(folder / name) == expected);
       }
     }
@@ -351,8 +369,13 @@ TEST(RecorderFiles, AnOutputThatCannotBeMadeStopsTheRunBeforeItStarts) {
   };
   const Case cases[] = {
       {"inside a plain file", [&](RecordOptions& o) { o.final_png = blocker / "final.png"; }, 1},
-      {"in a missing folder", [&](RecordOptions& o) { o.tones_csv = folder / "missing" / "tones.csv"; }, 1},
-      {"a snapshot in a missing folder", [&](RecordOptions& o) { o.snaps = {{kSec, folder / "missing" / "s.png", "+1"}}; }, 1},
+      {"in a missing folder",
+       [&](RecordOptions& o) { o.tones_csv = folder / "missing" / "tones.csv"; }, 1},
+      {"a snapshot in a missing folder",
+       [&](RecordOptions& o) {
+         o.snaps = {{kSec, folder / "missing" / "s.png", "+1"}};
+       },
+       1},
       {"a folder", [&](RecordOptions& o) { o.final_png = folder; }, 2},
   };
   for (const Case& c : cases) {

@@ -41,13 +41,15 @@ struct Stdout {
 class VelmRecordBinary : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(std::filesystem::exists(test::BuiltProgram("velm-record"))) << test::BuiltProgram("velm-record");
+    ASSERT_TRUE(std::filesystem::exists(test::BuiltProgram("velm-record")))
+        << test::BuiltProgram("velm-record");
   }
 
   // velm-record with `args` exactly as given, run in the scratch folder,
   // with `env` added to the environment ("NAME=value").
   [[nodiscard]] test::ProgramCall CallFor(const std::vector<std::string>& args,
-                                          const std::vector<std::string>& env = {}, const Stdout& to = {}) const {
+                                          const std::vector<std::string>& env = {},
+                                          const Stdout& to = {}) const {
     test::ProgramCall call;
     call.args = args;
     call.env = env;
@@ -92,15 +94,24 @@ TEST_F(VelmRecordBinary, ExitStatusAndTheLinePrinted) {
       {{"--start", "23:59:58.50", "--until", "+2"}, 0, "stopped at 00:00:00.50\n", ""},
       {{"--step=+1=-3600", "--until=+5"}, 0, "stopped at 11:00:05.00\n", ""},
       {{"--key", "+5=f1", "--until", "+30"}, 0, "ended at 12:00:0*", ""},
-      {{"--until", "+20", "--", "12:00:05", "quit"}, 0, "ended at 12:00:1*",
-       "only the first five characters of the alarm \"12:00:05\" are compared, with the 24-hour time of day: "
+      {{"--until", "+20", "--", "12:00:05", "quit"},
+       0,
+       "ended at 12:00:1*",
+       "only the first five characters of the alarm \"12:00:05\" are compared, with the 24-hour "
+       "time of day: "
        "it sounds from 12:00:00 to 12:00:59\n"},
       {{"--help"}, 0, RecordUsage(), ""},
       {{"--until", "+61.5", "--snap", "+70=late.png"}, 2, "", "lies after --until"},
       {{"--key", "+10", "--snap", "+50=late.png"}, 1, "ended at 12:00:1*", "late.png not written"},
-      {{"--until", "25:00:00"}, 2, "", "bad TIME \"25:00:00\" (HH:MM:SS, HH:MM:SS.hh or +SECONDS); see velm-record --help\n"},
+      {{"--until", "25:00:00"},
+       2,
+       "",
+       "bad TIME \"25:00:00\" (HH:MM:SS, HH:MM:SS.hh or +SECONDS); see velm-record --help\n"},
       // Said and run as given: an option inside the tail, an alarm that never sounds.
-      {{"--until", "+3", "07:30", "--final", "late.png"}, 0, "stopped at 12:00:03.00\n", "\"--final\" is part of it"},
+      {{"--until", "+3", "07:30", "--final", "late.png"},
+       0,
+       "stopped at 12:00:03.00\n",
+       "\"--final\" is part of it"},
       {{"--until", "+3", "--", "7:30"}, 0, "stopped at 12:00:03.00\n", "\"7:30\" can never sound"},
       {{"--nonsense"}, 2, "", "--nonsense"},
       {{"--key"}, 2, "", "--key needs a value"},
@@ -140,19 +151,20 @@ TEST_F(VelmRecordBinary, AFontLackingGlyphsIsSaidInOneLineAndTheRunGoesOn) {
   const Outcome o = Run({"--until", "+2"}, {"VELM_FONT=" + font});
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(o.out, "stopped at 12:00:02.00\n");
-  EXPECT_EQ(o.err, "velm-record: " + font +
-                       ": no glyph for 2 of the characters the program shows (they show as \"?\")\n");
+  EXPECT_EQ(o.err,
+            "velm-record: " + font +
+                ": no glyph for 2 of the characters the program shows (they show as \"?\")\n");
 }
 
 TEST_F(VelmRecordBinary, TwoRunsWriteIdenticalFilesWhateverTheVolume) {
-  const std::vector<std::string> common = {"--start", "12:59:57", "--until", "+12", "--key", "+9=x",
-                                           "--snap", "+2"};
+  const std::vector<std::string> common = {"--start", "12:59:57", "--until", "+12",
+                                           "--key",   "+9=x",     "--snap",  "+2"};
   auto args_for = [&](const std::string& tag) {
     std::vector<std::string> args = common;
     args.back() += "=snap-" + tag + ".png";
-    args.insert(args.end(), {"--final", "final-" + tag + ".png", "--tones", "tones-" + tag + ".csv",
-                             "--wav", "speaker-" + tag + ".wav", "--gif", "screen-" + tag + ".gif",
-                             "--", "13:00:03"});
+    args.insert(args.end(),
+                {"--final", "final-" + tag + ".png", "--tones", "tones-" + tag + ".csv", "--wav",
+                 "speaker-" + tag + ".wav", "--gif", "screen-" + tag + ".gif", "--", "13:00:03"});
     return args;
   };
   const Outcome a = Run(args_for("a"));
@@ -163,7 +175,10 @@ TEST_F(VelmRecordBinary, TwoRunsWriteIdenticalFilesWhateverTheVolume) {
   for (const char* stem : {"snap-", "final-", "tones-", "speaker-", "screen-"}) {
     SCOPED_TRACE(stem);
     const std::string s(stem);
-    const std::string ext = s == "tones-" ? ".csv" : s == "speaker-" ? ".wav" : s == "screen-" ? ".gif" : ".png";
+    const std::string ext = s == "tones-"     ? ".csv"
+                            : s == "speaker-" ? ".wav"
+                            : s == "screen-"  ? ".gif"
+                                              : ".png";
     const std::string first = ReadText(folder_ / (stem + std::string("a") + ext));
     EXPECT_GT(first.size(), 40u);
     EXPECT_TRUE(first == ReadText(folder_ / (stem + std::string("b") + ext)));
@@ -251,13 +266,15 @@ TEST_F(VelmRecordBinary, EveryKindOfOutputPathIsWrittenWithoutDamage) {
 
   struct Case {
     const char* kind;
-    std::string path;                    // as given to --tones
-    std::function<void()> prepare;       // what is there before
+    std::string path;               // as given to --tones
+    std::function<void()> prepare;  // what is there before
     int status;
-    std::string err;                     // text stderr holds ("" for nothing)
+    std::string err;  // text stderr holds ("" for nothing)
     std::function<void(const Outcome&)> check;
   };
-  const auto is_fifo = [this](const char* name) { return std::filesystem::is_fifo(folder_ / name); };
+  const auto is_fifo = [this](const char* name) {
+    return std::filesystem::is_fifo(folder_ / name);
+  };
   std::string fifo_got;
   std::thread fifo_reader;
   const Case cases[] = {
@@ -266,7 +283,8 @@ TEST_F(VelmRecordBinary, EveryKindOfOutputPathIsWrittenWithoutDamage) {
       {"regular, replaced atomically with its permissions", "old.csv",
        [&] {
          std::ofstream(folder_ / "old.csv") << "old";
-         std::filesystem::permissions(folder_ / "old.csv", std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+         std::filesystem::permissions(folder_ / "old.csv", std::filesystem::perms::owner_read |
+                                                               std::filesystem::perms::owner_write);
        },
        0, "",
        [&](const Outcome&) {
@@ -286,10 +304,7 @@ TEST_F(VelmRecordBinary, EveryKindOfOutputPathIsWrittenWithoutDamage) {
          EXPECT_EQ(ReadText(folder_ / "target.csv"), expected);
        }},
       {"a link to a file not made yet", "dangling.csv",
-       [&] {
-         std::filesystem::create_symlink("made.csv", folder_ / "dangling.csv");
-       },
-       0, "",
+       [&] { std::filesystem::create_symlink("made.csv", folder_ / "dangling.csv"); }, 0, "",
        [&](const Outcome&) {
          EXPECT_TRUE(std::filesystem::is_symlink(folder_ / "dangling.csv"));
          EXPECT_EQ(ReadText(folder_ / "made.csv"), expected);
@@ -297,7 +312,8 @@ TEST_F(VelmRecordBinary, EveryKindOfOutputPathIsWrittenWithoutDamage) {
       {"a FIFO, written straight into, in order", "pipe.csv",
        [&] {
          ASSERT_EQ(::mkfifo((folder_ / "pipe.csv").c_str(), 0600), 0);
-         fifo_reader = std::thread([this, &fifo_got] { fifo_got = ReadText(folder_ / "pipe.csv"); });
+         fifo_reader =
+             std::thread([this, &fifo_got] { fifo_got = ReadText(folder_ / "pipe.csv"); });
        },
        0, "",
        [&](const Outcome&) {
@@ -306,7 +322,8 @@ TEST_F(VelmRecordBinary, EveryKindOfOutputPathIsWrittenWithoutDamage) {
          EXPECT_TRUE(is_fifo("pipe.csv"));
        }},
       // The machine's own full device: writing to it changes nothing.
-      {"a device that refuses the bytes", "/dev/full", [] {}, 1, "/dev/full (No space left on device)",
+      {"a device that refuses the bytes", "/dev/full", [] {}, 1,
+       "/dev/full (No space left on device)",
        [&](const Outcome&) {
          EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
          EXPECT_EQ(DevTemporaries("full"), std::vector<std::string>{});
@@ -322,7 +339,8 @@ TEST_F(VelmRecordBinary, EveryKindOfOutputPathIsWrittenWithoutDamage) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);
-    for (const auto& entry : std::filesystem::directory_iterator(folder_)) std::filesystem::remove_all(entry.path());
+    for (const auto& entry : std::filesystem::directory_iterator(folder_))
+      std::filesystem::remove_all(entry.path());
     c.prepare();
     const auto before = Files();
     const Outcome o = Run(with(c.path));
@@ -338,7 +356,8 @@ TEST_F(VelmRecordBinary, EveryKindOfOutputPathIsWrittenWithoutDamage) {
     c.check(o);
     // No temporary file stays; only a missing target has been added.
     std::vector<std::string> after = Files();
-    std::erase_if(after, [](const std::string& name) { return name == "new.csv" || name == "made.csv"; });
+    std::erase_if(after,
+                  [](const std::string& name) { return name == "new.csv" || name == "made.csv"; });
     EXPECT_EQ(after, before);
   }
 }
@@ -365,14 +384,17 @@ TEST_F(VelmRecordBinary, PermissionsAreTheUsersAsAtAShell) {
     const char* err;  // what stderr says ("" for nothing)
   };
   constexpr perms kReadOnly = perms::owner_read | perms::group_read | perms::others_read;
-  constexpr perms kFolderReadOnly = kReadOnly | perms::owner_exec | perms::group_exec | perms::others_exec;
+  constexpr perms kFolderReadOnly =
+      kReadOnly | perms::owner_exec | perms::group_exec | perms::others_exec;
   constexpr perms kWritable = kReadOnly | perms::owner_write;
   constexpr perms kFolder = kFolderReadOnly | perms::owner_write;
   const Case cases[] = {
       {"a file the user may not write", kFolder, kReadOnly, "--tones", 1,
        "velm-record: cannot write f/keep.csv (Permission denied)\n"},
-      {"... as a snapshot", kFolder, kReadOnly, "--snap", 1, "velm-record: cannot write f/keep.csv (Permission denied)\n"},
-      {"a writable file in a folder the user may not write", kFolderReadOnly, kWritable, "--tones", 0, ""},
+      {"... as a snapshot", kFolder, kReadOnly, "--snap", 1,
+       "velm-record: cannot write f/keep.csv (Permission denied)\n"},
+      {"a writable file in a folder the user may not write", kFolderReadOnly, kWritable, "--tones",
+       0, ""},
       {"... as a snapshot", kFolderReadOnly, kWritable, "--snap", 0, ""},
       {"a new file in that folder", kFolderReadOnly, perms::none, "--tones", 1,
        "cannot create a temporary file in f for f/keep.csv (Permission denied)"},
@@ -408,8 +430,10 @@ TEST_F(VelmRecordBinary, PermissionsAreTheUsersAsAtAShell) {
     }
     // Nothing beside the file, which holds the old bytes or all of the new.
     std::vector<std::string> left;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) left.push_back(entry.path().filename());
-    EXPECT_EQ(left, c.file == perms::none ? std::vector<std::string>{} : std::vector<std::string>{"keep.csv"});
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+      left.push_back(entry.path().filename());
+    EXPECT_EQ(left, c.file == perms::none ? std::vector<std::string>{}
+                                          : std::vector<std::string>{"keep.csv"});
     if (c.file != perms::none) {
       const std::string now = ReadText(file);
       if (c.status != 0) {
@@ -443,16 +467,21 @@ TEST_F(VelmRecordBinary, ACharacterDeviceIsWrittenStraightInto) {
 // reader.
 TEST_F(VelmRecordBinary, ASignalLeavesEveryPathAsItWas) {
   const std::pair<int, std::string> signals[] = {
-      {SIGTERM, "TERM"}, {SIGINT, "INT"},     {SIGHUP, "HUP"},      {SIGQUIT, "QUIT"},
-      {SIGUSR1, "USR1"}, {SIGUSR2, "USR2"},   {SIGALRM, "ALRM"},    {SIGVTALRM, "VTALRM"},
-      {SIGPROF, "PROF"}, {SIGXCPU, "XCPU"},   {SIGXFSZ, "XFSZ"},    {SIGIO, "POLL"},
-      {SIGPWR, "PWR"},   {SIGSTKFLT, "STKFLT"}, {SIGRTMIN, "RTMIN+0"}, {SIGRTMAX, "RTMIN+" + std::to_string(SIGRTMAX - SIGRTMIN)},
+      {SIGTERM, "TERM"},     {SIGINT, "INT"},
+      {SIGHUP, "HUP"},       {SIGQUIT, "QUIT"},
+      {SIGUSR1, "USR1"},     {SIGUSR2, "USR2"},
+      {SIGALRM, "ALRM"},     {SIGVTALRM, "VTALRM"},
+      {SIGPROF, "PROF"},     {SIGXCPU, "XCPU"},
+      {SIGXFSZ, "XFSZ"},     {SIGIO, "POLL"},
+      {SIGPWR, "PWR"},       {SIGSTKFLT, "STKFLT"},
+      {SIGRTMIN, "RTMIN+0"}, {SIGRTMAX, "RTMIN+" + std::to_string(SIGRTMAX - SIGRTMIN)},
   };
   for (const auto& [signal, name] : signals) {
     SCOPED_TRACE(name);
     std::ofstream(folder_ / "speaker.wav") << "old";
     std::ofstream(folder_ / "tones.csv") << "old";
-    test::ProgramRun run("velm-record", CallFor({"--until", "+40000", "--wav", "speaker.wav", "--tones", "tones.csv"}));
+    test::ProgramRun run("velm-record", CallFor({"--until", "+40000", "--wav", "speaker.wav",
+                                                 "--tones", "tones.csv"}));
     // Until the WAV's temporary file holds some megabytes.
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     bool growing = false;
@@ -525,9 +554,12 @@ TEST_F(VelmRecordBinary, TwoOutputsInOneFileAreFoundByTheFileNotTheName) {
     EXPECT_EQ(o.status, c.status) << o.err;
     if (c.status == 2) {
       // "a.png names one file", "a.png and b.png name one file".
-      const auto file_of = [](const std::string& value) { return value.substr(value.find('=') + 1); };
+      const auto file_of = [](const std::string& value) {
+        return value.substr(value.find('=') + 1);
+      };
       const bool one_name = file_of(c.args[1]) == file_of(c.args[3]);
-      EXPECT_NE(o.err.find(one_name ? "names one file" : " name one file"), std::string::npos) << o.err;
+      EXPECT_NE(o.err.find(one_name ? "names one file" : " name one file"), std::string::npos)
+          << o.err;
       EXPECT_EQ(ReadText(folder_ / "a.png"), "old");
       EXPECT_FALSE(std::filesystem::exists(folder_ / "same.png"));
       EXPECT_TRUE(std::filesystem::is_empty(folder_ / "real"));
@@ -541,13 +573,15 @@ TEST_F(VelmRecordBinary, TwoOutputsIntoANullDeviceAreAllowed) {
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(Files(), std::vector<std::string>{"null"});
   // Standard output on that device is one more name of it.
-  const Outcome to_stdout = Run({"--final", "-", "--gif", "null"}, {}, Stdout{(folder_ / "null").string()});
+  const Outcome to_stdout =
+      Run({"--final", "-", "--gif", "null"}, {}, Stdout{(folder_ / "null").string()});
   EXPECT_EQ(to_stdout.status, 0) << to_stdout.err;
 }
 
 TEST_F(VelmRecordBinary, ANameOfTheLongestLengthIsWritten) {
   const std::string name = std::string(246, 'n') + ".png";  // 250 bytes
-  const Outcome o = Run({"--until", "+2", "--final", name, "--snap", "+1=" + std::string(251, 's')});
+  const Outcome o =
+      Run({"--until", "+2", "--final", name, "--snap", "+1=" + std::string(251, 's')});
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(Files(), (std::vector<std::string>{name, std::string(251, 's')}));
 }
@@ -558,13 +592,18 @@ TEST_F(VelmRecordBinary, AStandardOutputThatFailsIsReported) {
   for (const Stdout& to : {Stdout{"", true}, Stdout{"/dev/full", false}}) {
     SCOPED_TRACE(to.closed_pipe ? "a closed pipe" : "a full device");
     const std::string reason = to.closed_pipe ? "Broken pipe" : "No space left on device";
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"--until", "+1"}, {"--help"}, {"--version"}, {"--until", "+1", "--final", "-"},
-          {"--until", "+1", "--wav", "-"}, {"--until", "+1", "--gif", "-"}, {"--until", "+1", "--tones", "-"}}) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--until", "+1"},
+                                                 {"--help"},
+                                                 {"--version"},
+                                                 {"--until", "+1", "--final", "-"},
+                                                 {"--until", "+1", "--wav", "-"},
+                                                 {"--until", "+1", "--gif", "-"},
+                                                 {"--until", "+1", "--tones", "-"}}) {
       SCOPED_TRACE(args[0] + " " + args.back());
       const Outcome o = Run(args, {}, to);
       EXPECT_EQ(o.status, 1) << o.err;
-      EXPECT_NE(o.err.find("velm-record: cannot write standard output (" + reason + ")\n"), std::string::npos)
+      EXPECT_NE(o.err.find("velm-record: cannot write standard output (" + reason + ")\n"),
+                std::string::npos)
           << o.err;
       // With an output into it, the run goes on and says how it ended.
       if (args.back() == "-") {

@@ -2,13 +2,13 @@
 // libdbus's blocking calls under a short timeout.
 #include "platform/desktop/dbus/desktop_notifier.h"
 
-#include "platform/desktop/dbus/session_bus.h"
-
 #include <dbus/dbus.h>
 
 #include <cstdint>
 #include <string>
 #include <utility>
+
+#include "platform/desktop/dbus/session_bus.h"
 
 namespace velm {
 namespace {
@@ -30,7 +30,8 @@ struct Error {
     if (dbus_error_has_name(&e, DBUS_ERROR_SERVICE_UNKNOWN)) {
       return "no notification server on the session bus";
     }
-    if (dbus_error_has_name(&e, DBUS_ERROR_NO_REPLY) || dbus_error_has_name(&e, DBUS_ERROR_TIMEOUT)) {
+    if (dbus_error_has_name(&e, DBUS_ERROR_NO_REPLY) ||
+        dbus_error_has_name(&e, DBUS_ERROR_TIMEOUT)) {
       return "no answer within " + std::to_string(DesktopNotifier::kAnswerTimeoutMs) + " ms";
     }
     return e.message != nullptr ? e.message : "D-Bus error";
@@ -46,8 +47,8 @@ using Message = std::unique_ptr<DBusMessage, MessageUnref>;
 // The answer, when one came, is left in `answer`.
 std::string Call(DBusConnection* connection, DBusMessage* call, Message* answer = nullptr) {
   Error error;
-  Message reply(dbus_connection_send_with_reply_and_block(connection, call,
-                                                          DesktopNotifier::kAnswerTimeoutMs, &error.e));
+  Message reply(dbus_connection_send_with_reply_and_block(
+      connection, call, DesktopNotifier::kAnswerTimeoutMs, &error.e));
   // Whatever else came in meanwhile (the bus's greeting signals) is dropped.
   while (DBusMessage* other = dbus_connection_pop_message(connection)) dbus_message_unref(other);
   if (!reply) return error.Text();
@@ -120,7 +121,8 @@ std::string DesktopNotifier::Notify(std::string_view summary, std::string_view b
   // The server's id for the notification, which the next one replaces
   // (a late answer leaves the one before's: the next may then show beside it).
   dbus_uint32_t id = 0;
-  if (answer && dbus_message_get_args(answer.get(), nullptr, DBUS_TYPE_UINT32, &id, DBUS_TYPE_INVALID)) {
+  if (answer &&
+      dbus_message_get_args(answer.get(), nullptr, DBUS_TYPE_UINT32, &id, DBUS_TYPE_INVALID)) {
     shown_id_ = id;
   }
   return problem;

@@ -16,7 +16,6 @@
 
 #include "platform/desktop/dbus/session_bus.h"
 
-
 namespace velm {
 
 class DesktopNotifier {

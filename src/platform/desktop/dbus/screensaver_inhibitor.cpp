@@ -53,9 +53,8 @@ void ScreenSaverInhibitor::Inhibit() {
     if (!connection_) return;
   }
   DBusMessage* call = dbus_message_new_method_call(kService, kPath, kService, "Inhibit");
-  if (call != nullptr &&
-      !dbus_message_append_args(call, DBUS_TYPE_STRING, &kAppName, DBUS_TYPE_STRING, &kReason,
-                                DBUS_TYPE_INVALID)) {
+  if (call != nullptr && !dbus_message_append_args(call, DBUS_TYPE_STRING, &kAppName,
+                                                   DBUS_TYPE_STRING, &kReason, DBUS_TYPE_INVALID)) {
     dbus_message_unref(call);
     return;
   }
@@ -74,7 +73,8 @@ void ScreenSaverInhibitor::UnInhibit() {
   holding_ = false;
   DBusMessage* call = dbus_message_new_method_call(kService, kPath, kService, "UnInhibit");
   const dbus_uint32_t cookie = cookie_;
-  if (call != nullptr && !dbus_message_append_args(call, DBUS_TYPE_UINT32, &cookie, DBUS_TYPE_INVALID)) {
+  if (call != nullptr &&
+      !dbus_message_append_args(call, DBUS_TYPE_UINT32, &cookie, DBUS_TYPE_INVALID)) {
     dbus_message_unref(call);
     return;
   }

@@ -26,7 +26,8 @@ BusConnection OpenSessionBus(const std::string& address, int timeout_ms, std::st
   dbus_error_init(&error);
   BusConnection connection(dbus_connection_open_private(address.c_str(), &error));
   if (!connection) {
-    problem = std::string("cannot reach the session bus: ") + (error.message != nullptr ? error.message : "D-Bus error");
+    problem = std::string("cannot reach the session bus: ") +
+              (error.message != nullptr ? error.message : "D-Bus error");
     dbus_error_free(&error);
     return nullptr;
   }
@@ -38,11 +39,14 @@ BusConnection OpenSessionBus(const std::string& address, int timeout_ms, std::st
     problem = "out of memory";
     return nullptr;
   }
-  DBusMessage* reply = dbus_connection_send_with_reply_and_block(connection.get(), hello, timeout_ms, &error);
+  DBusMessage* reply =
+      dbus_connection_send_with_reply_and_block(connection.get(), hello, timeout_ms, &error);
   dbus_message_unref(hello);
-  while (DBusMessage* other = dbus_connection_pop_message(connection.get())) dbus_message_unref(other);
+  while (DBusMessage* other = dbus_connection_pop_message(connection.get()))
+    dbus_message_unref(other);
   if (reply == nullptr) {
-    const bool late = dbus_error_has_name(&error, DBUS_ERROR_NO_REPLY) || dbus_error_has_name(&error, DBUS_ERROR_TIMEOUT);
+    const bool late = dbus_error_has_name(&error, DBUS_ERROR_NO_REPLY) ||
+                      dbus_error_has_name(&error, DBUS_ERROR_TIMEOUT);
     problem = "the session bus did not answer: " +
               (late ? "no answer within " + std::to_string(timeout_ms) + " ms"
                     : std::string(error.message != nullptr ? error.message : "D-Bus error"));

@@ -13,7 +13,8 @@ namespace velm {
 // (DBUS_SESSION_BUS_ADDRESS, `exported`), or else the bus socket of a
 // systemd user session in `runtime_dir` (XDG_RUNTIME_DIR); empty when
 // there is neither. Never an autolaunched bus.
-[[nodiscard]] std::string SessionBusAddress(const std::string& exported, const std::string& runtime_dir);
+[[nodiscard]] std::string SessionBusAddress(const std::string& exported,
+                                            const std::string& runtime_dir);
 
 struct BusCloser {
   void operator()(DBusConnection* connection) const;

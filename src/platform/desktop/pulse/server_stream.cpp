@@ -33,7 +33,8 @@ void ServerStream::WriteTo(Step& step, std::int64_t to) {
   next_ = to;
 }
 
-ServerStream::Step ServerStream::OnQueued(std::int64_t now_ns, std::int64_t start, std::int64_t end) {
+ServerStream::Step ServerStream::OnQueued(std::int64_t now_ns, std::int64_t start,
+                                          std::int64_t end) {
   Step step;
   if (ending_) return step;
   switch (state_) {
@@ -66,8 +67,8 @@ ServerStream::Step ServerStream::GoOn(std::int64_t now_ns, std::int64_t start, s
   state_ = State::kSounding;
   // The earliest sample a write still reaches in time; the tone's start
   // changes a few samples before it; the sound before stays as written.
-  const std::int64_t reach = SampleAtNs(now_ns + timing_.margin_ns - timing_.lag_ns - shift_,
-                                        timing_.rate);
+  const std::int64_t reach =
+      SampleAtNs(now_ns + timing_.margin_ns - timing_.lag_ns - shift_, timing_.rate);
   const std::int64_t back = std::max({reach, start - timing_.lead, sound_end_});
   // Only a held stream is written over: it holds silence written ahead.
   if (held_ && back < next_) {
@@ -96,8 +97,8 @@ ServerStream::Step ServerStream::OnStarted(std::int64_t now_ns, std::int64_t end
   const std::int64_t origin = SampleAtNs(now_ns - timing_.lag_ns, timing_.rate);
   // The earliest sound that a write now still reaches in time.
   const std::int64_t reach = SampleAtNs(now_ns + timing_.margin_ns - timing_.lag_ns, timing_.rate);
-  next_ = std::max(pending_start_, SampleAtNs(NsOfSample(reach, timing_.rate) - timing_.max_late_ns,
-                                              timing_.rate));
+  next_ = std::max(pending_start_,
+                   SampleAtNs(NsOfSample(reach, timing_.rate) - timing_.max_late_ns, timing_.rate));
   shift_ = 0;
   if (next_ < reach) {
     // Too late for its first tone: the stream plays it from the reach on.
@@ -140,9 +141,8 @@ ServerStream::Step ServerStream::Write(std::int64_t now_ns, std::int64_t end, St
     sound_end_ = std::max(end, sound_end_);
     if (timing_.hold_ns > 0 && now_ns - started_ns_ < timing_.max_life_ns) {
       // The silence of the hold goes with the sound's last write.
-      const std::int64_t hold_end =
-          std::max(SampleAtNs(NsOfSample(end, timing_.rate) + timing_.hold_ns, timing_.rate),
-                   written_end_);
+      const std::int64_t hold_end = std::max(
+          SampleAtNs(NsOfSample(end, timing_.rate) + timing_.hold_ns, timing_.rate), written_end_);
       if (hold_end > next_) WriteTo(step, hold_end);
       written_end_ = std::max(written_end_, next_);
       state_ = State::kHolding;

@@ -144,18 +144,18 @@ class ServerStream {
 
   Timing timing_;
   State state_ = State::kAsleep;
-  bool started_ = false;      // the stream is anchored to the clock
-  bool held_ = false;         // the stream was held once
+  bool started_ = false;  // the stream is anchored to the clock
+  bool held_ = false;     // the stream was held once
   bool ending_ = false;
-  bool reopen_ = false;       // a tone came while draining, too late to go on
+  bool reopen_ = false;  // a tone came while draining, too late to go on
   std::int64_t next_ = 0;
-  std::optional<std::int64_t> seek_;  // the stream's own sample where next_ is to be written
-  std::int64_t pending_start_ = 0;    // where the tone that opens the stream begins
-  std::int64_t shift_ = 0;            // how much later than the lag this stream is heard
-  std::int64_t offset_ = 0;           // the stream's own sample minus the sound's
-  std::int64_t started_ns_ = 0;       // when the server began to play the stream
-  std::int64_t sound_end_ = 0;        // where the sound written ends, silence after it
-  std::int64_t written_end_ = 0;      // the furthest sample written
+  std::optional<std::int64_t> seek_;      // the stream's own sample where next_ is to be written
+  std::int64_t pending_start_ = 0;        // where the tone that opens the stream begins
+  std::int64_t shift_ = 0;                // how much later than the lag this stream is heard
+  std::int64_t offset_ = 0;               // the stream's own sample minus the sound's
+  std::int64_t started_ns_ = 0;           // when the server began to play the stream
+  std::int64_t sound_end_ = 0;            // where the sound written ends, silence after it
+  std::int64_t written_end_ = 0;          // the furthest sample written
   std::optional<std::int64_t> close_ns_;  // at the end: when the held stream closes
 };
 

@@ -64,7 +64,7 @@ struct WaylandWindow::State {
   WaylandPtr<xdg_toplevel> toplevel;
   WaylandPtr<zxdg_toplevel_decoration_v1> decoration;
   std::optional<IdleAndActivation> idle;
-  WaylandPtr<wl_callback> frame;  // the last commit's frame, until it is shown
+  WaylandPtr<wl_callback> frame;    // the last commit's frame, until it is shown
   std::int64_t last_commit_ns = 0;  // CLOCK_MONOTONIC
   std::optional<ShmBuffers> buffers;
 

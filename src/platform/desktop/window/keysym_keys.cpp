@@ -18,26 +18,36 @@ using P = KeyPosition;
 
 // Keys that are what they are on every layout.
 constexpr std::pair<std::uint32_t, KeyPosition> kNamedKeys[] = {
-    {XKB_KEY_Return, P::kEnter},      {XKB_KEY_Escape, P::kEscape},
-    {XKB_KEY_BackSpace, P::kBackspace}, {XKB_KEY_Tab, P::kTab},
+    {XKB_KEY_Return, P::kEnter},
+    {XKB_KEY_Escape, P::kEscape},
+    {XKB_KEY_BackSpace, P::kBackspace},
+    {XKB_KEY_Tab, P::kTab},
     {XKB_KEY_ISO_Left_Tab, P::kTab},  // Shift+Tab as X and xkbcommon name it
     {XKB_KEY_space, P::kSpace},
-    {XKB_KEY_F11, P::kF11},           {XKB_KEY_F12, P::kF12},
-    {XKB_KEY_Insert, P::kInsert},     {XKB_KEY_Home, P::kHome},
-    {XKB_KEY_Prior, P::kPageUp},      {XKB_KEY_Delete, P::kDelete},
-    {XKB_KEY_End, P::kEnd},           {XKB_KEY_Next, P::kPageDown},
-    {XKB_KEY_Right, P::kRight},       {XKB_KEY_Left, P::kLeft},
-    {XKB_KEY_Down, P::kDown},         {XKB_KEY_Up, P::kUp},
-    {XKB_KEY_KP_Divide, P::kKeypadDivide}, {XKB_KEY_KP_Multiply, P::kKeypadMultiply},
-    {XKB_KEY_KP_Subtract, P::kKeypadMinus}, {XKB_KEY_KP_Add, P::kKeypadPlus},
+    {XKB_KEY_F11, P::kF11},
+    {XKB_KEY_F12, P::kF12},
+    {XKB_KEY_Insert, P::kInsert},
+    {XKB_KEY_Home, P::kHome},
+    {XKB_KEY_Prior, P::kPageUp},
+    {XKB_KEY_Delete, P::kDelete},
+    {XKB_KEY_End, P::kEnd},
+    {XKB_KEY_Next, P::kPageDown},
+    {XKB_KEY_Right, P::kRight},
+    {XKB_KEY_Left, P::kLeft},
+    {XKB_KEY_Down, P::kDown},
+    {XKB_KEY_Up, P::kUp},
+    {XKB_KEY_KP_Divide, P::kKeypadDivide},
+    {XKB_KEY_KP_Multiply, P::kKeypadMultiply},
+    {XKB_KEY_KP_Subtract, P::kKeypadMinus},
+    {XKB_KEY_KP_Add, P::kKeypadPlus},
     {XKB_KEY_KP_Enter, P::kKeypadEnter},
 };
 
 // The keypad's keys without Num Lock, from 1 to 9, then 0 and the point.
-constexpr std::uint32_t kKeypadCursor[] = {
-    XKB_KEY_KP_End,   XKB_KEY_KP_Down, XKB_KEY_KP_Next,  XKB_KEY_KP_Left,   XKB_KEY_KP_Begin,
-    XKB_KEY_KP_Right, XKB_KEY_KP_Home, XKB_KEY_KP_Up,    XKB_KEY_KP_Prior,  XKB_KEY_KP_Insert,
-    XKB_KEY_KP_Delete};
+constexpr std::uint32_t kKeypadCursor[] = {XKB_KEY_KP_End,    XKB_KEY_KP_Down,  XKB_KEY_KP_Next,
+                                           XKB_KEY_KP_Left,   XKB_KEY_KP_Begin, XKB_KEY_KP_Right,
+                                           XKB_KEY_KP_Home,   XKB_KEY_KP_Up,    XKB_KEY_KP_Prior,
+                                           XKB_KEY_KP_Insert, XKB_KEY_KP_Delete};
 // ... and with it.
 constexpr std::uint32_t kKeypadDigits[] = {
     XKB_KEY_KP_1, XKB_KEY_KP_2, XKB_KEY_KP_3, XKB_KEY_KP_4, XKB_KEY_KP_5,      XKB_KEY_KP_6,
@@ -66,10 +76,12 @@ int IndexIn(std::uint32_t keysym, const std::uint32_t (&table)[11]) {
 std::optional<Key> WithCtrlOrAlt(char32_t c, KeyModifiers modifiers) {
   if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
   if (c >= 'a' && c <= 'z') {
-    return TranslateKey(static_cast<P>(static_cast<int>(P::kA) + static_cast<int>(c - 'a')), modifiers);
+    return TranslateKey(static_cast<P>(static_cast<int>(P::kA) + static_cast<int>(c - 'a')),
+                        modifiers);
   }
   if (c >= '1' && c <= '9') {
-    return TranslateKey(static_cast<P>(static_cast<int>(P::k1) + static_cast<int>(c - '1')), modifiers);
+    return TranslateKey(static_cast<P>(static_cast<int>(P::k1) + static_cast<int>(c - '1')),
+                        modifiers);
   }
   if (c == '0') return TranslateKey(P::k0, modifiers);
   for (const auto& [character, position] : kPunctuation) {
@@ -91,8 +103,9 @@ std::optional<std::uint8_t> Cp437Of(char32_t c) {
 
 std::optional<Key> KeyFromKeysym(std::uint32_t keysym, KeyModifiers modifiers) {
   if (keysym >= XKB_KEY_F1 && keysym <= XKB_KEY_F10) {
-    return TranslateKey(static_cast<P>(static_cast<int>(P::kF1) + static_cast<int>(keysym - XKB_KEY_F1)),
-                        modifiers);
+    return TranslateKey(
+        static_cast<P>(static_cast<int>(P::kF1) + static_cast<int>(keysym - XKB_KEY_F1)),
+        modifiers);
   }
   for (const auto& [named, position] : kNamedKeys) {
     if (keysym == named) return TranslateKey(position, modifiers);

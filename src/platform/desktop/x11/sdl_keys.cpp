@@ -33,8 +33,10 @@ static_assert(Same(SDL_SCANCODE_MINUS, KeyPosition::kMinus) &&
               Same(SDL_SCANCODE_SLASH, KeyPosition::kSlash) &&
               Same(SDL_SCANCODE_NONUSBACKSLASH, KeyPosition::kNonUsBackslash));
 static_assert(Same(SDL_SCANCODE_CAPSLOCK, KeyPosition::kCapsLock) &&
-              Same(SDL_SCANCODE_F1, KeyPosition::kF1) && Same(SDL_SCANCODE_F10, KeyPosition::kF10) &&
-              Same(SDL_SCANCODE_F11, KeyPosition::kF11) && Same(SDL_SCANCODE_F12, KeyPosition::kF12));
+              Same(SDL_SCANCODE_F1, KeyPosition::kF1) &&
+              Same(SDL_SCANCODE_F10, KeyPosition::kF10) &&
+              Same(SDL_SCANCODE_F11, KeyPosition::kF11) &&
+              Same(SDL_SCANCODE_F12, KeyPosition::kF12));
 static_assert(Same(SDL_SCANCODE_INSERT, KeyPosition::kInsert) &&
               Same(SDL_SCANCODE_HOME, KeyPosition::kHome) &&
               Same(SDL_SCANCODE_PAGEUP, KeyPosition::kPageUp) &&
@@ -43,7 +45,8 @@ static_assert(Same(SDL_SCANCODE_INSERT, KeyPosition::kInsert) &&
               Same(SDL_SCANCODE_PAGEDOWN, KeyPosition::kPageDown) &&
               Same(SDL_SCANCODE_RIGHT, KeyPosition::kRight) &&
               Same(SDL_SCANCODE_LEFT, KeyPosition::kLeft) &&
-              Same(SDL_SCANCODE_DOWN, KeyPosition::kDown) && Same(SDL_SCANCODE_UP, KeyPosition::kUp));
+              Same(SDL_SCANCODE_DOWN, KeyPosition::kDown) &&
+              Same(SDL_SCANCODE_UP, KeyPosition::kUp));
 static_assert(Same(SDL_SCANCODE_NUMLOCKCLEAR, KeyPosition::kNumLock) &&
               Same(SDL_SCANCODE_KP_DIVIDE, KeyPosition::kKeypadDivide) &&
               Same(SDL_SCANCODE_KP_MULTIPLY, KeyPosition::kKeypadMultiply) &&

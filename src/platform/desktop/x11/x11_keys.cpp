@@ -15,7 +15,8 @@ namespace velm {
 
 std::optional<Key> KeyFromX11(const SDL_SysWMmsg& message) {
 #if defined(SDL_VIDEO_DRIVER_X11)
-  if (message.subsystem != SDL_SYSWM_X11 || message.msg.x11.event.type != KeyPress) return std::nullopt;
+  if (message.subsystem != SDL_SYSWM_X11 || message.msg.x11.event.type != KeyPress)
+    return std::nullopt;
   XKeyEvent press = message.msg.x11.event.xkey;
   KeySym keysym = NoSymbol;
   char text[8];

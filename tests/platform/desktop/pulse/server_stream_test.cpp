@@ -17,7 +17,8 @@ using State = ServerStream::State;
 
 constexpr int kRate = 48000;
 using test::kMs;
-constexpr ServerStream::Timing kTiming{kRate, 60 * kMs, 10 * kMs, 60 * kMs, 15 * kMs, 10 * kMs, 40 * kMs};
+constexpr ServerStream::Timing kTiming{kRate,    60 * kMs, 10 * kMs, 60 * kMs,
+                                       15 * kMs, 10 * kMs, 40 * kMs};
 
 std::int64_t Sample(std::int64_t ns) { return SampleAtNs(ns, kRate); }
 
@@ -272,7 +273,7 @@ TEST(ServerStream, TheEndWritesTheFadeAndDrainsAndOpensNothingMore) {
 
 // A stream held between sounds: 1.5 s of silence after each, for at most
 // 10 s; a tone changes 8 samples before its start.
-constexpr ServerStream::Timing kHeld{kRate,    60 * kMs, 10 * kMs, 60 * kMs,  15 * kMs,
+constexpr ServerStream::Timing kHeld{kRate,    60 * kMs, 10 * kMs,   60 * kMs,     15 * kMs,
                                      10 * kMs, 40 * kMs, 1500 * kMs, 10'000 * kMs, 8};
 
 // Feeds a stream from `step` on until it asks for nothing more before

@@ -100,8 +100,8 @@ TEST(StreamClock, AStartUpBurstReanchorsOnceItRunsAheadByMoreThanABlock) {
 TEST(StreamClock, AStalledDeviceResumesOnTheClock) {
   StreamClock clock(kRate, kBlock, StreamClock::LagFor(kRate, kBlock));
   const std::int64_t t = 2 * kNsPerSecond;
-  const std::vector<Placed> placed =
-      PlaceAll(clock, {t, t + kBlockNs, t + kBlockNs + 400'000'000, t + 2 * kBlockNs + 400'000'000});
+  const std::vector<Placed> placed = PlaceAll(
+      clock, {t, t + kBlockNs, t + kBlockNs + 400'000'000, t + 2 * kBlockNs + 400'000'000});
   EXPECT_EQ(placed[2].first, SampleAt(placed[2].at_ns - clock.lag_ns()));
   EXPECT_EQ(placed[3].first, placed[2].first + kBlock);
   EXPECT_EQ(clock.anchor_count(), 2);
@@ -124,7 +124,8 @@ TEST(StreamClock, ADeviceClockRunningApartIsPulledBackWithinABlock) {
 
 TEST(StreamClock, BlocksBeforeTheGridsZeroLieBeforeSampleZero) {
   StreamClock clock(kRate, kBlock, StreamClock::LagFor(kRate, kBlock));
-  const std::int64_t first = clock.Place(kNsPerMillisecond, kBlock);  // 1 ms after the platform began
+  const std::int64_t first =
+      clock.Place(kNsPerMillisecond, kBlock);  // 1 ms after the platform began
   EXPECT_LT(first, 0);
   // The lag is two blocks (42.67 ms) and 5 ms: the block starts 46.67 ms
   // before zero, 2239.99 samples, so at sample -2240.

@@ -3,6 +3,7 @@
 #include "platform/desktop/wayland/wayland_keys.h"
 
 #include <gtest/gtest.h>
+
 #include <linux/input-event-codes.h>
 
 namespace velm {

@@ -4,6 +4,7 @@
 #include "platform/desktop/window/keysym_keys.h"
 
 #include <gtest/gtest.h>
+
 #include <xkbcommon/xkbcommon-keysyms.h>
 
 namespace velm {
@@ -53,7 +54,8 @@ TEST(KeysymKeys, KeysAreWhatTheLayoutSays) {
       {"Up", XKB_KEY_Up, none, Key::Extended(scan::kUp)},
       {"Page Down", XKB_KEY_Next, none, Key::Extended(scan::kPageDown)},
       {"a keypad digit, whatever the lock says", XKB_KEY_KP_7, none, Key::Char('7')},
-      {"a keypad cursor key, whatever the lock says", XKB_KEY_KP_Home, num, Key::Extended(scan::kHome)},
+      {"a keypad cursor key, whatever the lock says", XKB_KEY_KP_Home, num,
+       Key::Extended(scan::kHome)},
       {"the keypad's point", XKB_KEY_KP_Decimal, none, Key::Char('.')},
       {"the keypad's plus", XKB_KEY_KP_Add, none, Key::Char('+')},
       // Ctrl+C is 3, with or without Caps Lock.

@@ -1,8 +1,9 @@
 // The desktop platform's decisions on sleeping and pumping.
 #include "platform/desktop/window/wait_policy.h"
-#include "support/time_units.h"
 
 #include <gtest/gtest.h>
+
+#include "support/time_units.h"
 
 namespace velm {
 namespace {
@@ -66,7 +67,8 @@ TEST(WaitPolicy, TheClockNoticeRestsAfterASetSoThatASteppingClockWakesOnceInTheR
   EXPECT_TRUE(policy.WatchesClockSet(0));
   EXPECT_TRUE(policy.WatchesClockSet(-5 * kMs));  // the monotonic clock may start anywhere
   policy.ClockWasSet(1'000 * kMs);
-  for (std::int64_t at : {1'000 * kMs, 1'100 * kMs, 1'000 * kMs + WaitPolicy::kClockSetRestNs - 1}) {
+  for (std::int64_t at :
+       {1'000 * kMs, 1'100 * kMs, 1'000 * kMs + WaitPolicy::kClockSetRestNs - 1}) {
     EXPECT_FALSE(policy.WatchesClockSet(at)) << at;
   }
   EXPECT_TRUE(policy.WatchesClockSet(1'000 * kMs + WaitPolicy::kClockSetRestNs));
