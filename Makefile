@@ -74,7 +74,7 @@ build: $(STAMPS)/configured
 run: build
 	./$(BUILD)/velm $(ARGS)
 
-test: test-release test-sanitize test-web
+test: format-check test-release test-sanitize test-web
 
 # A test that cannot run here (a dependency missing) is reported as skipped,
 # never as passed; on a machine set up by install-deps.sh nothing is.
