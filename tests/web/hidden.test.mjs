@@ -4,6 +4,8 @@
 // 2 s of its minute's start, and shows the right time within a second of
 // being shown again; a tab frozen across the alarm's start sounds it when it
 // thaws, with the readouts of the time then. Real time: about four minutes.
+// VELM_HIDDEN_SHOTS names a folder for a screenshot of a tab whose readouts
+// are wrong.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { serveFolder } from "../../scripts/serve_web.mjs";
@@ -41,18 +43,22 @@ async function readoutsAt(ms) {
   }
 }
 
-// Asserts that `page`, shown a second ago, shows the time of now or of the
-// second before.
+// Asserts that `page`, shown a second ago, shows the time of the moment its
+// screen is read or of the second before (the read lies between `from` and
+// `to`).
 async function expectRightReadouts(page, what) {
-  const at = Date.now();
+  const from = Date.now();
   const shown = readouts(await readScreen(page));
-  const texts = new Map([at - 1000, at].map((ms) => [timeText(ms), ms]));
+  const to = Date.now();
+  const texts = new Map();
+  for (let ms = from - 1000; ms < to + 1000; ms += 500) texts.set(timeText(Math.min(ms, to)), Math.min(ms, to));
   for (const ms of texts.values()) {
     const expected = await readoutsAt(ms);
     if (shown.every((v, i) => v === expected[i])) return;
   }
   if (process.env.VELM_HIDDEN_SHOTS) await page.screenshot({ path: `${process.env.VELM_HIDDEN_SHOTS}/${what}.png` });
-  assert.fail(`${what}: the readouts show neither ${[...texts.keys()].join(" nor ")} at ${clockText(at)}`);
+  assert.fail(`${what}: the readouts show none of ${[...texts.keys()].join(", ")} ` +
+              `(read between ${clockText(from)} and ${clockText(to)})`);
 }
 
 test("a hidden tab keeps its second and its alarm, and a frozen one catches up as it thaws", { timeout: 8 * kMinute }, async () => {
