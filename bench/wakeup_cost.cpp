@@ -12,7 +12,7 @@
 #include <ctime>
 
 #include "base/time_units.h"
-#include "posix/timespec_ns.h"
+#include "posix/posix_time.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
   const int wakes = rate * seconds;
   const double cpu0 = ThreadCpuSeconds();
   for (int i = 0; i < wakes; ++i) {
-    const timespec timeout = velm::TimespecOfNs(period_ns);
+    const timespec timeout = velm::PosixTimeFromNs(period_ns);
     ::ppoll(nullptr, 0, &timeout, nullptr);
   }
   const double cpu = ThreadCpuSeconds() - cpu0;

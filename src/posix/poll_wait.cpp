@@ -8,13 +8,13 @@
 #include <cerrno>
 #include <ctime>
 
-#include "posix/timespec_ns.h"
+#include "posix/posix_time.h"
 
 namespace velm {
 
 int PollCount(std::span<pollfd> fds, std::int64_t timeout_ns) {
   for (pollfd& fd : fds) fd.revents = 0;
-  const timespec timeout = TimespecOfNs(std::max<std::int64_t>(timeout_ns, 0));
+  const timespec timeout = PosixTimeFromNs(std::max<std::int64_t>(timeout_ns, 0));
   return ::ppoll(fds.data(), fds.size(), &timeout, nullptr);
 }
 

@@ -4,7 +4,7 @@
 #include <cerrno>
 
 #include "base/time_units.h"
-#include "posix/timespec_ns.h"
+#include "posix/posix_time.h"
 
 namespace velm {
 
@@ -13,7 +13,7 @@ namespace {
 std::int64_t ReadNs(clockid_t clock) {
   timespec ts{};
   ::clock_gettime(clock, &ts);
-  return NsOfTimespec(ts);
+  return NsFromPosixTime(ts);
 }
 
 }  // namespace
@@ -45,7 +45,7 @@ void PosixClock::SleepUntil(std::int64_t deadline_ns) const {
   for (;;) {
     const std::int64_t left = deadline_ns - MonotonicNs();
     if (left <= 0) return;
-    const timespec ts = TimespecOfNs(left);
+    const timespec ts = PosixTimeFromNs(left);
     const int failed = ::clock_nanosleep(CLOCK_MONOTONIC, 0, &ts, nullptr);
     if (failed != 0 && failed != EINTR && ::nanosleep(&ts, nullptr) != 0 && errno != EINTR) return;
   }
