@@ -82,6 +82,12 @@ env "${person_env[@]}" "$system_python" "$lib_dir/notify_server.py" "$work/perso
 remember $!
 for _ in $(seq 150); do [ -e "$work/person-notes-ready" ] && break; sleep 0.1; done
 [ -e "$work/person-notes-ready" ] || fail "the person's notification server did not start"
+# Who connects to their bus, named by process while it is connected.
+env "${person_env[@]}" "$system_python" "$lib_dir/bus_watch.py" "$work/person-bus-clients.txt" \
+  "$work/person-bus-watch-ready" >"$work/person-bus-watch.log" 2>&1 &
+remember $!
+for _ in $(seq 150); do [ -e "$work/person-bus-watch-ready" ] && break; sleep 0.1; done
+[ -e "$work/person-bus-watch-ready" ] || fail "the watch on the person's bus did not start"
 
 # Their sound server, on the runtime folder's default socket.
 env -u PULSE_SERVER "${person_env[@]}" DISPLAY="$person_display" \
@@ -150,7 +156,10 @@ now=$(grep -c 'wl_display@1\.' "$work/person-weston.log")
 bus_after=$(unique_name)
 # The probe before took one name; the next connection gets the next number.
 [ "${bus_after##*.}" -eq $(( ${bus_before##*.} + 1 )) ] ||
-  touched+=("$(( ${bus_after##*.} - ${bus_before##*.} - 1 )) connections to the session bus (names $bus_before, then $bus_after)")
+  touched+=("$(( ${bus_after##*.} - ${bus_before##*.} - 1 )) connections to the session bus (names $bus_before, then $bus_after): $(
+    awk -v from="${bus_before##*.}" -v to="${bus_after##*.}" \
+      '{ split($1, n, "."); if (n[2] > from && n[2] < to) print }' "$work/person-bus-clients.txt" 2>/dev/null |
+      head -5 | tr '\n' ';')")
 [ -s "$work/person-notes.txt" ] && touched+=("notifications: $(cat "$work/person-notes.txt")")
 kill "$subscriber" 2>/dev/null
 grep -q "Event 'new'" "$work/person-pulse-events.txt" &&
