@@ -48,6 +48,21 @@ class ScopedVariable {
   std::optional<std::string> saved_;
 };
 
+// What the speaker may find of a desktop session the tests run from: SDL
+// connects to the session bus as it starts, and libpulse looks for a server
+// in the runtime folder, the home and on the X display. All lead nowhere.
+struct NoSession {
+  explicit NoSession(const test::ScratchFolder& folder)
+      : runtime("XDG_RUNTIME_DIR", folder.path().string()),
+        home("HOME", folder.path().string()),
+        display("DISPLAY", std::nullopt),
+        bus("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (folder / "no-bus").string()) {}
+  ScopedVariable runtime;
+  ScopedVariable home;
+  ScopedVariable display;
+  ScopedVariable bus;
+};
+
 bool StartsWith(const std::string& text, const std::string& start) {
   return text.compare(0, start.size(), start) == 0;
 }
@@ -81,9 +96,7 @@ TEST(ChosenSpeakerTest, WithoutSoundSaysOnceThroughTheSinkWhatWasAskedAndWhyEach
     SCOPED_TRACE(std::string(c.audio_driver) + " " + c.pulse_server.value_or("(no PULSE_SERVER)"));
     const ScopedVariable driver("SDL_AUDIODRIVER", c.audio_driver);
     const ScopedVariable pulse("PULSE_SERVER", c.pulse_server);
-    const ScopedVariable runtime("XDG_RUNTIME_DIR", folder.path().string());
-    const ScopedVariable home("HOME", folder.path().string());
-    const ScopedVariable display("DISPLAY", std::nullopt);  // no server found through X11
+    const NoSession no_session(folder);
     const PosixClock clock;
     std::vector<std::string> lines;
     ChosenSpeaker speaker(clock, kDefaultVolumePercent, c.audio_driver, c.pulse_server.value_or(""),
@@ -110,6 +123,8 @@ TEST(ChosenSpeakerTest, WithoutSoundSaysOnceThroughTheSinkWhatWasAskedAndWhyEach
 // An empty sink says nothing: a speaker that finds no sound goes on without
 // a word, and without failing.
 TEST(ChosenSpeakerTest, AnEmptySinkSaysNothing) {
+  const test::ScratchFolder folder("velm-speaker");
+  const NoSession no_session(folder);
   const ScopedVariable driver("SDL_AUDIODRIVER", "no-such-driver");
   const PosixClock clock;
   ChosenSpeaker speaker(clock, kDefaultVolumePercent, "no-such-driver", "", {});
