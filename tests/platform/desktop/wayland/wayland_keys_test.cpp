@@ -10,13 +10,10 @@ namespace velm {
 namespace {
 
 TEST(WaylandKeys, InputCodesGiveTheConsolesKeys) {
-  KeyModifiers none;
-  KeyModifiers shift;
-  shift.shift = true;
-  KeyModifiers num;
-  num.num_lock = true;
-  KeyModifiers alt;
-  alt.alt = true;
+  constexpr KeyModifiers none{};
+  constexpr KeyModifiers shift{.shift = true};
+  constexpr KeyModifiers num{.num_lock = true};
+  constexpr KeyModifiers alt{.alt = true};
   struct Case {
     std::uint32_t code;
     KeyModifiers modifiers;

@@ -11,17 +11,12 @@ namespace velm {
 namespace {
 
 TEST(KeysymKeys, KeysAreWhatTheLayoutSays) {
-  KeyModifiers none;
-  KeyModifiers shift;
-  shift.shift = true;
-  KeyModifiers num;
-  num.num_lock = true;
-  KeyModifiers ctrl;
-  ctrl.ctrl = true;
-  KeyModifiers alt;
-  alt.alt = true;
-  KeyModifiers caps_ctrl = ctrl;
-  caps_ctrl.caps_lock = true;
+  constexpr KeyModifiers none{};
+  constexpr KeyModifiers shift{.shift = true};
+  constexpr KeyModifiers num{.num_lock = true};
+  constexpr KeyModifiers ctrl{.ctrl = true};
+  constexpr KeyModifiers alt{.alt = true};
+  constexpr KeyModifiers caps_ctrl{.ctrl = true, .caps_lock = true};
   struct Case {
     const char* what;
     std::uint32_t keysym;
@@ -74,13 +69,7 @@ TEST(KeysymKeys, KeysAreWhatTheLayoutSays) {
       {"no symbol", XKB_KEY_NoSymbol, none, std::nullopt},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const std::optional<Key> key = KeyFromKeysym(c.keysym, c.modifiers);
-    ASSERT_EQ(key.has_value(), c.key.has_value());
-    if (key) {
-      EXPECT_EQ(key->character, c.key->character);
-      EXPECT_EQ(key->scan, c.key->scan);
-    }
+    EXPECT_EQ(KeyFromKeysym(c.keysym, c.modifiers), c.key) << c.what;
   }
 }
 
