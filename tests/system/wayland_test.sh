@@ -75,19 +75,6 @@ window_shows() {
     fail "$3: the window's picture (above)"
 }
 
-# wait_keyboard NAME SECONDS: waits up to SECONDS until the window of run
-# NAME, started with WAYLAND_DEBUG=1, has the keyboard: the last keyboard
-# focus event in its protocol log (its stderr) is wl_keyboard.enter.
-wait_keyboard() {
-  local last
-  for _ in $(seq $(( $2 * 10 ))); do
-    last=$(grep -oE 'wl_keyboard[@#][0-9]+\.(enter|leave)\(' "$work/stderr-$1.txt" 2>/dev/null | tail -1)
-    case $last in *.enter\() return 0 ;; esac
-    sleep 0.1
-  done
-  return 1
-}
-
 # readout_holds NAME AT_LEAST: the frames of run NAME show the clock's time,
 # over AT_LEAST seconds.
 readout_holds() {

@@ -616,6 +616,19 @@ INI
   return 0
 }
 
+# wait_keyboard NAME SECONDS: waits up to SECONDS until the window of run
+# NAME, started with WAYLAND_DEBUG=1, has the keyboard: the last keyboard
+# focus event in its protocol log (its stderr) is wl_keyboard.enter.
+wait_keyboard() {
+  local last
+  for _ in $(seq $(( $2 * 10 ))); do
+    last=$(grep -oE 'wl_keyboard[@#][0-9]+\.(enter|leave)\(' "$work/stderr-$1.txt" 2>/dev/null | tail -1)
+    case $last in *.enter\() return 0 ;; esac
+    sleep 0.1
+  done
+  return 1
+}
+
 # Takes out of run NAME's ($1) stderr the one line in which velm says that
 # the alarm could not be shown as a desktop notification, which it writes
 # where the test gives it no session bus; a test of something else then
