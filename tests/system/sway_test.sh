@@ -10,7 +10,8 @@
 #     "07:30 quit" and Enter typed at `velm --ask` start the clock with that
 #     tail, so that at 07:30 (libfaketime) the alarm sounds and QUIT ends the
 #     program with status 0. Read by where they sit, wtype's keys are others.
-#   - Fullscreen, the window keeps the screen on (inhibit_idle in the tree).
+#   - Fullscreen, the window keeps the screen on (inhibit_idle in the tree),
+#     and lets it go when sway takes the window out of fullscreen.
 # Usage: tests/system/sway_test.sh BUILD_DIR
 set -uo pipefail
 # shellcheck source=lib/session.sh
@@ -101,7 +102,17 @@ wait_trace fullscreen 20 || fail "fullscreen: no frame with the time within 20 s
 velm_node fullscreen
 [ "$(node_field fullscreen 'n.get("fullscreen_mode")')" = 1 ] || fail "fullscreen: the window is not fullscreen"
 [ "$(node_field fullscreen 'n.get("inhibit_idle")')" = True ] || fail "fullscreen: the window does not keep the screen on"
+# Out of fullscreen (as sway's own binding takes it out), the screen may blank again.
+sway_msg "[pid=$velm_pid] fullscreen disable" >/dev/null || fail "fullscreen: swaymsg could not take the window out of fullscreen"
+for _ in $(seq 50); do
+  velm_node windowed
+  [ "$(node_field windowed 'n.get("fullscreen_mode")')" = 0 ] &&
+    [ "$(node_field windowed 'n.get("inhibit_idle")')" = False ] && break
+  sleep 0.1
+done
+[ "$(node_field windowed 'n.get("fullscreen_mode")')" = 0 ] || fail "fullscreen: sway did not take the window out of fullscreen"
+[ "$(node_field windowed 'n.get("inhibit_idle")')" = False ] || fail "fullscreen: out of fullscreen, the window still keeps the screen on"
 signal_and_wait TERM 5
 [ "$status" -eq 0 ] || fail "fullscreen: SIGTERM ended velm with status $status"
 
-echo "PASS: sway: the native window with sway's title bar fills its tile at 4:3, takes wtype's keys, keeps the screen on fullscreen"
+echo "PASS: sway: the native window with sway's title bar fills its tile at 4:3, takes wtype's keys, keeps the screen on fullscreen and only then"
