@@ -30,16 +30,8 @@ attention_run() {
   faketime_env "$file"
   start_velm "$name" 07:01 "$@"
   find_window || fail "$name: no window"
-  local velm_window=$window cover
-  xmessage -geometry 300x100+0+0 "covering the clock ($name)" >/dev/null 2>&1 &
-  echo $! >"$work/cover-$name.pid"
-  cover=$(xdotool search --sync --onlyvisible --name "^xmessage\$" | head -1)
-  wmctrl -i -a "$cover" || fail "$name: the covering window did not take the focus"
-  for _ in $(seq 50); do
-    [ "$(xdotool getactivewindow 2>/dev/null)" = "$cover" ] && break
-    sleep 0.1
-  done
-  [ "$(xdotool getactivewindow 2>/dev/null)" = "$cover" ] || fail "$name: the covering window does not have the focus"
+  local velm_window=$window
+  cover_the_clock "$name"
   wait_trace "$name" 30 || fail "$name: the clock did not start"
   sleep_to_phase 0.15 0.35
   set_fake_time "$file" "2027-01-15 07:00:57" >/dev/null

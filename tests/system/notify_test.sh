@@ -36,20 +36,7 @@ export TZ=UTC
 start_bus() {
   local dir=$work/bus-$1
   mkdir -p "$dir"
-  cat >"$dir/bus.conf" <<CONF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:path=$dir/socket</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*"/>
-    <allow receive_sender="*"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-CONF
+  bus_config session "$dir/socket" >"$dir/bus.conf"
   dbus-daemon --config-file="$dir/bus.conf" --nofork --nopidfile >"$work/bus-$1.log" 2>&1 &
   echo $! >"$work/bus-$1.pid"
   bus_address=unix:path=$dir/socket
@@ -92,16 +79,7 @@ alarm_run() {
   local velm_window=$window
   if [ "$server" = yes ]; then
     # Another window takes the focus, as when the clock sits behind others.
-    xmessage -geometry 300x100+0+0 "covering the clock" >/dev/null 2>&1 &
-    echo $! >"$work/cover-$name.pid"
-    local cover
-    cover=$(xdotool search --sync --onlyvisible --name '^xmessage$' | head -1)
-    wmctrl -i -a "$cover" || fail "$name: the covering window did not take the focus"
-    for _ in $(seq 50); do
-      [ "$(xdotool getactivewindow 2>/dev/null)" = "$cover" ] && break
-      sleep 0.1
-    done
-    [ "$(xdotool getactivewindow 2>/dev/null)" = "$cover" ] || fail "$name: the covering window does not have the focus"
+    cover_the_clock "$name"
     wait_trace "$name" 30 || fail "$name: the clock did not start"
     sleep_to_phase 0.15 0.35
     set_fake_time "$file" "2027-01-15 07:00:57" >/dev/null

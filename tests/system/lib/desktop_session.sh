@@ -57,20 +57,7 @@ start_person_xvfb() {
 start_person_xvfb
 
 # Their session bus, with a notification server on it.
-cat >"$person/bus.conf" <<CONF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:path=$runtime/bus</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*"/>
-    <allow receive_sender="*"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-CONF
+bus_config session "$runtime/bus" >"$person/bus.conf"
 dbus-daemon --config-file="$person/bus.conf" --nofork --nopidfile >"$work/person-bus.log" 2>&1 &
 remember $!
 for _ in $(seq 50); do [ -S "$runtime/bus" ] && break; sleep 0.1; done

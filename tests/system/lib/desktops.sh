@@ -57,20 +57,7 @@ user_dir() {
 # it would start are not there. Sets $user_bus, its address.
 start_user_bus() {
   local dir=$1 name=$2 type=$3
-  cat >"$dir/$name.conf" <<CONF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>$type</type>
-  <listen>unix:path=$dir/$name.socket</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-CONF
+  bus_config "$type" "$dir/$name.socket" >"$dir/$name.conf"
   chown "$desktop_uid:$desktop_gid" "$dir/$name.conf"
   setsid "${as_user[@]}" dbus-daemon --config-file="$dir/$name.conf" --nofork --nopidfile \
     >"$dir/$name.log" 2>&1 &

@@ -629,6 +629,42 @@ wait_keyboard() {
   return 1
 }
 
+# cover_the_clock NAME: another window (an xmessage in the top-left corner)
+# takes the focus from velm's, as when the clock sits behind others; fails
+# when the window manager does not give it the focus.
+cover_the_clock() {
+  local name=$1 cover
+  xmessage -geometry 300x100+0+0 "covering the clock ($name)" >/dev/null 2>&1 &
+  remember $!
+  cover=$(xdotool search --sync --onlyvisible --name '^xmessage$' | head -1)
+  wmctrl -i -a "$cover" || fail "$name: the covering window did not take the focus"
+  for _ in $(seq 50); do
+    [ "$(xdotool getactivewindow 2>/dev/null)" = "$cover" ] && return 0
+    sleep 0.1
+  done
+  fail "$name: the covering window does not have the focus"
+}
+
+# bus_config TYPE SOCKET: the configuration of a private D-Bus bus of TYPE
+# (session or system) that listens on the Unix socket SOCKET and lets every
+# client send, own any name and watch the others (a test's own probes do).
+bus_config() {
+  cat <<CONF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>$1</type>
+  <listen>unix:path=$2</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+CONF
+}
+
 # Takes out of run NAME's ($1) stderr the one line in which velm says that
 # the alarm could not be shown as a desktop notification, which it writes
 # where the test gives it no session bus; a test of something else then
