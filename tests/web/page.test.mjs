@@ -7,7 +7,7 @@
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { PNG } from "pngjs";
-import { firstDifference, openPage, readPng, record, startRig } from "./lib/rig.mjs";
+import { assertLastScreenIsRecords, firstDifference, openPage, readPng, record, startRig } from "./lib/rig.mjs";
 
 let rig;
 before(async () => {
@@ -121,12 +121,7 @@ test("a key ends the program after the chime and the pictograms", async () => {
   try {
     await page.advance(5000);
     assert.equal(await ended(page), true);
-    const run = await record(["--start", "12:00:00", "--key", "+12=a", "--final", "{dir}/final.png"], ["quiet"]);
-    try {
-      assert.equal(firstDifference(await page.screen(), readPng(run.path("final.png"))), "", "the last screen");
-    } finally {
-      run.cleanup();
-    }
+    await assertLastScreenIsRecords(page, ["--start", "12:00:00", "--key", "+12=a"], ["quiet"]);
   } finally {
     await page.close();
   }

@@ -5,7 +5,7 @@
 // sounding alarm is ended by touch; the Fullscreen button is there.
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
-import { firstDifference, openPage, readPng, record, startRig, until } from "./lib/rig.mjs";
+import { assertLastScreenIsRecords, firstDifference, openPage, readPng, record, startRig, until } from "./lib/rig.mjs";
 import { suspendAudioAtStart } from "./lib/audio_tap.mjs";
 
 let rig;
@@ -175,12 +175,7 @@ test("on a phone a tap allows sound, and the big button stops a sounding alarm b
     const pressed = ((await lastClick(page)) - origin) / 1000;  // on the program's clocks
     await page.advance(12000);
     assert.equal(await ended(page), true, "the alarm's button did not end the clock");
-    const run = await record(["--start", "07:29:50", "--key", `+${pressed.toFixed(3)}=space`, "--final", "{dir}/final.png"], ["07:30"]);
-    try {
-      assert.equal(firstDifference(await page.screen(), readPng(run.path("final.png"))), "", "the last screen");
-    } finally {
-      run.cleanup();
-    }
+    await assertLastScreenIsRecords(page, ["--start", "07:29:50", "--key", `+${pressed.toFixed(3)}=space`], ["07:30"]);
   } finally {
     await page.close();
   }

@@ -7,6 +7,7 @@
 // VELM_WEB_DIR is the built page (build-web), VELM_BIN_DIR the native
 // release build (velm-record); VELM_CHROMIUM names the browser when it is
 // neither chromium-headless-shell nor chromium.
+import assert from "node:assert/strict";
 import { execFile } from "node:child_process";
 import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -228,6 +229,18 @@ export async function record(options, tail) {
   const args = options.map((o) => o.replaceAll("{dir}", dir));
   await run(join(binDir, "velm-record"), [...args, "--", ...tail]);
   return { dir, path: (name) => join(dir, name), cleanup: () => rmSync(dir, { recursive: true, force: true }) };
+}
+
+// Fails unless the page's screen now is velm-record's last screen for the
+// same options and tail.
+export async function assertLastScreenIsRecords(page, options, tail) {
+  const screen = await page.screen();
+  const made = await record([...options, "--final", "{dir}/final.png"], tail);
+  try {
+    assert.equal(firstDifference(screen, readPng(made.path("final.png"))), "", "the last screen");
+  } finally {
+    made.cleanup();
+  }
 }
 
 // velm-record's tone log as { start, frequency, length } rows.
