@@ -41,6 +41,13 @@ std::vector<Pixel> Painted(const Screen& screen) {
   return out;
 }
 
+// The pixels of colour `colour` in row `y` from column `from` to `to`.
+std::vector<Pixel> RowOf(int from, int to, int y, int colour) {
+  std::vector<Pixel> out;
+  for (int x = from; x <= to; ++x) out.push_back({x, y, colour});
+  return out;
+}
+
 // Pixels in row order, for writing expectations in any order.
 std::vector<Pixel> Sorted(std::vector<Pixel> v) {
   std::sort(v.begin(), v.end(),
@@ -92,44 +99,12 @@ TEST_F(MacroTest, CommandsDrawAndMoveThePen) {
       {"c 0 r1", {11, 10, 128, 128}, {}, 0},
       {"C15", {10, 10, 128, 128}, {{10, 10, 14}}, 15},
       // Off the screen the line is clipped and the pen goes on.
-      {"L12",
-       {-2, 10, 128, 128},
-       {{0, 10, 14},
-        {1, 10, 14},
-        {2, 10, 14},
-        {3, 10, 14},
-        {4, 10, 14},
-        {5, 10, 14},
-        {6, 10, 14},
-        {7, 10, 14},
-        {8, 10, 14},
-        {9, 10, 14},
-        {10, 10, 14}},
-       14},
+      {"L12", {-2, 10, 128, 128}, RowOf(0, 10, 10, 14), 14},
       // Turned moves carry a fraction: -1/a across is -350/256 for each U1
       // but -1051/256 for U3, so three single steps differ from one long one.
-      {"TA90U1U1U1",
-       {6, 10, 102, 128},
-       {{6, 10, 14}, {7, 10, 14}, {8, 10, 14}, {9, 10, 14}, {10, 10, 14}},
-       14},
-      {"TA90U3",
-       {6, 10, 101, 128},
-       {{6, 10, 14}, {7, 10, 14}, {8, 10, 14}, {9, 10, 14}, {10, 10, 14}},
-       14},
-      {"ta 90 ; u 10",
-       {-4, 10, 207, 128},
-       {{0, 10, 14},
-        {1, 10, 14},
-        {2, 10, 14},
-        {3, 10, 14},
-        {4, 10, 14},
-        {5, 10, 14},
-        {6, 10, 14},
-        {7, 10, 14},
-        {8, 10, 14},
-        {9, 10, 14},
-        {10, 10, 14}},
-       14},
+      {"TA90U1U1U1", {6, 10, 102, 128}, RowOf(6, 10, 10, 14), 14},
+      {"TA90U3", {6, 10, 101, 128}, RowOf(6, 10, 10, 14), 14},
+      {"ta 90 ; u 10", {-4, 10, 207, 128}, RowOf(0, 10, 10, 14), 14},
       // TA 180 turns a move right into one left, exactly.
       {"TA180R2", {8, 10, 128, 128}, {{8, 10, 14}, {9, 10, 14}, {10, 10, 14}}, 14},
   };
