@@ -7,34 +7,26 @@ Touches READY once it owns the name.
 
   notify_server.py OUTPUT READY
 """
-import json
-import sys
-
-import dbus
 import dbus.service
-from dbus.mainloop.glib import DBusGMainLoop
-from gi.repository import GLib
+
+from bus_service import Recorder, serve
 
 NAME = "org.freedesktop.Notifications"
 
 
-class Server(dbus.service.Object):
+class Server(Recorder):
     def __init__(self, bus, output):
-        super().__init__(bus, "/org/freedesktop/Notifications")
-        self.output = output
+        super().__init__(bus, "/org/freedesktop/Notifications", output)
         self.last_id = 0
 
     @dbus.service.method(NAME, in_signature="susssasa{sv}i", out_signature="u")
     def Notify(self, app_name, replaces_id, app_icon, summary, body, actions, hints, expire_timeout):
         self.last_id += 1
         urgency = hints.get("urgency")
-        record = {"app_name": str(app_name), "app_icon": str(app_icon), "summary": str(summary),
-                  "body": str(body), "urgency": None if urgency is None else int(urgency),
-                  "urgency_type": type(urgency).__name__,
-                  "expire_timeout": int(expire_timeout), "replaces_id": int(replaces_id),
-                  "id": self.last_id}
-        with open(self.output, "a") as f:
-            f.write(json.dumps(record) + "\n")
+        self.record(app_name=str(app_name), app_icon=str(app_icon), summary=str(summary),
+                    body=str(body), urgency=None if urgency is None else int(urgency),
+                    urgency_type=type(urgency).__name__, expire_timeout=int(expire_timeout),
+                    replaces_id=int(replaces_id), id=self.last_id)
         return self.last_id
 
     @dbus.service.method(NAME, in_signature="", out_signature="as")
@@ -46,16 +38,5 @@ class Server(dbus.service.Object):
         return ["test", "velm tests", "1", "1.2"]
 
 
-def main():
-    output, ready = sys.argv[1:3]
-    DBusGMainLoop(set_as_default=True)
-    bus = dbus.SessionBus()
-    name = dbus.service.BusName(NAME, bus, do_not_queue=True)
-    server = Server(bus, output)
-    open(ready, "w").close()
-    GLib.MainLoop().run()
-    del name, server
-
-
 if __name__ == "__main__":
-    main()
+    serve(NAME, Server)

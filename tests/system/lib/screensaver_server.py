@@ -6,26 +6,17 @@ to OUTPUT. Touches READY once it owns the name.
 
   screensaver_server.py OUTPUT READY
 """
-import json
-import sys
-
-import dbus
 import dbus.service
-from dbus.mainloop.glib import DBusGMainLoop
-from gi.repository import GLib
+
+from bus_service import Recorder, serve
 
 NAME = "org.freedesktop.ScreenSaver"
 
 
-class Service(dbus.service.Object):
+class Service(Recorder):
     def __init__(self, bus, output):
-        super().__init__(bus, "/org/freedesktop/ScreenSaver")
-        self.output = output
+        super().__init__(bus, "/org/freedesktop/ScreenSaver", output)
         self.last_cookie = 100
-
-    def record(self, **fields):
-        with open(self.output, "a") as f:
-            f.write(json.dumps(fields) + "\n")
 
     @dbus.service.method(NAME, in_signature="ss", out_signature="u")
     def Inhibit(self, application, reason):
@@ -39,16 +30,5 @@ class Service(dbus.service.Object):
         self.record(call="UnInhibit", cookie=int(cookie))
 
 
-def main():
-    output, ready = sys.argv[1:3]
-    DBusGMainLoop(set_as_default=True)
-    bus = dbus.SessionBus()
-    name = dbus.service.BusName(NAME, bus, do_not_queue=True)
-    service = Service(bus, output)
-    open(ready, "w").close()
-    GLib.MainLoop().run()
-    del name, service
-
-
 if __name__ == "__main__":
-    main()
+    serve(NAME, Service)
