@@ -11,7 +11,9 @@
 #     size as GNOME configures it (read from velm's WAYLAND_DEBUG lines).
 #   - GNOME has no idle-inhibit protocol: velm's own window, fullscreen,
 #     keeps the screen on through the session bus (the ScreenSaver service's
-#     Inhibit, let go with UnInhibit as velm ends); not fullscreen, it asks
+#     Inhibit, let go with UnInhibit as velm ends, or when GNOME's key
+#     binding takes the window out of fullscreen, keys pressed through
+#     mutter's RemoteDesktop: lib/gnome_keys.py); not fullscreen, it asks
 #     nothing.
 # Usage: tests/system/gnome_test.sh BUILD_DIR
 set -uo pipefail
@@ -108,37 +110,51 @@ echo "native: velm's own window, with libdecor's title bar"
 # --- Fullscreen keeps the screen on through the session bus ------------------
 # GNOME has no idle-inhibit: velm's own window, fullscreen, asks the
 # ScreenSaver service on the session bus (lib/screensaver_server.py, on
-# GNOME's private bus) to keep the screen on and lets go as it ends; a
-# window that is not fullscreen asks nothing.
+# GNOME's private bus) to keep the screen on and lets go as it ends or as
+# it leaves fullscreen; a window that is not fullscreen asks nothing.
 saver_log=$desktop_dir/screensaver.txt
 as_desktop_user /usr/bin/python3 "$lib_dir/screensaver_server.py" "$saver_log" "$desktop_dir/saver-ready" \
   >"$work/screensaver-server.log" 2>&1 &
 remember $!
 for _ in $(seq 150); do [ -e "$desktop_dir/saver-ready" ] && break; sleep 0.1; done
 [ -e "$desktop_dir/saver-ready" ] || fail "the ScreenSaver service did not start: $(cat "$work/screensaver-server.log")"
-for mode in windowed fullscreen; do
+for mode in windowed fullscreen fullscreen-left; do
   velm_env=(DISPLAY=)
-  [ "$mode" = fullscreen ] && velm_env+=(VELM_FULLSCREEN=1)
+  [ "$mode" != windowed ] && velm_env+=(VELM_FULLSCREEN=1)
   before=$(cat "$saver_log" 2>/dev/null | wc -l)
   start_velm_on "saver-$mode"
   wait_trace "saver-$mode" 20 || fail "saver, $mode: no frame with the time within 20 s"
   sleep 1
   tail -n +$((before + 1)) "$saver_log" 2>/dev/null >"$work/saver-$mode-running.txt"
+  if [ "$mode" = fullscreen-left ]; then
+    # Out of fullscreen by GNOME's key binding, as a person would take it.
+    as_desktop_user /usr/bin/python3 "$lib_dir/gnome_keys.py" super+f11 ||
+      fail "saver, $mode: the keys could not be pressed on GNOME"
+    sleep 1
+    kill -0 "$velm_pid" 2>/dev/null || fail "saver, $mode: velm ended at GNOME's key binding"
+  fi
+  tail -n +$((before + 1)) "$saver_log" 2>/dev/null >"$work/saver-$mode-before-end.txt"
   signal_and_wait TERM 5
   [ "$status" -eq 0 ] || fail "saver, $mode: SIGTERM ended velm with status $status"
   sleep 0.5
   tail -n +$((before + 1)) "$saver_log" 2>/dev/null >"$work/saver-$mode-ended.txt"
-  python3 - "$mode" "$work/saver-$mode-running.txt" "$work/saver-$mode-ended.txt" <<'PY' || fail "saver, $mode: the ScreenSaver calls (above)"
+  python3 - "$mode" "$work/saver-$mode-running.txt" "$work/saver-$mode-before-end.txt" "$work/saver-$mode-ended.txt" <<'PY' || fail "saver, $mode: the ScreenSaver calls (above)"
 import json, sys
-mode, running, ended = sys.argv[1], *[[json.loads(l) for l in open(p)] for p in sys.argv[2:]]
-print("%s: while running %s; after the end %s" % (mode, running, ended[len(running):]))
+mode, running, before_end, ended = sys.argv[1], *[[json.loads(l) for l in open(p)] for p in sys.argv[2:]]
+print("%s: while running %s; then %s; at the end %s"
+      % (mode, running, before_end[len(running):], ended[len(before_end):]))
 if mode == "windowed":
     assert ended == [], "a window that is not fullscreen kept the screen on"
 else:
     assert [c["call"] for c in running] == ["Inhibit"], "no one Inhibit while fullscreen"
     assert running[0]["application"] == "velm", running[0]
-    assert ended[1:] == [{"call": "UnInhibit", "cookie": running[0]["cookie"]}], "the screen was not let go at the end"
+    let_go = [{"call": "UnInhibit", "cookie": running[0]["cookie"]}]
+    if mode == "fullscreen":
+        assert ended[1:] == let_go, "the screen was not let go at the end"
+    else:
+        assert before_end[1:] == let_go, "the screen was not let go when the window left fullscreen"
+        assert ended == before_end, "the end asked more of the ScreenSaver service"
 PY
 done
 
-echo "PASS: GNOME: through Xwayland the maximised window is filled at 4:3; velm's own window is chosen and decorated by libdecor; fullscreen keeps the screen on through the session bus"
+echo "PASS: GNOME: through Xwayland the maximised window is filled at 4:3; velm's own window is chosen and decorated by libdecor; fullscreen keeps the screen on through the session bus, and only while fullscreen"

@@ -140,8 +140,15 @@ start_gnome_compositor() {
   session=$user_bus
   start_user_bus "$desktop_dir" system-bus system
   system=$user_bus
+  # The settings are GLib's key file in the desktop's home (there is no
+  # dconf service on the private bus), with a key binding GNOME leaves unset
+  # by default: Super+F11 takes the focused window in and out of fullscreen.
+  mkdir -p "$desktop_dir/.config/glib-2.0/settings"
+  printf '[org/gnome/desktop/wm/keybindings]\ntoggle-fullscreen=[%s]\n' "'<Super>F11'" \
+    >"$desktop_dir/.config/glib-2.0/settings/keyfile"
+  chown -R "$desktop_uid:$desktop_gid" "$desktop_dir/.config"
   setsid "${as_user[@]}" env -i "HOME=$desktop_dir" "XDG_RUNTIME_DIR=$desktop_dir" PATH=/usr/bin:/bin \
-    "DBUS_SESSION_BUS_ADDRESS=$session" "DBUS_SYSTEM_BUS_ADDRESS=$system" GSETTINGS_BACKEND=memory \
+    "DBUS_SESSION_BUS_ADDRESS=$session" "DBUS_SYSTEM_BUS_ADDRESS=$system" GSETTINGS_BACKEND=keyfile \
     "$program" --headless --wayland --virtual-monitor "$size" --wayland-display="wayland-$name" \
     >"$work/$program-$name.log" 2>&1 &
   desktop_groups+=($!)
