@@ -41,8 +41,10 @@ test_packages=(
   # notification (a private bus and a notification server in Python).
   weston xwayland x11-xserver-utils libxss1 dbus-daemon python3-dbus python3-gi
   # The desktops people run, headless: sway (with grim, its screenshots),
-  # mutter and GNOME Shell.
+  # mutter, GNOME Shell and KWin (with Breeze's title bars, and Mesa's
+  # OpenGL, which its screenshots need).
   sway grim mutter gnome-shell
+  kwin-wayland kwin-style-breeze libgl1-mesa-dri
   wtype                                     # a virtual keyboard with a keymap of its own
   # dbus-launch, which most desktops bring: with it libdbus starts a session
   # bus for any X display that has none, and the tests must pass beside it.

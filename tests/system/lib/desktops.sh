@@ -1,17 +1,17 @@
-# The desktops people run, for the system tests: headless sway, mutter and
-# GNOME Shell, each with its own Xwayland, run as an unprivileged user (sway
-# refuses root; the others are run the same way), with velm started as that
-# user too. Sourced after lib/session.sh, once session_init has run:
+# The desktops people run, for the system tests: headless sway, mutter,
+# GNOME Shell and KWin, each with its own Xwayland, run as an unprivileged
+# user (sway refuses root; the others are run the same way), with velm
+# started as that user too. Sourced after lib/session.sh, once session_init has run:
 #
 #   source "$(dirname "$0")/lib/desktops.sh"
 #   desktops_init                 # the user, and the clean-up of the desktops
-#   start_sway NAME [WxH]         # or start_mutter / start_gnome_shell
+#   start_sway NAME [WxH]         # or start_mutter / start_gnome_shell / start_kwin
 #   start_velm_on NAME ARG...     # velm as the desktop's user, as start_velm
 #
 # A desktop sets $desktop_env (what a client of it needs: XDG_RUNTIME_DIR,
 # WAYLAND_DISPLAY, DISPLAY, XAUTHORITY, DBUS_SESSION_BUS_ADDRESS, and for
 # sway SWAYSOCK), $desktop_dir (its runtime folder, the user's), $xdisplay
-# (its Xwayland) and $xauth. Each desktop runs in a process group of its own,
+# (its Xwayland) and $xauth (none for KWin's, which takes any local client). Each desktop runs in a process group of its own,
 # which the clean-up ends whole: the services its bus or Xwayland started go
 # with it.
 
@@ -158,6 +158,75 @@ start_gnome_compositor() {
   xauth=$(ls "$desktop_dir"/.mutter-Xwaylandauth.* 2>/dev/null | head -1)
   desktop_env=("XDG_RUNTIME_DIR=$desktop_dir" "WAYLAND_DISPLAY=wayland-$name" "DISPLAY=$xdisplay"
                "XAUTHORITY=$xauth" "DBUS_SESSION_BUS_ADDRESS=$session")
+}
+
+# start_kwin NAME [WxH]: headless KWin (kwin_wayland --virtual) on a
+# private session bus, with one virtual output of WxH and its Xwayland, as
+# a KDE session runs it with Breeze drawing its title bars. It composites
+# with OpenGL (Mesa's llvmpipe), which its screenshot service
+# (org.kde.KWin.ScreenShot2, kwin_shot.py) needs: KWin's QPainter
+# compositor (KWIN_COMPOSE=Q) offers none. Sets $kwin_log, KWin's log,
+# where the scripts kwin_script runs print.
+start_kwin() {
+  local name=$1 size=${2:-1280x1024}
+  desktop_dir=$work/kwin-$name
+  user_dir "$desktop_dir"
+  # Debian's kwin_wayland carries a file capability (to raise its limits),
+  # and exec refuses a binary whose capability lies outside the bounding
+  # set, as in a container; a copy has none, and KWin runs without it.
+  cp /usr/bin/kwin_wayland "$work/kwin_wayland"
+  start_user_bus "$desktop_dir" session-bus session
+  kwin_log=$work/kwin-$name.log
+  # The virtual backend needs no seat, logind or GPU. KWin starts the
+  # command given after its options once its Wayland socket and Xwayland
+  # are up, with what its clients get in the environment (as sway's exec).
+  # KWIN_SCREENSHOT_NO_PERMISSION_CHECKS lets the test's screenshot tool
+  # call the screenshot service, which otherwise serves only the programs
+  # whose desktop files list it.
+  setsid "${as_user[@]}" env -i "HOME=$desktop_dir" "XDG_RUNTIME_DIR=$desktop_dir" PATH=/usr/bin:/bin \
+    "DBUS_SESSION_BUS_ADDRESS=$user_bus" KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1 \
+    "$work/kwin_wayland" --virtual --width "${size%x*}" --height "${size#*x}" --socket "wayland-$name" \
+    --xwayland "sh -c \"env >$desktop_dir/client-env.txt\"" >"$kwin_log" 2>&1 &
+  desktop_groups+=($!)
+  for _ in $(seq 150); do
+    grep -q '^DISPLAY=' "$desktop_dir/client-env.txt" 2>/dev/null && break
+    sleep 0.1
+  done
+  grep -q '^WAYLAND_DISPLAY=' "$desktop_dir/client-env.txt" 2>/dev/null ||
+    fail "KWin did not start: $(tail -5 "$kwin_log")"
+  xdisplay=$(sed -n 's/^DISPLAY=//p' "$desktop_dir/client-env.txt")
+  xauth=
+  for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X${xdisplay#:}" ] && break; sleep 0.1; done
+  [ -e "/tmp/.X11-unix/X${xdisplay#:}" ] || fail "KWin's Xwayland did not come up: $(tail -5 "$kwin_log")"
+  desktop_env=("XDG_RUNTIME_DIR=$desktop_dir" "WAYLAND_DISPLAY=wayland-$name" "DISPLAY=$xdisplay"
+               "DBUS_SESSION_BUS_ADDRESS=$user_bus")
+  kwin_scripts=0
+}
+
+# kwin_script TAG JAVASCRIPT: runs a KWin script once, through KWin's
+# Scripting service, and sets $kwin_output to what it printed: the lines
+# that begin with TAG, TAG taken off. KWin writes a script's print() to its
+# log as "js: ..."; the script's end is known by a last line of TAG's own.
+kwin_script() {
+  local tag=$1 file id before
+  kwin_scripts=$((kwin_scripts + 1))
+  file=$desktop_dir/script-$kwin_scripts.js
+  printf '%s\nprint("%s end");\n' "$2" "$tag" >"$file"
+  chown "$desktop_uid:$desktop_gid" "$file"
+  before=$(wc -l <"$kwin_log")
+  id=$(as_desktop_user dbus-send --session --print-reply=literal --dest=org.kde.KWin /Scripting \
+    org.kde.kwin.Scripting.loadScript "string:$file" "string:velm-test-$kwin_scripts" | awk '{ print $2 }')
+  [ -n "$id" ] && [ "$id" -ge 0 ] || fail "KWin did not load a script ($id): $(tail -3 "$kwin_log")"
+  as_desktop_user dbus-send --session --print-reply --dest=org.kde.KWin /Scripting org.kde.kwin.Scripting.start >/dev/null
+  for _ in $(seq 50); do
+    tail -n +$((before + 1)) "$kwin_log" | grep -q "^js: $tag end\$" && break
+    sleep 0.1
+  done
+  as_desktop_user dbus-send --session --print-reply --dest=org.kde.KWin /Scripting \
+    org.kde.kwin.Scripting.unloadScript "string:velm-test-$kwin_scripts" >/dev/null
+  tail -n +$((before + 1)) "$kwin_log" | grep -q "^js: $tag end\$" ||
+    fail "a KWin script did not run to its end: $(tail -n +$((before + 1)) "$kwin_log" | tail -3)"
+  kwin_output=$(tail -n +$((before + 1)) "$kwin_log" | sed -n "s/^js: $tag //p" | grep -vx end)
 }
 
 # An X tool ($@) run by the test on the desktop's Xwayland.
