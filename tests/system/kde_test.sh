@@ -80,7 +80,11 @@ shot_is_records() {
   after=$(last_time_text "$name" | tr -d " ")
   [ -n "$before" ] && [ -n "$after" ] || fail "$name: velm's trace shows no time around the screenshot"
   echo "$name: a $size screenshot taken between the frames of $before and $after"
-  python3 "$lib_dir/picture.py" "$work/$name.ppm" || fail "$name: the picture in the window (above)"
+  python3 "$lib_dir/picture.py" "$work/$name.ppm" --save "$work/$name.screen" ||
+    fail "$name: the picture in the window (above)"
+  # (picture.py reads the screen back only where each console pixel has a
+  # window pixel of its own)
+  [ -s "$work/$name.screen" ] || fail "$name: the picture is too small to read the screen back"
   first=$(( $(seconds_of "$before") - 1 ))
   last=$(( $(seconds_of "$after") + 1 ))
   [ "$last" -lt "$first" ] && last=$((last + 86400))  # across midnight
@@ -88,16 +92,17 @@ shot_is_records() {
   for t in $(seq "$first" "$last"); do snaps+=(--snap "$(time_of "$t")=$work/$name-$t.png"); done
   "$record" --start "$(time_of $((first - 10)))" --until "$(time_of $((last + 1)))" "${snaps[@]}" \
     >"$work/record-$name.txt" 2>&1 || fail "$name: velm-record failed: $(tail -3 "$work/record-$name.txt")"
+  local differ=()
   for t in $(seq "$first" "$last"); do
-    convert "$work/$name-$t.png" -depth 8 "rgb:$work/$name-$t.rgb"
-    if python3 "$lib_dir/picture.py" "$work/$name.ppm" --compare "$work/$name-$t.rgb" --rows 0-349 \
-      >"$work/compare-$name-$t.txt"; then
+    convert "$work/$name-$t.png" -depth 8 "rgb:$work/$name-$t.rgb" || fail "$name: could not read velm-record's screen"
+    if cmp -s "$work/$name.screen" "$work/$name-$t.rgb"; then
       echo "$name: the screen is velm-record's at $(time_of "$t") at every pixel"
       return 0
     fi
+    differ+=("$(time_of "$t"): $(cmp -l "$work/$name.screen" "$work/$name-$t.rgb" 2>&1 |
+      awk '{ p[int(($1 - 1) / 3)] = 1 } END { print length(p) }') pixels")
   done
-  cat "$work/compare-$name-"*.txt
-  fail "$name: the screen is velm-record's at none of $(time_of "$first") to $(time_of "$last") (above)"
+  fail "$name: the screen is velm-record's at none of the seconds around the screenshot ($(printf "%s; " "${differ[@]}"))"
 }
 
 # --- The native window, with KWin's title bar ----------------------------------
