@@ -174,7 +174,7 @@ start_kwin() {
   # Debian's kwin_wayland carries a file capability (to raise its limits),
   # and exec refuses a binary whose capability lies outside the bounding
   # set, as in a container; a copy has none, and KWin runs without it.
-  cp /usr/bin/kwin_wayland "$work/kwin_wayland"
+  cp "$(command -v kwin_wayland)" "$work/kwin_wayland"
   start_user_bus "$desktop_dir" session-bus session
   kwin_log=$work/kwin-$name.log
   # The virtual backend needs no seat, logind or GPU. KWin starts the
