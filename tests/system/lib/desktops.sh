@@ -45,6 +45,19 @@ desktops_cleanup() {
   return 0  # a group already gone is no failure (the benchmark runs under set -e)
 }
 
+# wait_client_env DESKTOP LOG: waits up to 15 s for the environment that
+# DESKTOP's start-up command writes for its clients to
+# $desktop_dir/client-env.txt, with its Xwayland's DISPLAY; fails with the
+# end of its LOG when there is none.
+wait_client_env() {
+  for _ in $(seq 150); do
+    grep -q '^DISPLAY=' "$desktop_dir/client-env.txt" 2>/dev/null && break
+    sleep 0.1
+  done
+  grep -q '^WAYLAND_DISPLAY=' "$desktop_dir/client-env.txt" 2>/dev/null ||
+    fail "$1 did not start: $(tail -5 "$2")"
+}
+
 # A folder of the user's, mode 700: a desktop's runtime folder and home.
 user_dir() {
   mkdir -p "$1"
@@ -105,12 +118,7 @@ CONF
     "DBUS_SESSION_BUS_ADDRESS=$user_bus" WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
     sway --config "$desktop_dir/config" >"$work/sway-$name.log" 2>&1 &
   desktop_groups+=($!)
-  for _ in $(seq 150); do
-    grep -q '^DISPLAY=' "$desktop_dir/client-env.txt" 2>/dev/null && break
-    sleep 0.1
-  done
-  grep -q '^WAYLAND_DISPLAY=' "$desktop_dir/client-env.txt" 2>/dev/null ||
-    fail "sway did not start: $(tail -5 "$work/sway-$name.log")"
+  wait_client_env sway "$work/sway-$name.log"
   local wayland sock
   wayland=$(sed -n 's/^WAYLAND_DISPLAY=//p' "$desktop_dir/client-env.txt")
   sock=$(sed -n 's/^SWAYSOCK=//p' "$desktop_dir/client-env.txt")
@@ -188,12 +196,7 @@ start_kwin() {
     "$work/kwin_wayland" --virtual --width "${size%x*}" --height "${size#*x}" --socket "wayland-$name" \
     --xwayland "sh -c \"env >$desktop_dir/client-env.txt\"" >"$kwin_log" 2>&1 &
   desktop_groups+=($!)
-  for _ in $(seq 150); do
-    grep -q '^DISPLAY=' "$desktop_dir/client-env.txt" 2>/dev/null && break
-    sleep 0.1
-  done
-  grep -q '^WAYLAND_DISPLAY=' "$desktop_dir/client-env.txt" 2>/dev/null ||
-    fail "KWin did not start: $(tail -5 "$kwin_log")"
+  wait_client_env KWin "$kwin_log"
   xdisplay=$(sed -n 's/^DISPLAY=//p' "$desktop_dir/client-env.txt")
   xauth=
   for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X${xdisplay#:}" ] && break; sleep 0.1; done
