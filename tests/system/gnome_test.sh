@@ -78,6 +78,8 @@ xdg_surface, surface = shell[0].groups()
 children = set()
 bar = None
 buffers = {}
+made = []  # each buffer made, with its size and whether the window's surface showed it
+made_as = {}  # a buffer's id (ids are used again) to what was made last under it
 attached = []  # (width, height) of each buffer the window's surface shows
 configures = []
 geometry = None
@@ -88,14 +90,24 @@ for l in lines:
         if m.group(1) in children and int(m.group(2)) < 0: bar = -int(m.group(2))
     elif m := re.search(r"create_buffer\(new id wl_buffer@(\d+), \d+, (\d+), (\d+),", l):
         buffers[m.group(1)] = (int(m.group(2)), int(m.group(3)))
+        made.append({"size": buffers[m.group(1)], "window": False})
+        made_as[m.group(1)] = made[-1]
     elif m := re.search(r"wl_surface@%s\.attach\(wl_buffer@(\d+)" % surface, l):
         attached.append(buffers[m.group(1)])
+        made_as[m.group(1)]["window"] = True
     elif m := re.search(r"xdg_toplevel@\d+\.configure\((\d+), (\d+),", l):
         configures.append((int(m.group(1)), int(m.group(2))))
     elif m := re.search(r"xdg_surface@%s\.set_window_geometry\((-?\d+), (-?\d+), (\d+), (\d+)\)" % xdg_surface, l):
         geometry = tuple(int(g) for g in m.groups())
 print("subsurfaces %s, title bar %s high, configures %s, geometry %s, shown %s"
       % (sorted(children), bar, configures, geometry, attached[-1:] ))
+# The window's buffers of a size it showed before GNOME's maximised one:
+# one each, for the first present after the configure and the presents
+# that come straight after it, which wait for the compositor to show it.
+early = [b["size"] for b in made if b["window"] and b["size"] != attached[-1]]
+print("the window's buffers before its last size: %s" % early)
+assert all(early.count(size) == 1 for size in early), \
+    "more than one buffer of a size shown only before GNOME's configure: %s" % early
 assert children, "no decorations: the window's surface has no subsurfaces"
 assert bar, "no title bar: no subsurface sits above the window's content"
 assert attached, "the window showed nothing"

@@ -128,24 +128,26 @@ struct WaylandWindow::State {
   // window. Waits for a release when the compositor holds every buffer,
   // and, unless `answering_configure`, for the frame the last commit asked
   // for to be shown (one that came within kPacedWithinNs of the commit
-  // before asks): presents that come faster than the compositor shows
-  // them are gathered into the next commit, so that the compositor is never
-  // handed frames it will not show, nor the buffers to hold them.
+  // before asks, and so does one that answers a configure, as the program
+  // presents again straight after the window first takes a size): presents
+  // that come faster than the compositor shows them are gathered into the
+  // next commit, so that the compositor is never handed frames it will not
+  // show, nor the buffers to hold them.
   void Commit(bool answering_configure = false) {
     static constexpr wl_callback_listener kFrameListener = {&FrameDone};
     if (!configured || !sized) return;
     if (frame && !answering_configure) return;  // FrameDone commits it
     if (!buffers->Attach(surface.get(), view)) return;
-    // Only presents that come close together are paced by the frames: a
-    // clock that changes once a second commits at once, and is not woken
-    // again by the frame's answer.
+    // Only presents that come close together, and the one after a
+    // configure, are paced by the frames: a clock that changes once a
+    // second commits at once, and is not woken again by the frame's answer.
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     const std::int64_t now_ns = std::int64_t{now.tv_sec} * kNsPerSecond + now.tv_nsec;
     const bool close_together = last_commit_ns != 0 && now_ns - last_commit_ns < kPacedWithinNs;
     last_commit_ns = now_ns;
     frame.reset();
-    if (close_together) {
+    if (close_together || answering_configure) {
       frame.reset(wl_surface_frame(surface.get()));
       wl_callback_add_listener(frame.get(), &kFrameListener, this);
     }
