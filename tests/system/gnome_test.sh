@@ -15,6 +15,8 @@
 #     binding takes the window out of fullscreen, keys pressed through
 #     mutter's RemoteDesktop: lib/gnome_keys.py); not fullscreen, it asks
 #     nothing.
+#   - On mutter alone, which configures the maximised window twice at one
+#     size, the window at its size holds one buffer of it.
 # Usage: tests/system/gnome_test.sh BUILD_DIR
 set -uo pipefail
 # shellcheck source=lib/session.sh
@@ -169,4 +171,39 @@ else:
 PY
 done
 
-echo "PASS: GNOME: through Xwayland the maximised window is filled at 4:3; velm's own window is chosen and decorated by libdecor; fullscreen keeps the screen on through the session bus, and only while fullscreen"
+# --- mutter alone: a configure of the same size asks for no new picture -----
+# mutter sends the maximised window two configures of one size in a row
+# (the second adds a state). Each is answered by a commit, and mutter lets
+# go of each buffer as soon as it has copied it: so the window, once at its
+# size, needs one buffer of it, and a configure that changes nothing but
+# the state draws nothing again.
+start_mutter plain
+velm_env=(WAYLAND_DEBUG=1)
+start_velm_on mutter
+wait_trace mutter 20 || fail "mutter: no frame with the time within 20 s"
+sleep 1.5
+signal_and_wait TERM 5
+[ "$status" -eq 0 ] || fail "mutter: SIGTERM ended velm with status $status"
+python3 - "$work/stderr-mutter.txt" <<'PY' || fail "mutter: the window's buffers (above)"
+import re, sys
+lines = open(sys.argv[1]).read().splitlines()
+surface = next(m.group(1) for l in lines
+               if (m := re.search(r"get_xdg_surface\(new id xdg_surface@\d+, wl_surface@(\d+)\)", l)))
+made = []  # each buffer made, with its size and whether the window's surface showed it
+made_as = {}
+configures = []
+for l in lines:
+    if m := re.search(r"create_buffer\(new id wl_buffer@(\d+), \d+, (\d+), (\d+),", l):
+        made.append({"size": (int(m.group(2)), int(m.group(3))), "window": False})
+        made_as[m.group(1)] = made[-1]
+    elif m := re.search(r"wl_surface@%s\.attach\(wl_buffer@(\d+)" % surface, l):
+        made_as[m.group(1)]["window"] = True
+        last = made_as[m.group(1)]["size"]
+    elif m := re.search(r"xdg_toplevel@\d+\.configure\((\d+), (\d+),", l):
+        configures.append((int(m.group(1)), int(m.group(2))))
+at_last = [b for b in made if b["window"] and b["size"] == last]
+print("configures %s; %d buffers of the window's last size %s" % (configures, len(at_last), last))
+assert len(at_last) == 1, "%d buffers of the window's last size, where mutter holds none" % len(at_last)
+PY
+
+echo "PASS: GNOME: through Xwayland the maximised window is filled at 4:3; velm's own window is chosen and decorated by libdecor; fullscreen keeps the screen on through the session bus, and only while fullscreen; on mutter one buffer of the window's size"

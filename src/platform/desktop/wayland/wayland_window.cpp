@@ -110,17 +110,19 @@ struct WaylandWindow::State {
   }
 
   // Follows a new size or scale: the view, the buffers, the surface's
-  // scale; the next commit draws and damages everything.
-  void Retarget() {
+  // scale; the next commit draws and damages everything. False when the
+  // window already had that size and scale.
+  bool Retarget() {
     const int new_scale = registry->ScaleOf(entered);
     const int bw = width * new_scale;
     const int bh = height * new_scale;
-    if (bw == view.width() && bh == view.height() && new_scale == scale && sized) return;
+    if (bw == view.width() && bh == view.height() && new_scale == scale && sized) return false;
     sized = true;
     scale = new_scale;
     view.Resize(bw, bh);
     buffers->Resize(bw, bh);  // the next commit makes one of the new size
     wl_surface_set_buffer_scale(surface.get(), scale);
+    return true;
   }
 
   // Draws what is stale in a free buffer, attaches it and damages what has
@@ -238,7 +240,7 @@ struct WaylandWindow::State {
     fullscreen = asked_fullscreen;
     configured = true;
     FollowScreenSaver();
-    Retarget();
+    const bool resized = Retarget();
     if (decor_frame) {
       // libdecor acknowledges the configure and lays its decorations
       // around the content's size.
@@ -246,9 +248,16 @@ struct WaylandWindow::State {
       libdecor_frame_commit(decor_frame.get(), state, decor_configuration);
       libdecor_state_free(state);
     }
-    // Every configure is answered by a commit, even one that changes nothing.
-    if (!buffers->HasDamage()) buffers->RedrawAll();
-    Commit(true);
+    // Every configure is answered by a commit. One that leaves the size as
+    // it was (a change of state alone: focus, maximised at the same size)
+    // asks for no new picture: the buffer shown stays, and what the clock
+    // presented meanwhile goes with its own commit, so no buffer is made for
+    // it while the compositor holds the last.
+    if (resized) {
+      Commit(true);
+    } else {
+      wl_surface_commit(surface.get());
+    }
   }
 
   static void SurfaceConfigure(void* data, xdg_surface* shell_surface, std::uint32_t serial) {
