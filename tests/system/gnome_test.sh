@@ -135,16 +135,21 @@ for _ in $(seq 150); do [ -e "$desktop_dir/saver-ready" ] && break; sleep 0.1; d
 for mode in windowed fullscreen fullscreen-left; do
   velm_env=(DISPLAY=)
   [ "$mode" != windowed ] && velm_env+=(VELM_FULLSCREEN=1)
+  [ "$mode" = fullscreen-left ] && velm_env+=(WAYLAND_DEBUG=1)  # when it has the keyboard
   before=$(cat "$saver_log" 2>/dev/null | wc -l)
   start_velm_on "saver-$mode"
   wait_trace "saver-$mode" 20 || fail "saver, $mode: no frame with the time within 20 s"
   sleep 1
   tail -n +$((before + 1)) "$saver_log" 2>/dev/null >"$work/saver-$mode-running.txt"
   if [ "$mode" = fullscreen-left ]; then
-    # Out of fullscreen by GNOME's key binding, as a person would take it.
-    as_desktop_user /usr/bin/python3 "$lib_dir/gnome_keys.py" super+f11 ||
-      fail "saver, $mode: the keys could not be pressed on GNOME"
-    sleep 1
+    # Out of fullscreen by GNOME's key binding, as a person would take it,
+    # once the window has the keyboard.
+    as_desktop_user /usr/bin/python3 "$lib_dir/gnome_keys.py" --after-enter "$work/stderr-saver-$mode.txt" \
+      super+f11 || fail "saver, $mode: the keys could not be pressed on GNOME"
+    for _ in $(seq 100); do
+      tail -n +$((before + 1)) "$saver_log" 2>/dev/null | grep -q '"UnInhibit"' && break
+      sleep 0.1
+    done
     kill -0 "$velm_pid" 2>/dev/null || fail "saver, $mode: velm ended at GNOME's key binding"
   fi
   tail -n +$((before + 1)) "$saver_log" 2>/dev/null >"$work/saver-$mode-before-end.txt"

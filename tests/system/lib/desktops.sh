@@ -21,6 +21,13 @@ desktops_init() {
     desktop_uid=65534
     desktop_gid=65534
     as_user=(setpriv --reuid="$desktop_uid" --regid="$desktop_gid" --clear-groups)
+    # The folder of X sockets, as a booted system's tmpfiles makes it:
+    # root's, writable by all, sticky. On a machine that has had no X
+    # server yet it is missing, and the first Xwayland started by the user
+    # would make it the user's, mode 1755, which mutter then refuses.
+    mkdir -p /tmp/.X11-unix
+    chown root:root /tmp/.X11-unix
+    chmod 1777 /tmp/.X11-unix
   else
     desktop_uid=$(id -u)
     desktop_gid=$(id -g)
