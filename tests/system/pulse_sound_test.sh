@@ -7,16 +7,9 @@
 # plays, silence included, on its own clock into a pipe; on PipeWire the
 # monitor of a null sink is recorded, once of one that never suspends and
 # once of one that pauses when nothing plays. Each recording
-# must hold
-#   - the start-up sound, its chime whole (~0.64 s, with the blips ~0.69 s);
-#   - one tick every second, each 3/32 of a clock tick (5.15 ms) long,
-#     383 Hz ticks (several zero crossings) alternating with 55 Hz tocks
-#     (a single pulse), each 1 s after the one before to within 8 ms (the
-#     tone grid's 1.7 ms and a busy machine; the first comes at once when
-#     the clock starts, and should the second turn while it sounds, the
-#     turn's tone follows it back to back: one sound of two);
-#   - the alarm whole (~6.57 s) at 07:01;
-#   - nothing else (with QUIT the program ends after the alarm).
+# must hold what lib/tick_sound.py checks: the start-up sound, a tick a
+# second alternating with a tock, the alarm whole at 07:01, and nothing else
+# (with QUIT the program ends after the alarm).
 # libfaketime sets the wall clock to 07:00:53 at launch; the tail is
 # "07:01 QUIT".
 # Usage: tests/system/pulse_sound_test.sh BUILD_DIR
@@ -43,59 +36,20 @@ play_alarm() {
 
 # Checks a recording (48 kHz mono S16) against the timeline above.
 check_recording() {
-PYTHONPATH=$lib_dir python3 - "$1" <<'PY'
-import sys, velm_trace as vt
-samples = vt.read_sound(sys.argv[1])
-rate = 48000
-# Bursts: runs of sound with no silence of 10 ms or more inside.
-bursts = vt.bursts(samples)
-def crossings(b):
-    s, e = b
-    signs = [x > 0 for x in samples[s:e + 1] if abs(x) > 200]
-    return sum(1 for a, b in zip(signs, signs[1:]) if a != b)
-lengths = [(e - s + 1) / rate for s, e in bursts]
-print("%d bursts; %.2f s of recording" % (len(bursts), len(samples) / rate))
-# A failure shows every burst: where it begins (s) and how long it lasts (ms).
-def show_bursts(*failure):
-    sys.__excepthook__(*failure)
-    print("bursts: " + ", ".join("%.4f s %.2f ms" % (s / rate, (e - s + 1) * 1000 / rate)
-                                 for s, e in bursts), file=sys.stderr)
-sys.excepthook = show_bursts
-assert len(bursts) >= 6, "too few sounds: %s" % lengths
-# The start-up sound: everything in its first second (on a busy machine the
-# program may draw a banner box for longer than a blip lasts, which leaves
-# gaps between blips); its longest part is the chime, whole.
-startup = [i for i, (s, _) in enumerate(bursts) if s - bursts[0][0] < rate]
-chime = max(lengths[i] for i in startup)
-assert 0.62 <= chime <= 0.80, "the start-up chime lasts %.3f s, not ~0.69 s" % chime
-alarm = len(bursts) - 1
-assert 6.4 <= lengths[alarm] <= 6.8, "the last sound lasts %.3f s, not the alarm's ~6.57 s" % lengths[alarm]
-ticks = bursts[len(startup):alarm]
-# The first tick sounds at once as the clock starts; when the second turns
-# while it sounds, the tone queue plays the turn's tone right after it: the
-# two are one sound, twice a tick long, split here into its two tones (the
-# kinds read a little inside each half, clear of the step between them).
-def ms_of(b):
-    return (b[1] - b[0] + 1) * 1000 / rate
-at_once = 1
-edges = []
-if 2 * 4.6 <= ms_of(ticks[0]) <= 2 * 5.6:
-    s, e = ticks[0]
-    mid = (s + e + 1) // 2
-    ticks = [(s, mid - 1), (mid, e)] + ticks[1:]
-    edges = [(s, mid - 20), (mid + 20, e)]
-    at_once = 2
-assert len(ticks) >= 5, "only %d ticks before the alarm" % len(ticks)
-for b in ticks:
-    assert 4.6 <= ms_of(b) <= 5.6, "a tick lasts %.2f ms, not 5.15 ms" % ms_of(b)
-for a, b in zip(ticks[at_once:], ticks[at_once + 1:]):  # those at once come on no turn
-    gap = (b[0] - a[0]) / rate
-    assert abs(gap - 1) <= 0.008, "ticks %.4f s apart, not 1 s" % gap
-kinds = [crossings(b) > 0 for b in edges + ticks[len(edges):]]
-assert all(k != n for k, n in zip(kinds, kinds[1:])), "ticks and tocks do not alternate: %s" % kinds
-print("start-up chime %.3f s, %d ticks (%d at once), alarm %.3f s" % (chime, len(ticks), at_once, lengths[alarm]))
-PY
+  PYTHONPATH=$lib_dir python3 "$lib_dir/tick_sound.py" "$@"
 }
+
+# The reading first, on velm-record's sound where the clock starts just as
+# the second turns: the first tick and the turn's tone as one sound, back to
+# back either way (tick then tock, tock then tick) and a step of the tone
+# grid apart.
+for phase in "07:00:53.20 +0.001" "07:00:54.20 +0.001" "07:00:53.20 +0"; do
+  read -r start step <<<"$phase"
+  "$build/velm-record" --start "$start" --step "+0.1=$step" --wav "$work/record.wav" -- 07:01 QUIT \
+    >/dev/null 2>&1 || fail "velm-record did not run from $start"
+  check_recording "$work/record.wav" --pair >/dev/null ||
+    fail "velm-record's sound from $start, the clock stepped by $step s (above)"
+done
 
 # The pipe sink plays on the system clock and drops whatever finds its pipe
 # full, so a reader held back for longer than the pipe lasts (64 KiB, 0.68
