@@ -178,10 +178,12 @@ done
 
 # --- mutter alone: a configure of the same size asks for no new picture -----
 # mutter sends the maximised window two configures of one size in a row
-# (the second adds a state). Each is answered by a commit, and mutter lets
-# go of each buffer as soon as it has copied it: so the window, once at its
-# size, needs one buffer of it, and a configure that changes nothing but
-# the state draws nothing again.
+# (the second adds a state). Each is answered by a commit; the one that
+# answers a configure of the size the window already has attaches no
+# picture. mutter lets go of each buffer soon after it has copied it, and
+# a buffer is made only when every other one of its size is still held:
+# the window, once at its size, needs one buffer of it, and a second only
+# where mutter was slow to let go of the first (a busy machine).
 start_mutter plain
 velm_env=(WAYLAND_DEBUG=1)
 start_velm_on mutter
@@ -195,20 +197,44 @@ lines = open(sys.argv[1]).read().splitlines()
 surface = next(m.group(1) for l in lines
                if (m := re.search(r"get_xdg_surface\(new id xdg_surface@\d+, wl_surface@(\d+)\)", l)))
 made = []  # each buffer made, with its size and whether the window's surface showed it
-made_as = {}
+live = {}  # the buffers not destroyed, by id
 configures = []
+same_size = False  # the configure acknowledged last leaves the size as it was
+attached = False  # since the window's last commit
+pictures_for_same_size = 0
+made_while_one_was_free = []
 for l in lines:
     if m := re.search(r"create_buffer\(new id wl_buffer@(\d+), \d+, (\d+), (\d+),", l):
-        made.append({"size": (int(m.group(2)), int(m.group(3))), "window": False})
-        made_as[m.group(1)] = made[-1]
+        size = (int(m.group(2)), int(m.group(3)))
+        free = [i for i, b in live.items() if b["window"] and b["size"] == size and not b["held"]]
+        if free:
+            made_while_one_was_free.append((size, free))
+        made.append({"size": size, "window": False, "held": False})
+        live[m.group(1)] = made[-1]
     elif m := re.search(r"wl_surface@%s\.attach\(wl_buffer@(\d+)" % surface, l):
-        made_as[m.group(1)]["window"] = True
-        last = made_as[m.group(1)]["size"]
+        live[m.group(1)].update(window=True, held=True)
+        last = live[m.group(1)]["size"]
+        attached = True
+    elif m := re.search(r"^\[[\d.]+\] wl_buffer@(\d+)\.release\(\)", l):
+        if m.group(1) in live:
+            live[m.group(1)]["held"] = False
+    elif m := re.search(r"-> wl_buffer@(\d+)\.destroy\(\)", l):
+        live.pop(m.group(1), None)
     elif m := re.search(r"xdg_toplevel@\d+\.configure\((\d+), (\d+),", l):
-        configures.append((int(m.group(1)), int(m.group(2))))
+        size = (int(m.group(1)), int(m.group(2)))
+        same_size = bool(configures) and configures[-1] == size
+        configures.append(size)
+    elif re.search(r"-> wl_surface@%s\.commit\(\)" % surface, l):
+        if same_size and attached:
+            pictures_for_same_size += 1
+        same_size = attached = False
 at_last = [b for b in made if b["window"] and b["size"] == last]
 print("configures %s; %d buffers of the window's last size %s" % (configures, len(at_last), last))
-assert len(at_last) == 1, "%d buffers of the window's last size, where mutter holds none" % len(at_last)
+assert pictures_for_same_size == 0, \
+    "%d configures of an unchanged size answered by a new picture" % pictures_for_same_size
+assert not made_while_one_was_free, \
+    "buffers made while one of their size was free: %s" % made_while_one_was_free
+assert 1 <= len(at_last) <= 2, "%d buffers of the window's last size" % len(at_last)
 PY
 
-echo "PASS: GNOME: through Xwayland the maximised window is filled at 4:3; velm's own window is chosen and decorated by libdecor; fullscreen keeps the screen on through the session bus, and only while fullscreen; on mutter one buffer of the window's size"
+echo "PASS: GNOME: through Xwayland the maximised window is filled at 4:3; velm's own window is chosen and decorated by libdecor; fullscreen keeps the screen on through the session bus, and only while fullscreen; on mutter no new picture for a configure of the same size, and no buffer made while one was free"
