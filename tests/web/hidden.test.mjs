@@ -116,8 +116,10 @@ test("a hidden tab keeps its second and its alarm, and a frozen one catches up a
 
     // The tab hidden all along sounded its alarm as its minute began (the
     // time text turns half a second early).
-    const sounds = (await kept.evaluate(() => window.velmOnsets)).filter((t) => t > alarmAt - 20000);
-    assert.ok(sounds.length > 0, "the hidden tab sounded no alarm");
+    const onsets = await kept.evaluate(() => window.velmOnsets);
+    const sounds = onsets.filter((t) => t > alarmAt - 20000);
+    assert.ok(sounds.length > 0, `the hidden tab sounded no alarm (its title "${await kept.title()}", ` +
+              `its sounds began ${onsets.map((t) => Math.round(t - alarmAt)).join(", ")} ms from the alarm's minute)`);
     assert.ok(sounds[0] >= alarmAt - 600 && sounds[0] <= alarmAt + 2000,
               `the hidden tab's alarm began ${sounds[0] - alarmAt} ms from its minute's start`);
 
