@@ -16,7 +16,8 @@
 #     mutter's RemoteDesktop: lib/gnome_keys.py); not fullscreen, it asks
 #     nothing.
 #   - On mutter alone, which configures the maximised window twice at one
-#     size, the window at its size holds one buffer of it.
+#     size, the second configure gets no new picture, and no buffer is made
+#     while one of its size is free.
 # Usage: tests/system/gnome_test.sh BUILD_DIR
 set -uo pipefail
 # shellcheck source=lib/session.sh
@@ -69,36 +70,22 @@ wait_trace native 20 || fail "native: no frame with the time within 20 s"
 sleep 1.5  # GNOME's maximising configure is answered
 signal_and_wait TERM 5
 [ "$status" -eq 0 ] || fail "native: SIGTERM ended velm with status $status"
-python3 - "$work/stderr-native.txt" <<'PY' || fail "native: the window and its decorations (above)"
+PYTHONPATH=$lib_dir python3 - "$work/stderr-native.txt" <<'PY' || fail "native: the window and its decorations (above)"
 import re, sys
-lines = open(sys.argv[1]).read().splitlines()
-shell = [re.search(r"get_xdg_surface\(new id xdg_surface@(\d+), wl_surface@(\d+)\)", l) for l in lines]
-shell = [m for m in shell if m]
-assert len(shell) == 1, "velm's own Wayland window was not chosen (%d xdg surfaces)" % len(shell)
-xdg_surface, surface = shell[0].groups()
+from wayland_log import Log
+log = Log(sys.argv[1])
+assert len(log.windows) == 1, "velm's own Wayland window was not chosen (%d xdg surfaces)" % len(log.windows)
+xdg_surface, surface = log.windows[0]
+made, attached, configures = log.buffers(surface)
 # libdecor's subsurfaces of the window's surface, and where they sit.
 children = set()
 bar = None
-buffers = {}
-made = []  # each buffer made, with its size and whether the window's surface showed it
-made_as = {}  # a buffer's id (ids are used again) to what was made last under it
-attached = []  # (width, height) of each buffer the window's surface shows
-configures = []
 geometry = None
-for l in lines:
+for l in log.lines:
     if m := re.search(r"get_subsurface\(new id wl_subsurface@(\d+), wl_surface@\d+, wl_surface@(\d+)\)", l):
         if m.group(2) == surface: children.add(m.group(1))
     elif m := re.search(r"wl_subsurface@(\d+)\.set_position\(0, (-?\d+)\)", l):
         if m.group(1) in children and int(m.group(2)) < 0: bar = -int(m.group(2))
-    elif m := re.search(r"create_buffer\(new id wl_buffer@(\d+), \d+, (\d+), (\d+),", l):
-        buffers[m.group(1)] = (int(m.group(2)), int(m.group(3)))
-        made.append({"size": buffers[m.group(1)], "window": False})
-        made_as[m.group(1)] = made[-1]
-    elif m := re.search(r"wl_surface@%s\.attach\(wl_buffer@(\d+)" % surface, l):
-        attached.append(buffers[m.group(1)])
-        made_as[m.group(1)]["window"] = True
-    elif m := re.search(r"xdg_toplevel@\d+\.configure\((\d+), (\d+),", l):
-        configures.append((int(m.group(1)), int(m.group(2))))
     elif m := re.search(r"xdg_surface@%s\.set_window_geometry\((-?\d+), (-?\d+), (\d+), (\d+)\)" % xdg_surface, l):
         geometry = tuple(int(g) for g in m.groups())
 print("subsurfaces %s, title bar %s high, configures %s, geometry %s, shown %s"
@@ -191,11 +178,11 @@ wait_trace mutter 20 || fail "mutter: no frame with the time within 20 s"
 sleep 1.5
 signal_and_wait TERM 5
 [ "$status" -eq 0 ] || fail "mutter: SIGTERM ended velm with status $status"
-python3 - "$work/stderr-mutter.txt" <<'PY' || fail "mutter: the window's buffers (above)"
-import re, sys
-lines = open(sys.argv[1]).read().splitlines()
-surface = next(m.group(1) for l in lines
-               if (m := re.search(r"get_xdg_surface\(new id xdg_surface@\d+, wl_surface@(\d+)\)", l)))
+PYTHONPATH=$lib_dir python3 - "$work/stderr-mutter.txt" <<'PY' || fail "mutter: the window's buffers (above)"
+import sys
+from wayland_log import Log
+log = Log(sys.argv[1])
+surface = log.windows[0][1]
 made = []  # each buffer made, with its size and whether the window's surface showed it
 live = {}  # the buffers not destroyed, by id
 configures = []
@@ -203,28 +190,28 @@ same_size = False  # the configure acknowledged last leaves the size as it was
 attached = False  # since the window's last commit
 pictures_for_same_size = 0
 made_while_one_was_free = []
-for l in lines:
-    if m := re.search(r"create_buffer\(new id wl_buffer@(\d+), \d+, (\d+), (\d+),", l):
-        size = (int(m.group(2)), int(m.group(3)))
+for event in log.events(surface):
+    kind = event[0]
+    if kind == "made":
+        size = event[2]
         free = [i for i, b in live.items() if b["window"] and b["size"] == size and not b["held"]]
         if free:
             made_while_one_was_free.append((size, free))
         made.append({"size": size, "window": False, "held": False})
-        live[m.group(1)] = made[-1]
-    elif m := re.search(r"wl_surface@%s\.attach\(wl_buffer@(\d+)" % surface, l):
-        live[m.group(1)].update(window=True, held=True)
-        last = live[m.group(1)]["size"]
+        live[event[1]] = made[-1]
+    elif kind == "attach":
+        live[event[1]].update(window=True, held=True)
+        last = live[event[1]]["size"]
         attached = True
-    elif m := re.search(r"^\[[\d.]+\] wl_buffer@(\d+)\.release\(\)", l):
-        if m.group(1) in live:
-            live[m.group(1)]["held"] = False
-    elif m := re.search(r"-> wl_buffer@(\d+)\.destroy\(\)", l):
-        live.pop(m.group(1), None)
-    elif m := re.search(r"xdg_toplevel@\d+\.configure\((\d+), (\d+),", l):
-        size = (int(m.group(1)), int(m.group(2)))
-        same_size = bool(configures) and configures[-1] == size
-        configures.append(size)
-    elif re.search(r"-> wl_surface@%s\.commit\(\)" % surface, l):
+    elif kind == "release":
+        if event[1] in live:
+            live[event[1]]["held"] = False
+    elif kind == "destroy":
+        live.pop(event[1], None)
+    elif kind == "configure":
+        same_size = bool(configures) and configures[-1] == event[1]
+        configures.append(event[1])
+    elif kind == "commit":
         if same_size and attached:
             pictures_for_same_size += 1
         same_size = attached = False

@@ -121,26 +121,19 @@ window_field native 'w["frame"][0] <= w["buffer"][0] and w["buffer"][0] + w["buf
 shot_is_records native
 signal_and_wait TERM 5
 [ "$status" -eq 0 ] || fail "native: SIGTERM ended velm with status $status"
-python3 - "$work/stderr-native.txt" "$(window_field native '"%d %d" % tuple(w["buffer"][2:])')" <<'PY' || fail "native: the window's protocol (above)"
+PYTHONPATH=$lib_dir python3 - "$work/stderr-native.txt" "$(window_field native '"%d %d" % tuple(w["buffer"][2:])')" <<'PY' || fail "native: the window's protocol (above)"
 import re, sys
-lines = open(sys.argv[1]).read().splitlines()
+from wayland_log import Log
+log = Log(sys.argv[1])
+lines = log.lines
 kwin_size = tuple(int(v) for v in sys.argv[2].split())
-shell = [m for m in (re.search(r"get_xdg_surface\(new id xdg_surface@(\d+), wl_surface@(\d+)\)", l) for l in lines) if m]
-assert len(shell) == 1, "velm's own Wayland window was not chosen (%d xdg surfaces)" % len(shell)
+assert len(log.windows) == 1, "velm's own Wayland window was not chosen (%d xdg surfaces)" % len(log.windows)
 decorations = [l for l in lines if "get_toplevel_decoration(" in l]
 modes = [l for l in lines if re.search(r"zxdg_toplevel_decoration_v1@\d+\.set_mode\(2\)", l)]
 assert len(decorations) == 1 and modes, "the window did not ask KWin for server-side decorations"
 subsurfaces = [l for l in lines if "get_subsurface(" in l]
 assert not subsurfaces, "decorations of the window's own (libdecor): %d subsurfaces" % len(subsurfaces)
-surface = shell[0].group(2)
-buffers, attached, configures = {}, [], []
-for l in lines:
-    if m := re.search(r"create_buffer\(new id wl_buffer@(\d+), \d+, (\d+), (\d+),", l):
-        buffers[m.group(1)] = (int(m.group(2)), int(m.group(3)))
-    elif m := re.search(r"wl_surface@%s\.attach\(wl_buffer@(\d+)" % surface, l):
-        attached.append(buffers[m.group(1)])
-    elif m := re.search(r"xdg_toplevel@\d+\.configure\((\d+), (\d+),", l):
-        configures.append((int(m.group(1)), int(m.group(2))))
+_, attached, configures = log.buffers(log.windows[0][1])
 asked = [c for c in configures if c != (0, 0)]
 print("configures %s, last shown %s, KWin's buffer %s" % (configures, attached[-1:], kwin_size))
 assert attached, "the window showed nothing"

@@ -1,7 +1,8 @@
 # The desktops people run, for the system tests: headless sway, mutter,
 # GNOME Shell and KWin, each with its own Xwayland, run as an unprivileged
 # user (sway refuses root; the others are run the same way), with velm
-# started as that user too. Sourced after lib/session.sh, once session_init has run:
+# started as that user too. Sourced after lib/session.sh, once
+# session_init has run:
 #
 #   source "$(dirname "$0")/lib/desktops.sh"
 #   desktops_init                 # the user, and the clean-up of the desktops
@@ -11,9 +12,9 @@
 # A desktop sets $desktop_env (what a client of it needs: XDG_RUNTIME_DIR,
 # WAYLAND_DISPLAY, DISPLAY, XAUTHORITY, DBUS_SESSION_BUS_ADDRESS, and for
 # sway SWAYSOCK), $desktop_dir (its runtime folder, the user's), $xdisplay
-# (its Xwayland) and $xauth (none for KWin's, which takes any local client). Each desktop runs in a process group of its own,
-# which the clean-up ends whole: the services its bus or Xwayland started go
-# with it.
+# (its Xwayland) and $xauth (none for KWin's, which takes any local
+# client). Each desktop runs in a process group of its own, which the
+# clean-up ends whole: the services its bus or Xwayland started go with it.
 
 desktops_init() {
   desktop_groups=()
@@ -55,7 +56,8 @@ desktops_cleanup() {
 # wait_client_env DESKTOP LOG: waits up to 15 s for the environment that
 # DESKTOP's start-up command writes for its clients to
 # $desktop_dir/client-env.txt, with its Xwayland's DISPLAY; fails with the
-# end of its LOG when there is none.
+# end of its LOG when there is none. Sets $xdisplay, that DISPLAY, and waits
+# up to 10 s more for its socket.
 wait_client_env() {
   for _ in $(seq 150); do
     grep -q '^DISPLAY=' "$desktop_dir/client-env.txt" 2>/dev/null && break
@@ -63,6 +65,8 @@ wait_client_env() {
   done
   grep -q '^WAYLAND_DISPLAY=' "$desktop_dir/client-env.txt" 2>/dev/null ||
     fail "$1 did not start: $(tail -5 "$2")"
+  xdisplay=$(sed -n 's/^DISPLAY=//p' "$desktop_dir/client-env.txt")
+  for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X${xdisplay#:}" ] && break; sleep 0.1; done
 }
 
 # A folder of the user's, mode 700: a desktop's runtime folder and home.
@@ -129,9 +133,7 @@ CONF
   local wayland sock
   wayland=$(sed -n 's/^WAYLAND_DISPLAY=//p' "$desktop_dir/client-env.txt")
   sock=$(sed -n 's/^SWAYSOCK=//p' "$desktop_dir/client-env.txt")
-  xdisplay=$(sed -n 's/^DISPLAY=//p' "$desktop_dir/client-env.txt")
   xauth=
-  for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X${xdisplay#:}" ] && break; sleep 0.1; done
   desktop_env=("XDG_RUNTIME_DIR=$desktop_dir" "WAYLAND_DISPLAY=$wayland" "DISPLAY=$xdisplay"
                "SWAYSOCK=$sock" "DBUS_SESSION_BUS_ADDRESS=$user_bus")
 }
@@ -204,9 +206,7 @@ start_kwin() {
     --xwayland "sh -c \"env >$desktop_dir/client-env.txt\"" >"$kwin_log" 2>&1 &
   desktop_groups+=($!)
   wait_client_env KWin "$kwin_log"
-  xdisplay=$(sed -n 's/^DISPLAY=//p' "$desktop_dir/client-env.txt")
   xauth=
-  for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X${xdisplay#:}" ] && break; sleep 0.1; done
   [ -e "/tmp/.X11-unix/X${xdisplay#:}" ] || fail "KWin's Xwayland did not come up: $(tail -5 "$kwin_log")"
   desktop_env=("XDG_RUNTIME_DIR=$desktop_dir" "WAYLAND_DISPLAY=wayland-$name" "DISPLAY=$xdisplay"
                "DBUS_SESSION_BUS_ADDRESS=$user_bus")

@@ -19,6 +19,7 @@ such a sound of two tones (a fixture placed at that phase checks that it
 still is). Prints a line of what it found; fails with every sound's start
 and length.
 """
+import array
 import sys
 import wave
 
@@ -38,7 +39,6 @@ def read(path):
         riff = f.read(4) == b"RIFF"
     if not riff:
         return vt.read_sound(path)
-    import array
     with wave.open(path) as w:
         assert (w.getframerate(), w.getnchannels(), w.getsampwidth()) == (RATE, 1, 2), path
         samples = array.array("h")
