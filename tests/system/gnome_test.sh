@@ -130,13 +130,25 @@ for mode in windowed fullscreen fullscreen-left; do
   tail -n +$((before + 1)) "$saver_log" 2>/dev/null >"$work/saver-$mode-running.txt"
   if [ "$mode" = fullscreen-left ]; then
     # Out of fullscreen by GNOME's key binding, as a person would take it,
-    # once the window has the keyboard.
-    as_desktop_user /usr/bin/python3 "$lib_dir/gnome_keys.py" --after-enter "$work/stderr-saver-$mode.txt" \
-      super+f11 || fail "saver, $mode: the keys could not be pressed on GNOME"
+    # once the window has the keyboard. A busy GNOME has been seen to let
+    # the keys go by: when no configure reaches the window within 3 s of
+    # them, they are pressed again (up to three times in all); once one
+    # has, the screen must be let go within 10 s.
+    log=$work/stderr-saver-$mode.txt
+    for _ in 1 2 3; do
+      configured=$(grep -c 'xdg_toplevel@[0-9]*\.configure(' "$log")
+      as_desktop_user /usr/bin/python3 "$lib_dir/gnome_keys.py" --after-enter "$log" super+f11 ||
+        fail "saver, $mode: the keys could not be pressed on GNOME"
+      for _ in $(seq 30); do
+        [ "$(grep -c 'xdg_toplevel@[0-9]*\.configure(' "$log")" -gt "$configured" ] && break 2
+        sleep 0.1
+      done
+    done
     for _ in $(seq 100); do
       tail -n +$((before + 1)) "$saver_log" 2>/dev/null | grep -q '"UnInhibit"' && break
       sleep 0.1
     done
+    grep -E 'wl_keyboard@[0-9]+\.(enter|leave)|xdg_toplevel@[0-9]+\.configure\(' "$log" >"$work/saver-$mode-focus.txt"
     kill -0 "$velm_pid" 2>/dev/null || fail "saver, $mode: velm ended at GNOME's key binding"
   fi
   tail -n +$((before + 1)) "$saver_log" 2>/dev/null >"$work/saver-$mode-before-end.txt"
@@ -144,9 +156,10 @@ for mode in windowed fullscreen fullscreen-left; do
   [ "$status" -eq 0 ] || fail "saver, $mode: SIGTERM ended velm with status $status"
   sleep 0.5
   tail -n +$((before + 1)) "$saver_log" 2>/dev/null >"$work/saver-$mode-ended.txt"
-  python3 - "$mode" "$work/saver-$mode-running.txt" "$work/saver-$mode-before-end.txt" "$work/saver-$mode-ended.txt" <<'PY' || fail "saver, $mode: the ScreenSaver calls (above)"
+  python3 - "$mode" "$work/saver-$mode-running.txt" "$work/saver-$mode-before-end.txt" "$work/saver-$mode-ended.txt" \
+    "$work/saver-$mode-focus.txt" <<'PY' || fail "saver, $mode: the ScreenSaver calls (above)"
 import json, sys
-mode, running, before_end, ended = sys.argv[1], *[[json.loads(l) for l in open(p)] for p in sys.argv[2:]]
+mode, running, before_end, ended = sys.argv[1], *[[json.loads(l) for l in open(p)] for p in sys.argv[2:5]]
 print("%s: while running %s; then %s; at the end %s"
       % (mode, running, before_end[len(running):], ended[len(before_end):]))
 if mode == "windowed":
@@ -158,7 +171,8 @@ else:
     if mode == "fullscreen":
         assert ended[1:] == let_go, "the screen was not let go at the end"
     else:
-        assert before_end[1:] == let_go, "the screen was not let go when the window left fullscreen"
+        assert before_end[1:] == let_go, "the screen was not let go when the window left fullscreen " \
+            "(the window's keyboard focus and configures: %s)" % open(sys.argv[5]).read().split("\n")[-8:]
         assert ended == before_end, "the end asked more of the ScreenSaver service"
 PY
 done
